@@ -1,0 +1,129 @@
+// set and cache: integer expressions over the variables, evaluated strictly
+// from left to right. All arithmetic is done on unsigned 32-bit values, so
+// overflow wraps around as two's complement does and is never undefined.
+#include <cstdint>
+#include <string>
+
+#include "engine/statements.h"
+#include "platform/platform.h"
+
+namespace {
+
+bool isDigit(char ch)
+{
+    return ch >= '0' && ch <= '9';
+}
+
+uint32_t readDigits(const char*& at)
+{
+    uint32_t value = 0;
+    while (isDigit(*at))
+        value = value * 10u + static_cast<uint32_t>(*at++ - '0');
+    return value;
+}
+
+// #N or @N, with at on the sigil; no digits name variable 0.
+uint32_t readReference(const VariableTable& variables, const char*& at)
+{
+    char sigil = *at++;
+    int32_t n = static_cast<int32_t>(readDigits(at));
+    int32_t value = sigil == '@' ? variables.indirect(n) : variables.value(n);
+    return static_cast<uint32_t>(value);
+}
+
+uint32_t readPlain(const char* at)
+{
+    bool negative = false;
+    if (*at == '+' || *at == '-')
+        negative = *at++ == '-';
+    uint32_t value = readDigits(at);
+    return negative ? 0u - value : value;
+}
+
+bool isOperator(char ch)
+{
+    return ch == '+' || ch == '-' || ch == '*' || ch == '/' || ch == '%';
+}
+
+// Only after *, / and % may a literal carry a minus sign; after + and - the
+// minus is the next operator.
+uint32_t readOperand(const VariableTable& variables, char op, const char*& at)
+{
+    if (*at == '#' || *at == '@')
+        return readReference(variables, at);
+    bool negative = false;
+    if ((op == '*' || op == '/' || op == '%') && *at == '-') {
+        negative = true;
+        ++at;
+    }
+    uint32_t value = readDigits(at);
+    return negative ? 0u - value : value;
+}
+
+std::optional<uint32_t> apply(char op, uint32_t left, uint32_t right)
+{
+    int32_t a = static_cast<int32_t>(left);
+    int32_t b = static_cast<int32_t>(right);
+    switch (op) {
+    case '+': return left + right;
+    case '-': return left - right;
+    case '*': return left * right;
+    default: break;
+    }
+    if (b == 0)
+        return std::nullopt;
+    if (a == INT32_MIN && b == -1)
+        return op == '/' ? left : 0u;
+    return static_cast<uint32_t>(op == '/' ? a / b : a % b);
+}
+
+}  // namespace
+
+std::optional<int32_t> evaluate(const VariableTable& variables, const char* argument)
+{
+    const char* at = argument;
+    if (*at != '#' && *at != '@')
+        return static_cast<int32_t>(readPlain(at));
+    uint32_t result = readReference(variables, at);
+    while (*at != '\0') {
+        char op = *at++;
+        if (!isOperator(op))
+            continue;
+        uint32_t right = readOperand(variables, op, at);
+        std::optional<uint32_t> next = apply(op, result, right);
+        if (!next)
+            return std::nullopt;
+        result = *next;
+    }
+    return static_cast<int32_t>(result);
+}
+
+std::optional<int32_t> Set(Helper& helper, int32_t variable, const char* command, SetMode mode)
+{
+    const std::string word = mode == WRITEINFILE ? "Set" : "Cache";
+    Console& console = helper.console;
+    if (!VariableTable::inRange(variable)) {
+        console.print(word + " operation returned failure, variable number must be within 0 and 100.\n");
+        return std::nullopt;
+    }
+    std::FILE* commands = platform::openShared(helper.commandFile, "ab");
+    if (commands == nullptr) {
+        console.print("Error opening writescript.\n" + word + " operation returned failure.\n");
+        return std::nullopt;
+    }
+    std::optional<int32_t> value = evaluate(helper.variables, command);
+    if (!value) {
+        std::fclose(commands);
+        console.print(word + " operation returned failure, division by zero.\n");
+        return std::nullopt;
+    }
+    helper.variables.setValue(variable, *value);
+    std::string assignment = std::string(helper.variables.name(variable)) + " " + std::to_string(*value);
+    console.print(word + " operation successful:\t" + assignment + "\n");
+    if (mode == WRITEINFILE) {
+        assignment += "\r\n";
+        std::fwrite(assignment.data(), 1, assignment.size(), commands);
+    }
+    std::fclose(commands);
+    return value;
+}

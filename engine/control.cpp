@@ -1,0 +1,141 @@
+// Labels, goto and the if/else/endif blocks. The script is never held in
+// memory: a block is found by reading on through the script file, counting
+// nested blocks, and a goto moves the file's read position.
+#include <string>
+
+#include "engine/reader.h"
+#include "engine/statements.h"
+#include "text/scan.h"
+
+namespace {
+
+bool isDigit(char ch)
+{
+    return ch >= '0' && ch <= '9';
+}
+
+int32_t readNumber(const char* at)
+{
+    uint32_t value = 0;
+    while (isDigit(*at))
+        value = value * 10u + static_cast<uint32_t>(*at++ - '0');
+    return static_cast<int32_t>(value);
+}
+
+int32_t readLiteral(const char* at)
+{
+    bool negative = false;
+    if (*at == '+' || *at == '-')
+        negative = *at++ == '-';
+    uint32_t value = static_cast<uint32_t>(readNumber(at));
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+// The right operand of an if: #N or @N, or a literal. A reference also
+// leaves its value in the number field.
+int32_t rightValue(Helper& helper)
+{
+    const std::string& word = helper.fields.argument;
+    if (word.empty() || (word[0] != '#' && word[0] != '@'))
+        return readLiteral(word.c_str());
+    int32_t n = readNumber(word.c_str() + 1);
+    int32_t value = word[0] == '@' ? helper.variables.indirect(n) : helper.variables.value(n);
+    helper.fields.number = value;
+    return value;
+}
+
+bool conditionHolds(char op, int32_t left, int32_t right)
+{
+    switch (op) {
+    case '=': return right == left;
+    case '>': return right > left;
+    case '<': return right < left;
+    default: return true;
+    }
+}
+
+enum class SkipEnd { Else, Endif, EndOfScript };
+
+// Reads on past the lines of a block that is not to run. Skipped lines are
+// split into the statement fields but never executed. With elseStops an
+// else at the block's own depth ends the skip as well as its endif.
+SkipEnd skipBlock(Helper& helper, bool elseStops)
+{
+    const int32_t target = helper.blockDepth;
+    while (readScriptLine(helper)) {
+        parseStatement(helper.fields, helper.line);
+        const std::string& word = helper.fields.commandWord;
+        if (word == "if") {
+            ++helper.blockDepth;
+        } else if (word == "else" && elseStops && helper.blockDepth == target) {
+            return SkipEnd::Else;
+        } else if (word == "endif") {
+            if (helper.blockDepth == target)
+                return SkipEnd::Endif;
+            if (helper.blockDepth > 0)
+                --helper.blockDepth;
+        }
+    }
+    // The script ended inside the block: close it as its endif would have.
+    helper.blockDepth = target;
+    return SkipEnd::EndOfScript;
+}
+
+}  // namespace
+
+void ifStatement(Helper& helper)
+{
+    StatementFields& fields = helper.fields;
+    char op = '\0';
+    scanPattern(helper.line, "if %c%d %c %s", {fields.sigil, fields.number, op, fields.argument});
+    int32_t left = fields.sigil == '@' ? helper.variables.indirect(fields.number)
+                                       : helper.variables.value(fields.number);
+    int32_t right = rightValue(helper);
+    ++helper.blockDepth;
+    if (conditionHolds(op, left, right))
+        return;
+    if (skipBlock(helper, true) != SkipEnd::Else)
+        --helper.blockDepth;
+}
+
+void elseStatement(Helper& helper)
+{
+    skipBlock(helper, false);
+    --helper.blockDepth;
+}
+
+void endifStatement(Helper& helper)
+{
+    if (helper.blockDepth > 0)
+        --helper.blockDepth;
+}
+
+void gotoStatement(Helper& helper)
+{
+    scanPattern(helper.line, "goto %s", {helper.fields.argument});
+    for (int32_t k = 0; k < helper.labelcount; ++k) {
+        if (helper.labels[k].name == apstring(helper.fields.argument.c_str())) {
+            helper.script.seek(helper.labels[k].position);
+            helper.blockDepth = 0;
+            return;
+        }
+    }
+}
+
+void scanLabels(Helper& helper)
+{
+    std::string name;
+    while (readScriptLine(helper)) {
+        if (scanPattern(helper.line, ": %s", {name}) != 1)
+            continue;
+        std::string position = std::to_string(helper.script.tell());
+        if (helper.labelcount == MAXLABELS) {
+            helper.console.print("Label table full, " + name + " at " + position + " ignored.\n");
+            continue;
+        }
+        label& entry = helper.labels[helper.labelcount++];
+        entry.name = name.c_str();
+        entry.position = static_cast<int32_t>(helper.script.tell());
+        helper.console.print("Label found: " + name + " at " + position + "\n");
+    }
+}

@@ -1,0 +1,66 @@
+// Everything one run of the helper owns: the tables of the script engine,
+// the variables, and the two files it keeps open. main() makes one; tests
+// make a fresh one for each case.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "link/consolelog.h"
+#include "link/linereader.h"
+#include "link/variables.h"
+#include "text/apstring.h"
+#include "text/console.h"
+
+constexpr int MAXFILES = 9;
+constexpr int MAXLABELS = 100;
+
+// The fields every statement line is split into. One set for the whole run:
+// a line that does not supply a field leaves what an earlier one put there.
+struct StatementFields {
+    std::string commandWord;
+    char sigil = '\0';
+    int32_t number = 0;
+    std::string argument;
+};
+
+struct label {
+    apstring name;
+    int32_t position = 0;  // where the line after the label line begins
+};
+
+struct customfile {
+    int32_t numhandle = 0;
+    apstring filename;
+    std::FILE* handle = nullptr;
+};
+
+struct Helper {
+    Helper(Console& console, std::FILE* log, std::FILE* script, platform::FileWatch* watch)
+        : console(console), log(log, watch), script(script)
+    {
+        variables.initialiseNames();
+    }
+
+    Console& console;
+    VariableTable variables;
+    StatementFields fields;
+
+    label labels[MAXLABELS];
+    int32_t labelcount = 0;
+
+    customfile customfiles[MAXFILES];
+    int32_t files = 0;
+
+    int32_t blockDepth = 0;
+    bool armed = false;
+    bool forced = false;
+    bool quitRequested = false;
+
+    ConsoleLog log;
+    LineReader script;
+    char line[LINEBUFFER] = {};
+
+    std::string commandFile = "writescript.cfg";
+};

@@ -1,0 +1,24 @@
+// Start-up and the poll loop: refresh, trigger decision, at most one pass,
+// at most one key, again and again until q.
+#pragma once
+
+#include "engine/helper.h"
+
+// Where the poll loop's keys come from: the keyboard in the program, a
+// string of keys in the tests.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    virtual bool keyWaiting() = 0;
+    virtual int readKey() = 0;
+};
+
+// One pass over the script, from its first line to its end.
+void runPass(Helper& helper);
+
+// One cycle of the poll loop. Returns false when the run has ended: then
+// every file has been closed and exitStatus holds how many.
+bool pollCycle(Helper& helper, KeySource& keys, int& exitStatus);
+
+// The whole program: start-up, then cycles until q. Returns the exit status.
+int runHelper(int argc, char** argv);

@@ -1,0 +1,6 @@
+#include "engine/loop.h"
+
+int main(int argc, char** argv)
+{
+    return runHelper(argc, argv);
+}

@@ -1,0 +1,26 @@
+#include "engine/reader.h"
+
+#include <cstring>
+
+#include "text/scan.h"
+
+bool readScriptLine(Helper& helper)
+{
+    if (helper.script.next(helper.line) == LineReader::Piece::End)
+        return false;
+    RemoveSpacing(helper.line);
+    return true;
+}
+
+void RemoveSpacing(char* line)
+{
+    std::size_t blanks = std::strspn(line, " \t");
+    if (blanks > 0)
+        std::memmove(line, line + blanks, std::strlen(line + blanks) + 1);
+}
+
+void parseStatement(StatementFields& fields, const char* line)
+{
+    fields.commandWord.clear();
+    scanPattern(line, "%s %c%d %s\n", {fields.commandWord, fields.sigil, fields.number, fields.argument});
+}

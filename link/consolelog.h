@@ -1,0 +1,32 @@
+// The console log the game writes: its listing lines give the variables
+// their values.
+#pragma once
+
+#include <cstdio>
+
+#include "link/linereader.h"
+#include "link/variables.h"
+#include "platform/platform.h"
+
+class ConsoleLog {
+public:
+    ConsoleLog(std::FILE* file, platform::FileWatch* watch) : reader(file), watch(watch) {}
+
+    // Finds the first line from the start of the log that matches the
+    // variable's pattern and stores its value. At the end of the log a
+    // waiting scan goes on with what the game appends; the other kind gives
+    // up and leaves the value as it was. Returns whether a line matched.
+    bool scan(consolevariable& variable, bool waiting);
+
+    std::FILE* file() const { return reader.file(); }
+
+private:
+    long long waitForMore(long long resumeAt);
+
+    LineReader reader;
+    platform::FileWatch* watch;
+};
+
+// Brings #0 to #6 up to date from the log and clears #7 to #100. Returns
+// once the log has given every one of #0 to #6 a line.
+void refresh(VariableTable& variables, ConsoleLog& log);

@@ -1,0 +1,43 @@
+// Reads a text file in the pieces the helper works with: a line up to and
+// including its line feed, but never more than 99 characters, with a
+// carriage return directly before a line feed dropped. Used for the script
+// and the console log alike.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+constexpr int LINEBUFFER = 100;  // 99 characters and the terminator
+
+class LineReader {
+public:
+    enum class Piece {
+        Line,     // ends with a line feed, or more characters follow it
+        Partial,  // ran into the end of the file: the writer may not be done
+        End,      // not a single character could be read
+    };
+
+    explicit LineReader(std::FILE* file);
+
+    // Fills buffer with the next piece, terminated. A NUL byte in the file
+    // is kept, so a piece may read shorter than it is.
+    Piece next(char (&buffer)[LINEBUFFER]);
+
+    long long tell() const { return bufferStart + static_cast<long long>(at); }
+    // Every seek fetches the file anew, so what another process has written
+    // since is seen.
+    void seek(long long position);
+
+    std::FILE* file() const { return handle; }
+
+private:
+    bool fill();
+    int peek();
+    int get();
+
+    std::FILE* handle;
+    long long bufferStart = 0;
+    std::size_t at = 0;
+    std::size_t length = 0;
+    char data[1 << 16];
+};

@@ -1,0 +1,43 @@
+// The script's 101 integer variables, their names and the patterns that
+// find their listing lines in the console log.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/apstring.h"
+
+constexpr int MAXUSERVARIABLES = 100;
+constexpr int VARIABLES = 6;  // the fixed axis bindings #1 to #6
+
+struct consolevariable {
+    apstring logappear;          // empty: no pattern yet
+    std::size_t namelength = 0;  // leading characters of logappear that are the name
+    int32_t value = 0;
+};
+
+// Numbers 0 to 100: #0 is continueval, the trigger; #N is extravariables[N-1]
+// and its name vstrings[N-1]. A number outside the table reads as 0 and as
+// the name "empty", and writing it changes nothing.
+struct VariableTable {
+    consolevariable continueval;
+    consolevariable extravariables[MAXUSERVARIABLES];
+    apstring vstrings[MAXUSERVARIABLES];
+
+    VariableTable();
+
+    void initialiseNames();
+
+    static bool inRange(int64_t n) { return n >= 0 && n <= MAXUSERVARIABLES; }
+    consolevariable* variable(int64_t n);
+    int32_t value(int64_t n) const;
+    // The value of the variable whose number variable n holds: @n.
+    int32_t indirect(int64_t n) const { return value(value(n)); }
+    void setValue(int64_t n, int32_t v);
+    const char* name(int64_t n) const;
+    void setName(int64_t n, const char* name);
+};
+
+// The pattern of a console variable's listing line: the name, blanks to 15
+// characters, " :", eight blanks and the value's place.
+apstring listingPattern(const char* name);

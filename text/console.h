@@ -1,0 +1,20 @@
+// The console: where every report line goes. Standard output in the
+// program, a string in the tests. Text is written as data, never as a
+// format, and reaches a pipe at once.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class Console {
+public:
+    explicit Console(std::FILE* out) : out(out) {}
+    explicit Console(std::string* capture) : capture(capture) {}
+
+    void print(std::string_view text);
+
+private:
+    std::FILE* out = nullptr;
+    std::string* capture = nullptr;
+};

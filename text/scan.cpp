@@ -1,0 +1,120 @@
+#include "text/scan.h"
+
+namespace {
+
+struct Scan {
+    const char* at;        // next character of the line
+    bool metEnd = false;   // an item ran into the terminator
+};
+
+void skipSpace(Scan& scan)
+{
+    while (isScanSpace(*scan.at))
+        ++scan.at;
+}
+
+bool takeWord(Scan& scan, std::string& out)
+{
+    skipSpace(scan);
+    if (*scan.at == '\0') {
+        scan.metEnd = true;
+        return false;
+    }
+    const char* start = scan.at;
+    while (*scan.at != '\0' && !isScanSpace(*scan.at))
+        ++scan.at;
+    out.assign(start, scan.at);
+    return true;
+}
+
+bool takeChar(Scan& scan, char& out)
+{
+    if (*scan.at == '\0') {
+        scan.metEnd = true;
+        return false;
+    }
+    out = *scan.at++;
+    return true;
+}
+
+bool isDigit(char ch)
+{
+    return ch >= '0' && ch <= '9';
+}
+
+// Digits beyond 32 bits wrap around, as two's complement arithmetic does.
+bool takeNumber(Scan& scan, int32_t& out)
+{
+    skipSpace(scan);
+    const char* at = scan.at;
+    bool negative = false;
+    if (*at == '+' || *at == '-')
+        negative = *at++ == '-';
+    if (!isDigit(*at)) {
+        scan.metEnd = *at == '\0';
+        return false;
+    }
+    uint32_t value = 0;
+    while (isDigit(*at))
+        value = value * 10u + static_cast<uint32_t>(*at++ - '0');
+    scan.at = at;
+    out = static_cast<int32_t>(negative ? 0u - value : value);
+    return true;
+}
+
+bool takeItem(Scan& scan, char item, const ScanTarget& target)
+{
+    bool taken = false;
+    if (item == 's' && target.kind == ScanTarget::Kind::Text)
+        taken = takeWord(scan, *target.text);
+    else if (item == 'c' && target.kind == ScanTarget::Kind::Char)
+        taken = takeChar(scan, *target.character);
+    else if (item == 'd' && target.kind == ScanTarget::Kind::Int)
+        taken = takeNumber(scan, *target.number);
+    return taken;
+}
+
+bool matchLiteral(Scan& scan, char expected)
+{
+    if (*scan.at == '\0') {
+        scan.metEnd = true;
+        return false;
+    }
+    if (*scan.at != expected)
+        return false;
+    ++scan.at;
+    return true;
+}
+
+}  // namespace
+
+bool isScanSpace(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
+}
+
+int scanPattern(const char* line, const char* pattern, std::initializer_list<ScanTarget> targets,
+                std::size_t literalPrefix)
+{
+    Scan scan{line};
+    const ScanTarget* target = targets.begin();
+    int stored = 0;
+    for (std::size_t k = 0; pattern[k] != '\0'; ++k) {
+        char p = pattern[k];
+        bool literal = k < literalPrefix;
+        if (!literal && isScanSpace(p)) {
+            skipSpace(scan);
+        } else if (!literal && p == '%' && pattern[k + 1] != '\0' && target != targets.end()) {
+            if (!takeItem(scan, pattern[++k], *target++))
+                break;
+            ++stored;
+            if (*scan.at == '\0')
+                scan.metEnd = true;
+        } else if (!matchLiteral(scan, p)) {
+            break;
+        }
+        if (scan.metEnd)
+            break;
+    }
+    return (scan.metEnd && stored == 0) ? -1 : stored;
+}

@@ -1,0 +1,35 @@
+// Matching a line against a pattern of blanks, literal characters and the
+// items %s, %c and %d. Serves script lines and console-log lines alike.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+// Where one item of a pattern stores its value.
+class ScanTarget {
+public:
+    ScanTarget(std::string& text) : kind(Kind::Text), text(&text) {}
+    ScanTarget(char& character) : kind(Kind::Char), character(&character) {}
+    ScanTarget(int32_t& number) : kind(Kind::Int), number(&number) {}
+
+    enum class Kind { Text, Char, Int };
+    Kind kind;
+    union {
+        std::string* text;
+        char* character;
+        int32_t* number;
+    };
+};
+
+// Scans the terminated line with the pattern. The first literalPrefix
+// characters of the pattern are compared as they stand, so a '%' or a blank
+// that came from data is never taken for an item. Returns the number of
+// values stored, or -1 when the scan met the end of the line before storing
+// any. Targets of the failing item and of every later one are left as they
+// were.
+int scanPattern(const char* line, const char* pattern, std::initializer_list<ScanTarget> targets,
+                std::size_t literalPrefix = 0);
+
+bool isScanSpace(char ch);
