@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end case: the real helper in a fresh directory.
+
+A case file is made of sections, each opened by a line "--- NAME":
+
+  --- log                 the console log the game has written (LF line ends;
+                          "--- log crlf" writes CR LF)
+  --- script              readscript.vsq (same crlf option)
+  --- file PATH           a further file laid out before the run
+  --- args                command-line arguments, one per line
+  --- keys                what arrives on standard input, without the final
+                          line end ("\\n" in it stands for a line feed)
+  --- stdout              the expected standard output, exactly
+  --- expect PATH         the expected bytes of a file after the run: every
+                          line end there is CR LF; a last line ending in
+                          "<noeol>" has none; "--- expect PATH absent" means
+                          the file must not exist
+  --- status              the expected exit status
+
+Sections not given are not laid out or not checked. Lines starting with
+"#" before the first section are comments.
+"""
+import argparse
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+
+LOG_NAME = "helper.log"
+
+
+def parse_case(text):
+    sections = []
+    current = None
+    for line in text.split("\n"):
+        if line.startswith("--- "):
+            current = [line[4:].split(), []]
+            sections.append(current)
+        elif current is not None:
+            current[1].append(line)
+        elif line.strip() and not line.startswith("#"):
+            raise SystemExit(f"text before the first section: {line!r}")
+    result = []
+    for words, lines in sections:
+        while lines and lines[-1] == "":
+            lines.pop()
+        result.append((words, lines))
+    return result
+
+
+def body(lines, crlf=False):
+    end = "\r\n" if crlf else "\n"
+    return "".join(line + end for line in lines)
+
+
+def expected_file(lines):
+    if lines and lines[-1].endswith("<noeol>"):
+        return body(lines[:-1], crlf=True) + lines[-1][: -len("<noeol>")]
+    return body(lines, crlf=True)
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    with open(path, "wb") as out:
+        out.write(text.encode("latin-1"))
+
+
+def lay_out(sections, work, prefix):
+    args, keys = [], b""
+    for words, lines in sections:
+        kind = words[0]
+        crlf = "crlf" in words[1:]
+        if kind == "log":
+            write(os.path.join(prefix, "drive_c", LOG_NAME), body(lines, crlf))
+        elif kind == "script":
+            write(os.path.join(work, "readscript.vsq"), body(lines, crlf))
+        elif kind == "file":
+            write(os.path.join(work, words[1]), body(lines, crlf))
+        elif kind == "args":
+            args = lines
+        elif kind == "keys":
+            keys = "\n".join(lines).replace("\\n", "\n").encode("latin-1")
+    return args, keys
+
+
+def check(sections, work, stdout, status):
+    failures = []
+    for words, lines in sections:
+        kind = words[0]
+        if kind == "stdout":
+            want = body(lines)
+            if stdout != want:
+                failures.append(f"stdout differs:\n  want {want!r}\n  got  {stdout!r}")
+        elif kind == "status":
+            if status != int(lines[0]):
+                failures.append(f"exit status: want {lines[0]}, got {status}")
+        elif kind == "expect":
+            path = os.path.join(work, words[1])
+            if "absent" in words[2:]:
+                if os.path.exists(path):
+                    failures.append(f"{words[1]} exists but should not")
+                continue
+            if not os.path.exists(path):
+                failures.append(f"{words[1]} was not written")
+                continue
+            with open(path, "rb") as f:
+                got = f.read().decode("latin-1")
+            want = expected_file(lines)
+            if got != want:
+                failures.append(f"{words[1]} differs:\n  want {want!r}\n  got  {got!r}")
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--helper", required=True, help="command that runs the helper")
+    parser.add_argument("--prefix", help="use this Wine prefix instead of a fresh directory")
+    parser.add_argument("--timeout", type=float, default=20.0)
+    parser.add_argument("case")
+    options = parser.parse_args()
+
+    with open(options.case, encoding="latin-1") as f:
+        sections = parse_case(f.read())
+    with tempfile.TemporaryDirectory(prefix="vostrel-e2e-") as work:
+        prefix = options.prefix or os.path.join(work, "prefix")
+        log = os.path.join(prefix, "drive_c", LOG_NAME)
+        if os.path.exists(log):
+            os.remove(log)
+        os.makedirs(os.path.dirname(log), exist_ok=True)
+        args, keys = lay_out(sections, work, prefix)
+        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+        command = shlex.split(options.helper) + args
+        try:
+            run = subprocess.run(command, cwd=work, input=keys, capture_output=True,
+                                 env=env, timeout=options.timeout)
+        except subprocess.TimeoutExpired:
+            print(f"FAIL: the helper did not end within {options.timeout} s")
+            return 1
+        stdout = run.stdout.decode("latin-1").replace("\r\n", "\n")
+        failures = check(sections, work, stdout, run.returncode)
+    for failure in failures:
+        print("FAIL:", failure)
+    if run.stderr:
+        print("stderr:", run.stderr.decode("latin-1"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
