@@ -4,12 +4,17 @@
 
 #include "text/scan.h"
 
+bool readScriptLine(LineReader& script, char (&line)[LINEBUFFER])
+{
+    if (script.next(line) == LineReader::Piece::End)
+        return false;
+    RemoveSpacing(line);
+    return true;
+}
+
 bool readScriptLine(Helper& helper)
 {
-    if (helper.script.next(helper.line) == LineReader::Piece::End)
-        return false;
-    RemoveSpacing(helper.line);
-    return true;
+    return readScriptLine(helper.script, helper.line);
 }
 
 void RemoveSpacing(char* line)

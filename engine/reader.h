@@ -4,8 +4,9 @@
 
 #include "engine/helper.h"
 
-// Reads the next line of the script into helper.line and strips it.
-// Returns false at the end of the script.
+// Reads the next line of the script into line and strips it. Returns false
+// at the end of the script.
+bool readScriptLine(LineReader& script, char (&line)[LINEBUFFER]);
 bool readScriptLine(Helper& helper);
 
 void RemoveSpacing(char* line);
