@@ -112,6 +112,29 @@ def check(sections, work, stdout, status):
     return failures
 
 
+def run_sections(sections, helper, prefix=None, timeout=20.0):
+    """Runs the helper on a parsed case; returns a list of failure texts."""
+    with tempfile.TemporaryDirectory(prefix="vostrel-e2e-") as work:
+        prefix = prefix or os.path.join(work, "prefix")
+        log = os.path.join(prefix, "drive_c", LOG_NAME)
+        if os.path.exists(log):
+            os.remove(log)
+        os.makedirs(os.path.dirname(log), exist_ok=True)
+        args, keys = lay_out(sections, work, prefix)
+        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+        command = shlex.split(helper) + args
+        try:
+            run = subprocess.run(command, cwd=work, input=keys, capture_output=True,
+                                 env=env, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return [f"the helper did not end within {timeout} s"]
+        stdout = run.stdout.decode("latin-1").replace("\r\n", "\n")
+        failures = check(sections, work, stdout, run.returncode)
+    if failures and run.stderr:
+        failures.append("stderr: " + run.stderr.decode("latin-1"))
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--helper", required=True, help="command that runs the helper")
@@ -122,27 +145,9 @@ def main():
 
     with open(options.case, encoding="latin-1") as f:
         sections = parse_case(f.read())
-    with tempfile.TemporaryDirectory(prefix="vostrel-e2e-") as work:
-        prefix = options.prefix or os.path.join(work, "prefix")
-        log = os.path.join(prefix, "drive_c", LOG_NAME)
-        if os.path.exists(log):
-            os.remove(log)
-        os.makedirs(os.path.dirname(log), exist_ok=True)
-        args, keys = lay_out(sections, work, prefix)
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-        command = shlex.split(options.helper) + args
-        try:
-            run = subprocess.run(command, cwd=work, input=keys, capture_output=True,
-                                 env=env, timeout=options.timeout)
-        except subprocess.TimeoutExpired:
-            print(f"FAIL: the helper did not end within {options.timeout} s")
-            return 1
-        stdout = run.stdout.decode("latin-1").replace("\r\n", "\n")
-        failures = check(sections, work, stdout, run.returncode)
+    failures = run_sections(sections, options.helper, options.prefix, options.timeout)
     for failure in failures:
         print("FAIL:", failure)
-    if run.stderr:
-        print("stderr:", run.stderr.decode("latin-1"))
     return 1 if failures else 0
 
 
