@@ -17,36 +17,50 @@ void arithmetic(Helper& helper, SetMode mode)
 // Returns false when no handler takes the command word.
 bool dispatch(Helper& helper)
 {
-    const std::string& word = helper.fields.commandWord;
+    switch (handlerFor(helper.fields.commandWord)) {
+    case Handler::Else: elseStatement(helper); return true;
+    case Handler::Goto: gotoStatement(helper); return true;
+    case Handler::Endif: endifStatement(helper); return true;
+    case Handler::Set: arithmetic(helper, WRITEINFILE); return true;
+    case Handler::Cache: arithmetic(helper, CACHE); return true;
+    case Handler::Read: readStatement(helper); return true;
+    case Handler::TextOutput: textOutputStatement(helper); return true;
+    case Handler::Open: openStatement(helper); return true;
+    case Handler::If: ifStatement(helper); return true;
+    case Handler::None: break;
+    }
+    return false;
+}
+
+}  // namespace
+
+Handler handlerFor(const std::string& word)
+{
     if (word == "else")
-        elseStatement(helper);
-    else if (word == "goto")
-        gotoStatement(helper);
-    else if (word == "endif")
-        endifStatement(helper);
-    else if (word == "set")
-        arithmetic(helper, WRITEINFILE);
-    else if (word == "cache")
-        arithmetic(helper, CACHE);
-    else if (word == "read")
-        readStatement(helper);
-    else if (word == "write" || word == "send" || startsWithDigit(word))
-        textOutputStatement(helper);
-    else if (word == "open")
-        openStatement(helper);
-    else if (word == "if")
-        ifStatement(helper);
-    else
-        return false;
-    return true;
+        return Handler::Else;
+    if (word == "goto")
+        return Handler::Goto;
+    if (word == "endif")
+        return Handler::Endif;
+    if (word == "set")
+        return Handler::Set;
+    if (word == "cache")
+        return Handler::Cache;
+    if (word == "read")
+        return Handler::Read;
+    if (word == "write" || word == "send" || startsWithDigit(word))
+        return Handler::TextOutput;
+    if (word == "open")
+        return Handler::Open;
+    if (word == "if")
+        return Handler::If;
+    return Handler::None;
 }
 
 bool isQuietLine(const char* line)
 {
     return line[0] == ';' || line[0] == ':' || line[0] == '\n' || line[0] == '\0';
 }
-
-}  // namespace
 
 void readStatement(Helper& helper)
 {

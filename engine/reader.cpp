@@ -24,8 +24,8 @@ void RemoveSpacing(char* line)
         std::memmove(line, line + blanks, std::strlen(line + blanks) + 1);
 }
 
-void parseStatement(StatementFields& fields, const char* line)
+int parseStatement(StatementFields& fields, const char* line)
 {
     fields.commandWord.clear();
-    scanPattern(line, "%s %c%d %s\n", {fields.commandWord, fields.sigil, fields.number, fields.argument});
+    return scanPattern(line, "%s %c%d %s\n", {fields.commandWord, fields.sigil, fields.number, fields.argument});
 }

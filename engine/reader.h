@@ -11,7 +11,17 @@ bool readScriptLine(Helper& helper);
 
 void RemoveSpacing(char* line);
 
-void parseStatement(StatementFields& fields, const char* line);
+// Returns how many fields the line supplied, in order from commandWord; -1
+// for a line without a word.
+int parseStatement(StatementFields& fields, const char* line);
+
+// The statement a command word goes to, in the order the dispatch tries
+// them. None is what makes "Main Parse Error." unless the line is quiet.
+enum class Handler { Else, Goto, Endif, Set, Cache, Read, TextOutput, Open, If, None };
+Handler handlerFor(const std::string& word);
+
+// Comments, label lines and empty lines: no handler, and no parse error.
+bool isQuietLine(const char* line);
 
 // Parses helper.line, resolves an @ on the number and runs its statement.
 void executeStatement(Helper& helper);
