@@ -31,8 +31,9 @@ struct VariableTable {
     static bool inRange(int64_t n) { return n >= 0 && n <= MAXUSERVARIABLES; }
     consolevariable* variable(int64_t n);
     int32_t value(int64_t n) const;
-    // The value of the variable whose number variable n holds: @n.
-    int32_t indirect(int64_t n) const { return value(value(n)); }
+    // The value of the variable whose number variable n holds: @n. An n
+    // outside the table gives 0 as well; it must not fall through to #0.
+    int32_t indirect(int64_t n) const { return inRange(n) ? value(value(n)) : 0; }
     void setValue(int64_t n, int32_t v);
     const char* name(int64_t n) const;
     void setName(int64_t n, const char* name);

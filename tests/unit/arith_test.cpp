@@ -86,6 +86,8 @@ const ExpressionCase expressionCases[] = {
     {"#1+#101", {}, 3},
     {"@8", {{8, 101}}, 0},
     {"@8", {{8, -1}}, 0},
+    {"@200", {{0, 1}}, 0},
+    {"#1+@200", {{0, 1}}, 3},
 };
 
 TEST(SetTest, ExpressionsStoreReportAndWriteTheirValue)
