@@ -74,6 +74,11 @@ bool takeItem(Scan& scan, char item, const ScanTarget& target)
     return taken;
 }
 
+bool isItemLetter(char ch)
+{
+    return ch == 's' || ch == 'c' || ch == 'd';
+}
+
 bool matchLiteral(Scan& scan, char expected)
 {
     if (*scan.at == '\0') {
@@ -104,7 +109,7 @@ int scanPattern(const char* line, const char* pattern, std::initializer_list<Sca
         bool literal = k < literalPrefix;
         if (!literal && isScanSpace(p)) {
             skipSpace(scan);
-        } else if (!literal && p == '%' && pattern[k + 1] != '\0' && target != targets.end()) {
+        } else if (!literal && p == '%' && isItemLetter(pattern[k + 1]) && target != targets.end()) {
             if (!takeItem(scan, pattern[++k], *target++))
                 break;
             ++stored;

@@ -1,1 +1,128 @@
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/scan.h"
+
+namespace {
+
+// Destinations start out with values no scan produces, so a row shows
+// exactly which ones the scan stored.
+struct Destinations {
+    std::string word = "W";
+    char ch = '?';
+    int32_t number = -77;
+    std::string word2 = "V";
+    int32_t number2 = -88;
+};
+
+// Which destinations a pattern's items fill, in order.
+int scanInto(const char* line, const char* pattern, const std::string& kinds, Destinations& d,
+             std::size_t literalPrefix = 0)
+{
+    if (kinds == "d")
+        return scanPattern(line, pattern, {d.number}, literalPrefix);
+    if (kinds == "s")
+        return scanPattern(line, pattern, {d.word});
+    if (kinds == "c")
+        return scanPattern(line, pattern, {d.ch});
+    if (kinds == "dd")
+        return scanPattern(line, pattern, {d.number, d.number2});
+    if (kinds == "scds")
+        return scanPattern(line, pattern, {d.word, d.ch, d.number, d.word2});
+    ADD_FAILURE() << "no such kinds: " << kinds;
+    return 0;
+}
+
+struct ScanCase {
+    const char* line;
+    const char* pattern;
+    const char* kinds;
+    int result;
+    Destinations want;
+};
+
+Destinations with(std::string word, char ch, int32_t number, std::string word2 = "V",
+                  int32_t number2 = -88)
+{
+    return {word, ch, number, word2, number2};
+}
+
+const Destinations untouched{};
+
+}  // namespace
+
+TEST(ScanPattern, Table)
+{
+    const ScanCase cases[] = {
+        // %d: optional sign, white space before it skipped, wraps past 32 bits
+        {"42", "%d", "d", 1, with("W", '?', 42)},
+        {"  \t-17rest", "%d", "d", 1, with("W", '?', -17)},
+        {"+8", "%d", "d", 1, with("W", '?', 8)},
+        {"2147483648", "%d", "d", 1, with("W", '?', INT32_MIN)},
+        {"4294967297", "%d", "d", 1, with("W", '?', 1)},
+        {"-2147483648", "%d", "d", 1, with("W", '?', INT32_MIN)},
+        {"99999999999999999999", "%d", "d", 1, with("W", '?', 1661992959)},
+        {"x1", "%d", "d", 0, untouched},
+        {"- 1", "%d", "d", 0, untouched},
+        {"", "%d", "d", -1, untouched},
+        {"   \n", "%d", "d", -1, untouched},
+        {"-", "%d", "d", -1, untouched},
+        // %s: at least one character that is not white space
+        {"  word\tnext", "%s", "s", 1, with("word", '?', -77)},
+        {" \r\v\f\n", "%s", "s", -1, untouched},
+        // %c: whatever comes next, white space included, nothing skipped
+        {" x", "%c", "c", 1, with("W", ' ', -77)},
+        {"", "%c", "c", -1, untouched},
+        // white space in the pattern matches any run, none included
+        {"a:5", "a : %d", "d", 1, with("W", '?', 5)},
+        {"a \t\r\n:\n 5", "a : %d", "d", 1, with("W", '?', 5)},
+        // literals: a difference stops the scan, the end of the line gives -1
+        {"b:5", "a : %d", "d", 0, untouched},
+        {"a", "a : %d", "d", -1, untouched},
+        {"a :", "a : %d", "d", -1, untouched},
+        {"A:5", "a:%d", "d", 0, untouched},
+        // a '%' not followed by an item letter is an ordinary character
+        {"5%x 6", "%d%x %d", "dd", 2, with("W", '?', 5, "V", 6)},
+        {"5%y 6", "%d%x %d", "dd", 1, with("W", '?', 5)},
+        // values before the failing item stay stored, later ones untouched
+        {"1 2", "%d %d", "dd", 2, with("W", '?', 1, "V", 2)},
+        {"1 x", "%d %d", "dd", 1, with("W", '?', 1)},
+        {"1", "%d %d", "dd", 1, with("W", '?', 1)},
+        {"set #5 #3+2\n", "%s %c%d %s\n", "scds", 4, with("set", '#', 5, "#3+2")},
+        {"write Hello #1\n", "%s %c%d %s\n", "scds", 2, with("write", 'H', -77)},
+        {"endif\n", "%s %c%d %s\n", "scds", 1, with("endif", '?', -77)},
+        {"\n", "%s %c%d %s\n", "scds", -1, untouched},
+    };
+    for (const ScanCase& c : cases) {
+        Destinations got;
+        int result = scanInto(c.line, c.pattern, c.kinds, got);
+        SCOPED_TRACE(testing::Message() << "line \"" << c.line << "\" pattern \"" << c.pattern << "\"");
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(got.word, c.want.word);
+        EXPECT_EQ(got.ch, c.want.ch);
+        EXPECT_EQ(got.number, c.want.number);
+        EXPECT_EQ(got.word2, c.want.word2);
+        EXPECT_EQ(got.number2, c.want.number2);
+    }
+}
+
+// A name that came from data is compared character for character, so a
+// '%' in it is never taken for an item.
+TEST(ScanPattern, LiteralPrefixTakesPercentAsItself)
+{
+    const char* pattern = "a%d            :        %d";
+    struct Case {
+        const char* line;
+        int result;
+        int32_t value;
+    };
+    for (Case c : {Case{"a%d : 12", 1, 12}, Case{"a7 : 12", 0, -77}, Case{"a%d", -1, -77}}) {
+        Destinations got;
+        EXPECT_EQ(scanInto(c.line, pattern, "d", got, 3), c.result) << c.line;
+        EXPECT_EQ(got.number, c.value) << c.line;
+    }
+    Destinations unprotected;
+    EXPECT_EQ(scanInto("a7 : 12", pattern, "d", unprotected), 1);
+    EXPECT_EQ(unprotected.number, 7) << "without the prefix the name's %d is an item";
+}
