@@ -54,6 +54,19 @@ bool conditionHolds(char op, int32_t left, int32_t right)
     }
 }
 
+// The depth lives for the whole run and every pass may leave a block open
+// (or an else may take it below 0), so it wraps around like every other
+// integer of the language instead of overflowing.
+void deeper(int32_t& depth)
+{
+    depth = static_cast<int32_t>(static_cast<uint32_t>(depth) + 1u);
+}
+
+void shallower(int32_t& depth)
+{
+    depth = static_cast<int32_t>(static_cast<uint32_t>(depth) - 1u);
+}
+
 enum class SkipEnd { Else, Endif, EndOfScript };
 
 // Reads on past the lines of a block that is not to run. Skipped lines are
@@ -66,14 +79,14 @@ SkipEnd skipBlock(Helper& helper, bool elseStops)
         parseStatement(helper.fields, helper.line);
         const std::string& word = helper.fields.commandWord;
         if (word == "if") {
-            ++helper.blockDepth;
+            deeper(helper.blockDepth);
         } else if (word == "else" && elseStops && helper.blockDepth == target) {
             return SkipEnd::Else;
         } else if (word == "endif") {
             if (helper.blockDepth == target)
                 return SkipEnd::Endif;
             if (helper.blockDepth > 0)
-                --helper.blockDepth;
+                shallower(helper.blockDepth);
         }
     }
     // The script ended inside the block: close it as its endif would have.
@@ -91,23 +104,23 @@ void ifStatement(Helper& helper)
     int32_t left = fields.sigil == '@' ? helper.variables.indirect(fields.number)
                                        : helper.variables.value(fields.number);
     int32_t right = rightValue(helper);
-    ++helper.blockDepth;
+    deeper(helper.blockDepth);
     if (conditionHolds(op, left, right))
         return;
     if (skipBlock(helper, true) != SkipEnd::Else)
-        --helper.blockDepth;
+        shallower(helper.blockDepth);
 }
 
 void elseStatement(Helper& helper)
 {
     skipBlock(helper, false);
-    --helper.blockDepth;
+    shallower(helper.blockDepth);
 }
 
 void endifStatement(Helper& helper)
 {
     if (helper.blockDepth > 0)
-        --helper.blockDepth;
+        shallower(helper.blockDepth);
 }
 
 void gotoStatement(Helper& helper)
