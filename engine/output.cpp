@@ -45,6 +45,15 @@ int32_t readNumber(const char*& at)
     return static_cast<int32_t>(value);
 }
 
+// The variable that #n or @n stands for; -1, outside the table, when @n
+// has no variable n to look in, so that it reads as 0 and as "empty".
+int64_t referencedVariable(const VariableTable& variables, char sigil, int32_t n)
+{
+    if (sigil == '#')
+        return n;
+    return VariableTable::inRange(n) ? variables.value(n) : -1;
+}
+
 // Between [ and ] a reference gives the variable's name, elsewhere its value.
 std::string expand(const VariableTable& variables, const char* text)
 {
@@ -56,8 +65,7 @@ std::string expand(const VariableTable& variables, const char* text)
         if (ch == '[' || ch == ']') {
             nameMode = ch == '[';
         } else if (ch == '#' || ch == '@') {
-            int32_t n = readNumber(at);
-            int64_t target = ch == '@' ? variables.value(n) : n;
+            int64_t target = referencedVariable(variables, ch, readNumber(at));
             out += nameMode ? variables.name(target) : std::to_string(variables.value(target));
         } else {
             out += ch;

@@ -1,0 +1,213 @@
+// write, send and slot writes through the statement path: what reaches the
+// console, the command file and a slot's file.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "statement_line.h"
+
+using fixture::ChangeDir;
+using fixture::HelperFixture;
+using fixture::readFile;
+using fixture::runLine;
+
+namespace {
+
+const std::string prefix = "Write operation successful:\t";
+
+// A fresh helper working in its temporary directory, so that slot files
+// are given by short relative paths as a script author would write them.
+class OutputTest : public ::testing::Test {
+protected:
+    OutputTest() : cwd(f.tempDir().path())
+    {
+        Helper& helper = f.helper();
+        helper.variables.setValue(1, 3);
+        helper.variables.setValue(2, 10);
+        helper.variables.setValue(7, 2);
+    }
+
+    void run(const std::string& line) { runLine(f.helper(), line); }
+
+    // What a file gained since the last call for it.
+    std::string appended(const std::string& path, std::size_t& seen)
+    {
+        std::string bytes = readFile(path);
+        std::string tail = bytes.size() >= seen ? bytes.substr(seen) : bytes;
+        seen = bytes.size();
+        return tail;
+    }
+
+    HelperFixture f{"", ""};
+    ChangeDir cwd;
+};
+
+struct TemplateCase {
+    const char* line;
+    const char* console;
+    const char* commandFile;  // appended to the command file
+    const char* slotFile;     // appended to slot 3's file
+};
+
+// Run in order over one helper; the first five lines are the example given
+// to script authors, with slot 3 registered.
+const TemplateCase templateCases[] = {
+    {"write [#1] #2\n", "W joyadvaxisx 10\n", "joyadvaxisx 10\r\n", ""},
+    {"write [@7] @7\n", "W joyadvaxisy 10\n", "joyadvaxisy 10\r\n", ""},
+    {"write 1 echo x=#1\n", "W echo x=3\n", "echo x=3", ""},
+    {"send x is #1, y is #2\n", "x is 3, y is 10\n", "", ""},
+    {"3 score #2\n", "W score 10\n", "", "score 10\r\n"},
+    // extraction of the text and its mode
+    {"write", "W \n", "\r\n", ""},
+    {"write\n", "W \n", "\r\n", ""},
+    {"write 5\n", "W \n", "", ""},
+    {"write 5", "W \n", "\r\n", ""},
+    {"send 5 apples\n", "apples\n", "", ""},
+    {"write 0\tnote\n", "W note\n", "", ""},
+    {"write\tx y\n", "W y\n", "y\r\n", ""},
+    {"write   spaced  out \n", "W spaced  out \n", "spaced  out \r\n", ""},
+    {"write \tx\n", "W \tx\n", "\tx\r\n", ""},
+    {"write 9x rest\n", "W  rest\n", " rest", ""},
+    {"0 hello\n", "W hello\n", "hello\r\n", ""},
+    {"05 hello\n", "W hello\n", "hello\r\n", ""},
+    {"send\n", "\n", "", ""},
+    {"write hello", "W hello\n", "hello\r\n", ""},
+    // references and names
+    {"write a#b\n", "W a1b\n", "a1b\r\n", ""},
+    {"write [#7\n", "W empty\n", "empty\r\n", ""},
+    {"write x]y\n", "W xy\n", "xy\r\n", ""},
+    {"write #007x\n", "W 2x\n", "2x\r\n", ""},
+    {"write [#0] #0 [@8]\n", "W joyadvanced 1 joyadvanced\n", "joyadvanced 1 joyadvanced\r\n", ""},
+    {"write #101 [#101] @9 [@9]\n", "W 0 empty 0 empty\n", "0 empty 0 empty\r\n", ""},
+    {"write @200 [@200]\n", "W 0 empty\n", "0 empty\r\n", ""},
+    {"write #2#1@7[#2]\n", "W 10310joyadvaxisy\n", "10310joyadvaxisy\r\n", ""},
+    // the text is data, never a format
+    {"write a 100% %s%n %d [%s]\n", "W a 100% %s%n %d %s\n", "a 100% %s%n %d %s\r\n", ""},
+    {"3 %n%n%n\n", "W %n%n%n\n", "", "%n%n%n\r\n"},
+};
+
+TEST_F(OutputTest, TemplatesThroughTheStatementPath)
+{
+    Helper& helper = f.helper();
+    helper.variables.setValue(0, 1);
+    helper.variables.setValue(9, 101);
+    run("open #3 w:slot3.txt\n");
+    f.takeOutput();
+    std::size_t commandSeen = 0;
+    std::size_t slotSeen = 0;
+    for (const TemplateCase& c : templateCases) {
+        SCOPED_TRACE(c.line);
+        run(c.line);
+        std::string console = c.console;
+        if (console.rfind("W ", 0) == 0)
+            console = prefix + console.substr(2);
+        EXPECT_EQ(f.takeOutput(), console);
+        EXPECT_EQ(appended(f.commandPath(), commandSeen), c.commandFile);
+        EXPECT_EQ(appended("slot3.txt", slotSeen), c.slotFile);
+    }
+}
+
+// Afterwards number holds the mode and argument the text, line end and all,
+// whatever the outcome.
+TEST_F(OutputTest, FieldsLeftBehind)
+{
+    const struct {
+        const char* line;
+        int32_t number;
+        const char* argument;
+    } cases[] = {
+        {"write 1 echo x\n", ' ', "echo x\n"},
+        {"send 5 apples\n", 9, "apples\n"},
+        {"write hi\n", 0, "hi\n"},
+        {"write\n", 0, ""},
+        {"write 5\n", '\n', ""},
+        {"write 0\tnote", 9, "note"},
+        {"4 nobody has slot 4\n", 0, "nobody has slot 4\n"},
+        {"4 0\tx\n", 9, "x\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        run(c.line);
+        EXPECT_EQ(f.helper().fields.number, c.number);
+        EXPECT_EQ(f.helper().fields.argument, c.argument);
+    }
+}
+
+TEST_F(OutputTest, ConsoleOnlyStillOpensTheFile)
+{
+    for (const char* line : {"send hi\n", "write 0\thi\n"}) {
+        SCOPED_TRACE(line);
+        std::filesystem::remove(f.commandPath());
+        run(line);
+        EXPECT_TRUE(fixture::fileExists(f.commandPath()));
+        EXPECT_EQ(f.commandFile(), "");
+    }
+}
+
+TEST_F(OutputTest, EmptySlot)
+{
+    run("4 x #1\n");
+    EXPECT_EQ(f.takeOutput(), "Write returned failure, file slot #4 is empty.\n");
+    EXPECT_FALSE(fixture::fileExists(f.commandPath()));
+    run("open #4 a:four.txt\n");
+    run("4 x #1\n");
+    EXPECT_EQ(f.takeOutput(), "Open operation successful:\tfour.txt\n" + prefix + "x 3\n");
+    EXPECT_EQ(readFile("four.txt"), "x 3\r\n");
+}
+
+TEST_F(OutputTest, SlotIsTheFirstDigitOfTheWord)
+{
+    run("open #1 a:one.txt\n");
+    run("12 to one\n");
+    run("1x also one\n");
+    EXPECT_EQ(readFile("one.txt"), "to one\r\nalso one\r\n");
+}
+
+TEST_F(OutputTest, FirstEntryOfASlotNumberGetsTheWrites)
+{
+    run("open #1 w:first.txt\n");
+    run("open #1 w:second.txt\n");
+    run("1 hi\n");
+    EXPECT_EQ(readFile("first.txt"), "hi\r\n");
+    EXPECT_TRUE(fixture::fileExists("second.txt"));
+    EXPECT_EQ(readFile("second.txt"), "");
+}
+
+// Each slot write opens the file by its path: a file removed since the open
+// comes back holding just the new line.
+TEST_F(OutputTest, SlotWriteOpensThePathAnew)
+{
+    run("open #2 w:two.txt\n");
+    run("2 one\n");
+    std::filesystem::remove("two.txt");
+    run("2 two\n");
+    EXPECT_EQ(readFile("two.txt"), "two\r\n");
+}
+
+TEST_F(OutputTest, FileThatCannotBeOpened)
+{
+    run("open #2 a:two.txt\n");
+    f.takeOutput();
+    std::filesystem::remove("two.txt");
+    std::filesystem::create_directory("two.txt");
+    std::filesystem::create_directory(f.commandPath());
+    const struct {
+        const char* line;
+        std::string console;
+    } cases[] = {
+        {"write hi #1\n", prefix + "Error opening file.\n"},
+        {"0 hi\n", prefix + "Error opening file.\n"},
+        {"send hi\n", "Error opening file.\n"},
+        {"2 hi\n", prefix + "Error opening file.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        run(c.line);
+        EXPECT_EQ(f.takeOutput(), c.console);
+    }
+}
+
+}  // namespace
