@@ -126,8 +126,9 @@ void endifStatement(Helper& helper)
 void gotoStatement(Helper& helper)
 {
     scanPattern(helper.line, "goto %s", {helper.fields.argument});
+    const apstring name(helper.fields.argument.c_str());
     for (int32_t k = 0; k < helper.labelcount; ++k) {
-        if (helper.labels[k].name == apstring(helper.fields.argument.c_str())) {
+        if (helper.labels[k].name == name) {
             helper.script.seek(helper.labels[k].position);
             helper.blockDepth = 0;
             return;
