@@ -14,14 +14,16 @@ bool matches(const char* line, consolevariable& variable)
 }  // namespace
 
 // A line without its line feed may still be half written, so it is read
-// again once the game has added to the log. A log rewritten shorter than
-// where we stand is scanned again from its start.
-long long ConsoleLog::waitForMore(long long resumeAt)
+// again, whole, once the game has added to the log. A log now shorter than
+// what has been read was rewritten, and is scanned again from its start.
+long long ConsoleLog::waitForMore(long long pieceStart, long long readTo)
 {
     if (watch != nullptr)
         watch->wait(1);
+    if (afterWait)
+        afterWait();
     long long size = platform::fileSize(reader.file());
-    return (size >= 0 && size < resumeAt) ? 0 : resumeAt;
+    return (size >= 0 && size < readTo) ? 0 : pieceStart;
 }
 
 bool ConsoleLog::scan(consolevariable& variable, bool waiting)
@@ -38,7 +40,7 @@ bool ConsoleLog::scan(consolevariable& variable, bool waiting)
         }
         if (!waiting)
             return false;
-        reader.seek(waitForMore(start));
+        reader.seek(waitForMore(start, reader.tell()));
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 #include "link/linereader.h"
 #include "link/variables.h"
@@ -20,11 +21,16 @@ public:
 
     std::FILE* file() const { return reader.file(); }
 
+    // Called after every pause of a waiting scan, before it looks at the log
+    // again: lets a test play the game's part at exactly that moment.
+    void onWait(std::function<void()> hook) { afterWait = std::move(hook); }
+
 private:
-    long long waitForMore(long long resumeAt);
+    long long waitForMore(long long pieceStart, long long readTo);
 
     LineReader reader;
     platform::FileWatch* watch;
+    std::function<void()> afterWait;
 };
 
 // Brings #0 to #6 up to date from the log and clears #7 to #100. Returns
