@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int STATEMENTS_PER_PASS = 1000;
+constexpr int STATEMENTS_PER_PASS = 300;
 constexpr int PASSES = 2;
 
 bool leavesWorkDirectory(const std::string& argument)

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Builds the starting corpus of every fuzz target from what the repository
+already holds: the fuzz/corpus files, the example scripts, the vsq and log
+blocks of docs/, and the script and log sections of the end-to-end cases.
+
+    make_corpus.py REPO OUT    writes OUT/pass, OUT/log, OUT/expression and
+                               OUT/template, one file per distinct input
+"""
+import glob
+import hashlib
+import os
+import re
+import sys
+
+TARGETS = ("pass", "log", "expression", "template")
+# The first byte of a template input picks the word, as template_fuzz.cpp does.
+TEMPLATE_WORDS = ["write", "send", "0", "1", "2", "1x"]
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def case_sections(text, kind):
+    """The bodies of the "--- KIND" sections of an end-to-end case."""
+    bodies, current = [], None
+    for line in text.split(b"\n"):
+        if line.startswith(b"--- "):
+            current = [] if line[4:].split()[:1] == [kind] else None
+            if current is not None:
+                bodies.append(current)
+        elif current is not None:
+            current.append(line)
+    return [b"".join(line + b"\n" for line in body) for body in bodies]
+
+
+def fenced_blocks(text, language):
+    pattern = rb"^```" + language + rb"\n(.*?)^```"
+    return re.findall(pattern, text, re.S | re.M)
+
+
+def scripts_and_logs(repo):
+    scripts = [read(p) for p in sorted(glob.glob(os.path.join(repo, "examples", "*.vsq")))]
+    logs = []
+    for path in sorted(glob.glob(os.path.join(repo, "docs", "*.md"))):
+        text = read(path)
+        scripts += fenced_blocks(text, b"vsq")
+        logs += fenced_blocks(text, b"log")
+    for path in sorted(glob.glob(os.path.join(repo, "tests", "e2e", "cases", "*.case"))):
+        text = read(path)
+        scripts += case_sections(text, b"script")
+        logs += case_sections(text, b"log")
+    return scripts, logs
+
+
+def statement_lines(scripts):
+    for script in scripts:
+        for line in script.splitlines():
+            yield line.lstrip(b" \t")
+
+
+def expressions(scripts):
+    for line in statement_lines(scripts):
+        words = line.split()
+        if len(words) >= 3 and words[0] in (b"set", b"cache"):
+            yield words[2]
+        if words[:1] == [b"if"]:
+            yield line
+
+
+def templates(scripts):
+    for line in statement_lines(scripts):
+        word, _, text = line.partition(b" ")
+        if word.decode("latin-1") in TEMPLATE_WORDS:
+            yield bytes([TEMPLATE_WORDS.index(word.decode("latin-1"))]) + text
+
+
+def store(directory, inputs):
+    os.makedirs(directory, exist_ok=True)
+    for data in inputs:
+        name = hashlib.sha1(data).hexdigest()
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(data)
+
+
+def main():
+    repo, out = sys.argv[1], sys.argv[2]
+    scripts, logs = scripts_and_logs(repo)
+    found = {
+        "pass": scripts,
+        "log": logs,
+        "expression": list(expressions(scripts)),
+        "template": list(templates(scripts)),
+    }
+    for target in TARGETS:
+        checked_in = [read(p) for p in sorted(glob.glob(os.path.join(repo, "fuzz", "corpus", target, "*")))]
+        store(os.path.join(out, target), checked_in + found[target])
+        print(f"{target}: {len(os.listdir(os.path.join(out, target)))} inputs")
+
+
+if __name__ == "__main__":
+    main()
