@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/check/checker.h"
+
+namespace {
+
+// The report lines for a script, as vostrel-check prints them for a file
+// named s.
+std::vector<std::string> check(const std::string& script)
+{
+    std::FILE* file = std::tmpfile();
+    std::fwrite(script.data(), 1, script.size(), file);
+    std::rewind(file);
+    std::vector<std::string> lines;
+    for (const Finding& finding : checkScript(file)) {
+        std::string line = reportLine("s", finding);
+        lines.push_back(line.substr(0, line.size() - 1));
+    }
+    std::fclose(file);
+    return lines;
+}
+
+std::string repeated(int count, char ch)
+{
+    return std::string(static_cast<std::size_t>(count), ch);
+}
+
+std::string labelLines(int count)
+{
+    std::string script;
+    for (int k = 1; k <= count; ++k)
+        script += ":l" + std::to_string(k) + "\n";
+    return script;
+}
+
+const std::string PARSE_ERROR = "is not a command: the helper prints \"Main Parse Error.\" for this line";
+const std::string RELIES = ": the helper uses what an earlier line left";
+const std::string NO_VARIABLE = " does not exist: variables run from #0 to #100";
+const std::string DIVIDES = " divides by zero: the helper refuses this statement";
+const std::string BAD_MODE = " must start with a: (add to the file) or w: (empty it first): the helper refuses this open";
+const std::string NEVER_OPENED = " is never opened: the helper prints \"Write returned failure, file slot #";
+
+struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::string> report;
+};
+
+const std::vector<Case> cases = {
+    {"a word no statement takes", "Set #1 2\nset#5 1\n#5 = 3\nwritex\n",
+     {"s:1: error: \"Set\" " + PARSE_ERROR + "; commands are lower case: \"set\"",
+      "s:2: error: \"set#5\" " + PARSE_ERROR + "; put a blank after \"set\"",
+      "s:3: error: \"#5\" " + PARSE_ERROR + "; a variable gets a value from set, as in \"set #5 3\"",
+      "s:4: error: \"writex\" " + PARSE_ERROR}},
+    {"white space the helper does not strip", " \f\n",
+     {"s:1: error: this line starts with white space other than blanks and tabs: the helper prints "
+      "\"Main Parse Error.\" for it"}},
+    {"goto to a missing label", "goto nowhere\n:Loop\ngoto loop\n",
+     {"s:1: error: goto \"nowhere\" finds no label \":nowhere\", so it does nothing",
+      "s:3: error: goto \"loop\" finds no label \":loop\", so it does nothing; labels are case-sensitive: did you "
+      "mean \":Loop\" at line 2?"}},
+    {"a label past the first 100", "goto l101\n" + labelLines(101),
+     {"s:1: error: goto \"l101\" finds no label \":l101\", so it does nothing; the one at line 102 comes after the "
+      "first 100 labels, which are all the helper keeps",
+      "s:102: warning: more than 100 labels: the helper keeps the first 100 and ignores this one and every label "
+      "after it"}},
+    {"a duplicate label", ":a\n: a\ngoto a\n",
+     {"s:2: warning: label \"a\" is already defined at line 1: goto always goes to that one",
+      "s:3: warning: goto \"a\" jumps back to line 1 whatever happens, and nothing in between jumps out: the pass "
+      "never ends"}},
+    {"a loop with a way out, and one inside a block",
+     ":top\nif #1 = 0\ngoto out\nendif\ngoto top\n:out\nif #2 = 0\ngoto out\nendif\n", {}},
+    {"a jump back into a block", "if #1 = 1\n:in\nendif\ngoto in\n",
+     {"s:4: warning: goto \"in\" jumps back to line 2 whatever happens, and nothing in between jumps out: the pass "
+      "never ends"}},
+    {"unbalanced blocks", "endif\nif #1 = 1\nelse\nelse\nendif\nelse\nsend skipped\nendif\nif #2 = 2\n",
+     {"s:1: error: endif without an open if",
+      "s:4: warning: a second else in the if block of line 2: the lines after it never run",
+      "s:6: error: else without an open if: the lines after it, up to the next endif, never run",
+      "s:9: error: this if has no endif: whenever its condition fails, the helper skips the rest of the script"}},
+    {"open with a wrong slot or mode", "open #0 w:x\nopen #10 q:x\nopen #3 A:x\nopen #3 a-x\nopen #3 a:\n",
+     {"s:1: error: file slot #0 does not exist: slots run from #1 to #9",
+      "s:2: error: file slot #10 does not exist: slots run from #1 to #9", "s:2: error: \"q:x\"" + BAD_MODE,
+      "s:3: error: \"A:x\"" + BAD_MODE, "s:4: error: \"a-x\"" + BAD_MODE,
+      "s:5: error: open needs a file name after \"a:\": the helper refuses this open"}},
+    {"slot writes", "3 score\n2 early\nopen #2 a:f\n4 x\nopen #4 r:f\n",
+     {"s:1: error: slot 3" + NEVER_OPENED + "3 is empty.\" (open it first, as in \"open #3 w:FILE\")",
+      "s:4: error: slot 4" + NEVER_OPENED + "4 is empty.\" (open it first, as in \"open #4 w:FILE\")",
+      "s:5: error: \"r:f\"" + BAD_MODE}},
+    {"an open through a variable may open any slot", "open @7 a:f\n5 x\n", {}},
+    {"read targets", "read #6 x\nread #101 x\nread #7\nread @7 x\n",
+     {"s:1: error: read can bind only #7 to #100, not #6", "s:2: error: read can bind only #7 to #100, not #101",
+      "s:3: warning: read #7 without a console variable name" + RELIES}},
+    {"set and cache targets", "set #101 5\ncache #-1 5\nset @200 5\nset 12 x\n",
+     {"s:1: error: #101" + NO_VARIABLE, "s:2: error: #-1" + NO_VARIABLE,
+      "s:3: error: @200 reads #200, which does not exist: variables run from #0 to #100",
+      "s:4: warning: \"12\" is read as #2: write it as #N or @N",
+      "s:4: warning: \"x\" is not a number: the helper stores 0"}},
+    {"references the helper reads, and look-alikes it passes over",
+     "set #8 #1+#200\nwrite [#300]\nsend @101\n5 #0101\nset #8 #1x#200\nset #8 #1*-#200\nset #8 5+#300\n",
+     {"s:1: error: #200" + NO_VARIABLE, "s:2: error: #300" + NO_VARIABLE,
+      "s:3: error: @101 reads #101, which does not exist: variables run from #0 to #100",
+      "s:4: error: #0101" + NO_VARIABLE, "s:4: error: slot 5" + NEVER_OPENED +
+      "5 is empty.\" (open it first, as in \"open #5 w:FILE\")",
+      "s:7: warning: \"5+#300\" is read as 5: an expression must start with a variable, #N or @N"}},
+    {"division by a literal zero", "set #8 #1/0\ncache #8 #1%#2/\nset #8 #1/-0\nset #8 #1/#2\nset #8 #1/10\n",
+     {"s:1: error: \"#1/0\"" + DIVIDES, "s:2: error: \"#1%#2/\"" + DIVIDES, "s:3: error: \"#1/-0\"" + DIVIDES}},
+    {"a blank inside a value", "set #8 #1 + #2\ncache #8 5 ; a comment after the value\n",
+     {"s:1: warning: the value ends at the first blank: the helper computes \"#1\" and ignores the rest from \"+\" "
+      "on (write an expression without blanks)"}},
+    {"lines that rely on what an earlier line left", "set #5\ncache\ngoto\nopen #2\nif #1 =\n2 x\n",
+     {"s:1: warning: set #5 without a value" + RELIES, "s:2: warning: cache without a target variable" + RELIES,
+      "s:3: warning: goto without a label name: the helper jumps to whatever name an earlier line left",
+      "s:4: warning: open #2 without a mode and file name" + RELIES,
+      "s:5: warning: if #1 = without a value to compare with" + RELIES,
+      "s:5: error: this if has no endif: whenever its condition fails, the helper skips the rest of the script"}},
+    {"if operators and operands",
+     "if #1 ! 5\nendif\nif #1 != 5\nendif\nif #1\nendif\nif x = 5\nendif\nif #1 >= 5\nendif\n"
+     "if #1 = 12abc\nendif\nif #101 = #102\nendif\n",
+     {"s:1: warning: \"!\" is not a comparison (only =, > and < are): the helper compares nothing and always runs "
+      "the block",
+      "s:3: warning: \"!\" is not a comparison (only =, > and < are): the helper compares nothing and always runs "
+      "the block; there is no \"!=\"",
+      "s:5: warning: this if has no comparison (=, > or <): the helper always runs the block",
+      "s:7: warning: the left side of this if must be a variable, #N or @N: the helper reads no comparison and "
+      "always runs the block",
+      "s:9: warning: there is no \">=\": the helper reads \">\" and compares with \"=\", which counts as 0",
+      "s:9: note: this condition holds when #1 is less than 0", "s:11: warning: \"12abc\" is read as 12",
+      "s:13: error: #101" + NO_VARIABLE, "s:13: error: #102" + NO_VARIABLE}},
+    {"comparisons the other way round", "if #1 > 5\nendif\nif @3 < #2\nendif\nif #1 = 5\nendif\n",
+     {"s:1: note: this condition holds when #1 is less than 5",
+      "s:3: note: this condition holds when @3 is greater than #2"}},
+};
+
+TEST(Check, ReportsEachFaultOnItsLine)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(check(c.script), c.report);
+    }
+}
+
+TEST(Check, ACleanScriptHasNoFindings)
+{
+    const std::string script =
+        "; comment\n\t: label\n   \n\nopen #2 w:out.txt\nread #7 sens\nif #7 > 5\nset #7 #7+1\nelse\n"
+        "cache #8 @7*-2\nendif\n2 [#7] #7\n0 echo\nwrite x\nsend y #100\ngoto label2\n:label2\nset #0 0";
+    std::vector<std::string> report = check(script);
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0], "s:7: note: this condition holds when #7 is less than 5");
+}
+
+// A long line runs as pieces of 99 characters: each piece is checked as
+// the helper runs it, under the number of the line it comes from.
+TEST(Check, PiecesOfALongLineReportTheirOwnLine)
+{
+    const std::string tooLong =
+        "s:2: error: this line is longer than 98 characters: the helper cuts it every 99 characters and runs each "
+        "piece as a line of its own";
+    const std::string script = "send a\nsend " + repeated(145, 'x') + "\nBad\n";
+    const std::vector<std::string> expected = {
+        tooLong, "s:2: error: \"" + repeated(51, 'x') + "\" " + PARSE_ERROR, "s:3: error: \"Bad\" " + PARSE_ERROR};
+    EXPECT_EQ(check(script), expected);
+
+    std::string crlf;
+    for (char ch : script)
+        crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(check(crlf), expected);
+}
+
+TEST(Check, LineLengthsAtTheCut)
+{
+    const std::string fits = "send " + repeated(93, 'x');
+    const std::string oneOver = fits + "x";
+    EXPECT_EQ(check(fits + "\nBad\n"), std::vector<std::string>{"s:2: error: \"Bad\" " + PARSE_ERROR});
+    EXPECT_EQ(check(fits + "\r\nBad\r\n"), std::vector<std::string>{"s:2: error: \"Bad\" " + PARSE_ERROR});
+    // 99 characters with a line feed: the line feed alone is the second piece.
+    std::vector<std::string> report = check(oneOver + "\nBad\n");
+    ASSERT_EQ(report.size(), 2u);
+    EXPECT_EQ(report[0].rfind("s:1: error: this line is longer than 98 characters", 0), 0u);
+    EXPECT_EQ(report[1], "s:2: error: \"Bad\" " + PARSE_ERROR);
+    // The last line, with no line feed, is read whole.
+    EXPECT_EQ(check(oneOver), std::vector<std::string>{});
+}
+
+TEST(Check, SummaryCountsErrorsAndWarningsOfEveryFile)
+{
+    Tally tally;
+    std::string report;
+    checkFile("no-such-script.vsq", report, tally);
+    EXPECT_EQ(report, "no-such-script.vsq: error: cannot open the script\n");
+    tally.warnings = 2;
+    EXPECT_EQ(summaryLine(tally), "1 errors, 2 warnings\n");
+}
+
+}  // namespace

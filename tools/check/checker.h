@@ -1,0 +1,34 @@
+// The script checker: reads a script exactly as the helper reads it and
+// reports what will misbehave, without running a single statement.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+enum class Severity { Error, Warning, Note };
+
+struct Finding {
+    int line = 0;  // the script's own line number, whatever piece it was in
+    Severity severity = Severity::Error;
+    std::string message;
+};
+
+// Checks the script from where the file stands to its end. Findings come
+// in line order.
+std::vector<Finding> checkScript(std::FILE* script);
+
+struct Tally {
+    int errors = 0;
+    int warnings = 0;
+};
+
+// Checks the script at path, appends its report lines to report and
+// counts them. A file that cannot be opened counts as one error.
+void checkFile(const std::string& path, std::string& report, Tally& tally);
+
+// "FILE:LINE: error: MESSAGE", the form editors and build tools read.
+std::string reportLine(const std::string& path, const Finding& finding);
+
+// "N errors, N warnings"; notes are not counted.
+std::string summaryLine(const Tally& tally);

@@ -1,0 +1,43 @@
+// vostrel-check SCRIPT...: checks each script, prints one report line per
+// finding and a summary. Exit status 1 when any script has an error, 0
+// when none has, 2 when there is no script to check.
+#include <cstdio>
+#include <string>
+
+#include "tools/check/checker.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: vostrel-check SCRIPT...\n"
+    "Checks each script for mistakes without running it and reports them as\n"
+    "FILE:LINE: error: MESSAGE (or warning, or note), then how many there were.\n"
+    "Exit status: 1 when a script has an error, 0 when none has.\n";
+
+void print(std::FILE* out, const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        print(stderr, USAGE);
+        return 2;
+    }
+    const std::string first = argv[1];
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        print(stdout, USAGE);
+        return 0;
+    }
+    Tally tally;
+    for (int k = 1; k < argc; ++k) {
+        std::string report;
+        checkFile(argv[k], report, tally);
+        print(stdout, report);
+    }
+    print(stdout, summaryLine(tally));
+    return tally.errors > 0 ? 1 : 0;
+}
