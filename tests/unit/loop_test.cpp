@@ -188,3 +188,45 @@ TEST(Console, EveryPrintReachesThePipeAtOnce)
     std::fclose(out);
     close(ends[0]);
 }
+
+// Start-up failures end the run before the keyboard is touched, so the
+// whole program can run here. The log is found through the Wine prefix.
+TEST(StartUp, FailuresPrintTheirMessageAndEndWithZero)
+{
+    const std::string logError = "Error opening file C:\\HELPER.LOG\n";
+    const std::string scriptError = "Error opening readscript.\n";
+    struct Case {
+        bool logThere;
+        std::vector<std::string> args;
+        std::string want;
+    };
+    const Case cases[] = {
+        {false, {}, logError},
+        {false, {"given.vsq"}, logError},
+        {true, {}, scriptError},
+        {true, {""}, scriptError},
+        {true, {"missing.vsq"}, scriptError},
+        {true, {"dir"}, scriptError},
+        {true, {"given.vsq", "given.vsq"}, scriptError},
+    };
+    for (const Case& c : cases) {
+        fixture::TempDir dir;
+        fixture::ChangeDir inside(dir.path());
+        std::filesystem::create_directories(dir.path() / "prefix" / "drive_c");
+        std::filesystem::create_directories(dir.path() / "dir");
+        if (c.logThere)
+            fixture::writeFile(dir.file("prefix/drive_c/helper.log"), axesLog(0));
+        fixture::writeFile(dir.file("given.vsq"), "frob\n");
+        setenv("WINEPREFIX", dir.file("prefix").c_str(), 1);
+
+        std::vector<char*> argv{const_cast<char*>("vostrel-helper")};
+        for (const std::string& arg : c.args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        testing::internal::CaptureStdout();
+        int status = runHelper(static_cast<int>(c.args.size() + 1), argv.data());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.want) << c.args.size() << " arguments";
+        EXPECT_EQ(status, 0);
+    }
+    unsetenv("WINEPREFIX");
+}
