@@ -88,7 +88,8 @@ TEST(Apstring, AssignmentKeepsALargeArrayAndGrowsToExactlyTheText)
     EXPECT_EQ(one.length(), 1);
 
     apstring self("same");
-    self = self;
+    const apstring& alias = self;
+    self = alias;
     EXPECT_STREQ(self.c_str(), "same");
 
     apstring tail("head and tail");
