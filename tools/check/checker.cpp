@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "engine/reader.h"
 #include "engine/statements.h"
@@ -301,24 +302,28 @@ private:
         if (labels.size() == static_cast<std::size_t>(MAXLABELS))
             warning("more than 100 labels: the helper keeps the first 100 and ignores this one and every "
                     "label after it");
-        if (const LabelLine* first = findLabel(name, labels.size()))
+        if (const LabelLine* first = firstLabel(name))
             warning("label " + quoted(name) + " is already defined at line " + std::to_string(first->line) +
                     ": goto always goes to that one");
+        else
+            firstLabelNamed[name] = labels.size();
         labels.push_back({name, pieces.number(), pieceCount});
     }
 
-    const LabelLine* findLabel(const std::string& name, std::size_t among) const
+    const LabelLine* firstLabel(const std::string& name) const
     {
-        for (std::size_t k = 0; k < among && k < labels.size(); ++k) {
-            if (labels[k].name == name)
-                return &labels[k];
-        }
-        return nullptr;
+        auto found = firstLabelNamed.find(name);
+        return found == firstLabelNamed.end() ? nullptr : &labels[found->second];
     }
 
-    // The label a goto reaches: the first of that name among those the
-    // helper keeps.
-    const LabelLine* gotoTarget(const std::string& name) const { return findLabel(name, MAXLABELS); }
+    bool kept(const LabelLine& label) const { return &label - labels.data() < MAXLABELS; }
+
+    // The label a goto reaches: the first of that name, if the helper kept it.
+    const LabelLine* gotoTarget(const std::string& name) const
+    {
+        const LabelLine* first = firstLabel(name);
+        return first != nullptr && kept(*first) ? first : nullptr;
+    }
 
     void checkGoto(const char* line)
     {
@@ -577,48 +582,68 @@ private:
 
     void checkGotos()
     {
+        std::vector<const LabelLine*> targets;
+        std::vector<bool> targeted(labels.size(), false);
         for (const GotoLine& jump : gotos) {
-            if (jump.name.empty())
-                continue;
-            const LabelLine* target = gotoTarget(jump.name);
-            if (target == nullptr)
+            const LabelLine* target = jump.name.empty() ? nullptr : gotoTarget(jump.name);
+            targets.push_back(target);
+            if (target != nullptr)
+                targeted[static_cast<std::size_t>(target - labels.data())] = true;
+            else if (!jump.name.empty())
                 reportAt(jump.line, Severity::Error, missingLabelMessage(jump.name));
-            else if (!jump.insideBlock && target->piece < jump.piece && !leavesLoop(target->piece, jump.piece))
-                reportAt(jump.line, Severity::Warning,
-                         "goto " + quoted(jump.name) + " jumps back to line " + std::to_string(target->line) +
-                             " whatever happens, and nothing in between jumps out: the pass never ends");
+        }
+        for (std::size_t k = 0; k < labels.size(); ++k) {
+            if (targeted[k])
+                checkJumpsBackTo(labels[k], targets);
         }
     }
 
-    std::string missingLabelMessage(const std::string& name) const
+    // A goto back to the label from outside any block runs again and again,
+    // unless a goto in between can leave: one to a label before this one or
+    // past the goto, or one without a name, which may go anywhere.
+    void checkJumpsBackTo(const LabelLine& label, const std::vector<const LabelLine*>& targets)
+    {
+        bool leavesBefore = false;
+        int farthest = label.piece;  // the farthest label a goto since this one reaches
+        for (std::size_t k = 0; k < gotos.size(); ++k) {
+            const GotoLine& jump = gotos[k];
+            if (jump.piece < label.piece)
+                continue;
+            const LabelLine* target = targets[k];
+            if (target == &label && !jump.insideBlock && !leavesBefore && farthest < jump.piece)
+                reportAt(jump.line, Severity::Warning,
+                         "goto " + quoted(jump.name) + " jumps back to line " + std::to_string(label.line) +
+                             " whatever happens, and nothing in between jumps out: the pass never ends");
+            if (jump.name.empty() || (target != nullptr && target->piece < label.piece))
+                leavesBefore = true;
+            if (target != nullptr)
+                farthest = std::max(farthest, target->piece);
+        }
+    }
+
+    std::string missingLabelMessage(const std::string& name)
     {
         std::string message = "goto " + quoted(name) + " finds no label " + quoted(":" + name) +
                               ", so it does nothing";
-        if (const LabelLine* ignored = findLabel(name, labels.size()))
+        if (const LabelLine* ignored = firstLabel(name))
             return message + "; the one at line " + std::to_string(ignored->line) +
                    " comes after the first 100 labels, which are all the helper keeps";
-        for (std::size_t k = 0; k < labels.size() && k < MAXLABELS; ++k) {
-            if (lowerCase(labels[k].name) == lowerCase(name))
-                return message + "; labels are case-sensitive: did you mean " + quoted(":" + labels[k].name) +
-                       " at line " + std::to_string(labels[k].line) + "?";
-        }
+        if (const LabelLine* other = keptLabelInAnyCase(name))
+            return message + "; labels are case-sensitive: did you mean " + quoted(":" + other->name) +
+                   " at line " + std::to_string(other->line) + "?";
         return message;
     }
 
-    // Whether a goto between a label and a goto back to it can leave the
-    // lines in between. One without a name may go anywhere.
-    bool leavesLoop(int from, int to) const
+    const LabelLine* keptLabelInAnyCase(const std::string& name)
     {
-        for (const GotoLine& jump : gotos) {
-            if (jump.piece <= from || jump.piece >= to)
-                continue;
-            if (jump.name.empty())
-                return true;
-            const LabelLine* target = gotoTarget(jump.name);
-            if (target != nullptr && (target->piece < from || target->piece > to))
-                return true;
+        if (keptLabelLowerCase.empty()) {
+            for (std::size_t k = labels.size(); k-- > 0;) {
+                if (kept(labels[k]))
+                    keptLabelLowerCase[lowerCase(labels[k].name)] = k;
+            }
         }
-        return false;
+        auto found = keptLabelLowerCase.find(lowerCase(name));
+        return found == keptLabelLowerCase.end() ? nullptr : &labels[found->second];
     }
 
     void checkSlotWrites()
@@ -640,6 +665,8 @@ private:
     std::vector<Finding> findings;
     std::vector<OpenBlock> blocks;
     std::vector<LabelLine> labels;
+    std::unordered_map<std::string, std::size_t> firstLabelNamed;
+    std::unordered_map<std::string, std::size_t> keptLabelLowerCase;  // filled on first use
     std::vector<GotoLine> gotos;
     std::vector<SlotWrite> slotWrites;
     bool openedSlots[MAXFILES + 1] = {};
