@@ -34,13 +34,30 @@ public:
     int readKey();
 
 private:
+    friend class FileWatch;  // an idle wait also wakes for a key
     struct State;
     State* state;
 };
 
-// Waits until the file at a path may have changed, or at most maxMs
-// milliseconds. Used while the game has not yet written what the helper
-// needs, so that waiting costs no CPU.
+// Lets the helper sleep while nothing it reads can have changed: it watches
+// one file by its path, so that a file removed and made anew is still seen.
+//
+// Every platform provides these calls with this contract:
+// - markSeen() takes every change made so far as seen. The helper calls it
+//   just before it reads the file through, so that a change made while it
+//   reads still wakes the next wait().
+// - wait() sleeps until the file changes, until a key is waiting on the
+//   keyboard (when one is given and its input has not ended: after the end
+//   of a pipe or file nothing can arrive, so it must not wake the wait), or
+//   until maxMs milliseconds have passed. It returns at once for a change
+//   made after the last markSeen() or wait() that no wait() has reported
+//   yet, and for a key already waiting. It returns true when a change or a
+//   key woke it, false when the time ran out.
+// A notification may be only a hint: where the system may withhold it for a
+// while (Windows, for a file the writer keeps open) wait() sleeps at most
+// 10 ms whatever maxMs says, and true may also mean "look again". Where no
+// notifications are to be had, wait() only sleeps. Either way the caller
+// reads the file again after every wait, so nothing is ever missed.
 class FileWatch {
 public:
     explicit FileWatch(const std::string& path);
@@ -48,7 +65,8 @@ public:
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
 
-    void wait(int maxMs);
+    void markSeen();
+    bool wait(int maxMs, const Keyboard* keyboard = nullptr);
 
 private:
     struct State;

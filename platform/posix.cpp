@@ -1,14 +1,20 @@
 // POSIX side of the platform shim.
 #include "platform/platform.h"
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <thread>
-#include <chrono>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 
 namespace platform {
 
@@ -132,22 +138,172 @@ int Keyboard::readKey()
 
 // ---- file watch -----------------------------------------------------------
 
+namespace {
+
+#ifdef __linux__
+// The game appends through a handle it keeps open (IN_MODIFY), may empty and
+// rewrite the file in place (IN_MODIFY again), or change it by other means
+// that touch its attributes or close it after writing.
+constexpr std::uint32_t contentEvents =
+    IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+// On the directory: the file removed, made anew or renamed over.
+constexpr std::uint32_t entryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+#endif
+
+std::string directoryOf(const std::string& path)
+{
+    std::string::size_type slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string entryOf(const std::string& path)
+{
+    std::string::size_type slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int millisecondsUntil(std::chrono::steady_clock::time_point deadline)
+{
+    auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero())
+        return 0;
+    // Rounded up: a poll that wakes a little early would otherwise spin.
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+}  // namespace
+
+// Without inotify (another POSIX system, or none to be had) fd stays -1 and
+// a wait only sleeps: the caller's fallback interval keeps it prompt.
 struct FileWatch::State {
     std::string path;
+    std::string entry;    // the file's name in its directory
+    int fd = -1;
+    int fileWatch = -1;   // -1 while the file is missing
+    int directoryWatch = -1;
+
+#ifdef __linux__
+    void open()
+    {
+        fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        restoreWatches();
+    }
+
+    // A watch lost (the file removed, the directory gone) is set up again,
+    // so the helper never sleeps on a file that is no longer the one at the
+    // path.
+    void restoreWatches()
+    {
+        if (fd < 0)
+            return;
+        if (directoryWatch < 0)
+            directoryWatch = inotify_add_watch(fd, directoryOf(path).c_str(), entryEvents | IN_ONLYDIR);
+        if (fileWatch < 0)
+            watchFile();
+    }
+
+    void watchFile()
+    {
+        int wd = inotify_add_watch(fd, path.c_str(), contentEvents);
+        if (wd >= 0)
+            fileWatch = wd;
+    }
+
+    // Reads what is queued, without blocking. Returns whether any of it may
+    // mean the file changed.
+    bool takeEvents()
+    {
+        alignas(inotify_event) char buffer[4096];
+        bool changed = false;
+        for (;;) {
+            ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                changed = concernsFile(*event) || changed;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        restoreWatches();
+        return changed;
+    }
+
+    // Every watch but the directory's is on the file: a file renamed over
+    // keeps the old one's watch as well, and both count, since the helper
+    // may still hold the old one open.
+    bool concernsFile(const inotify_event& event)
+    {
+        if (event.mask & IN_Q_OVERFLOW)
+            return true;
+        if (event.wd != directoryWatch) {
+            if ((event.mask & IN_IGNORED) && event.wd == fileWatch)
+                fileWatch = -1;
+            return true;
+        }
+        if (event.mask & IN_IGNORED) {
+            directoryWatch = -1;
+            return true;
+        }
+        if (event.len == 0 || entry != event.name)
+            return false;
+        if (event.mask & (IN_CREATE | IN_MOVED_TO))
+            watchFile();
+        return true;
+    }
+#else
+    void open() {}
+    bool takeEvents() { return false; }
+#endif
 };
 
-FileWatch::FileWatch(const std::string& path) : state(new State{path}) {}
+FileWatch::FileWatch(const std::string& path) : state(new State{path, entryOf(path)})
+{
+    state->open();
+}
 
 FileWatch::~FileWatch()
 {
+    if (state->fd >= 0)
+        close(state->fd);
     delete state;
 }
 
-void FileWatch::wait(int maxMs)
+void FileWatch::markSeen()
 {
-    int ms = maxMs < 1 ? maxMs : 1;
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (state->fd >= 0)
+        state->takeEvents();
+}
+
+bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
+{
+    if (keyboard != nullptr && keyboard->state->pending)
+        return true;
+    // At the end of a pipe or file standard input is always readable.
+    bool keys = keyboard != nullptr && !keyboard->state->ended;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs > 0 ? maxMs : 0);
+    for (;;) {
+        struct pollfd watched[2];
+        nfds_t count = 0;
+        if (state->fd >= 0)
+            watched[count++] = {state->fd, POLLIN, 0};
+        if (keys)
+            watched[count++] = {STDIN_FILENO, POLLIN, 0};
+        int left = millisecondsUntil(deadline);
+        int ready = poll(watched, count, left);
+        if (ready < 0 && errno != EINTR) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(left));
+            return false;
+        }
+        if (keys && watched[count - 1].revents != 0)
+            return true;
+        if (state->fd >= 0 && watched[0].revents != 0 && state->takeEvents())
+            return true;
+        if (ready == 0 || millisecondsUntil(deadline) == 0)
+            return false;
+    }
 }
 
 }  // namespace platform
