@@ -4,6 +4,10 @@
 
 namespace {
 
+// The longest the helper sleeps without a notification: some file systems
+// (network shares, some FUSE mounts) send none at all.
+constexpr int FALLBACKMS = 100;
+
 bool matches(const char* line, consolevariable& variable)
 {
     if (variable.logappear.length() == 0)
@@ -18,8 +22,9 @@ bool matches(const char* line, consolevariable& variable)
 // what has been read was rewritten, and is scanned again from its start.
 long long ConsoleLog::waitForMore(long long pieceStart, long long readTo)
 {
+    waitedThisRefresh = true;
     if (watch != nullptr)
-        watch->wait(1);
+        watch->wait(FALLBACKMS);
     if (afterWait)
         afterWait();
     long long size = platform::fileSize(reader.file());
@@ -44,8 +49,24 @@ bool ConsoleLog::scan(consolevariable& variable, bool waiting)
     }
 }
 
+void ConsoleLog::beginRefresh()
+{
+    waitedThisRefresh = false;
+    if (watch != nullptr)
+        watch->markSeen();
+}
+
+// A refresh that had to wait has seen the log change under it, and the next
+// one may read it differently: that cycle does not sleep.
+void ConsoleLog::waitForChange(const platform::Keyboard* keyboard)
+{
+    if (watch != nullptr && !waitedThisRefresh)
+        watch->wait(FALLBACKMS, keyboard);
+}
+
 void refresh(VariableTable& variables, ConsoleLog& log)
 {
+    log.beginRefresh();
     log.scan(variables.continueval, true);
     for (int n = VARIABLES + 1; n <= MAXUSERVARIABLES; ++n)
         variables.setValue(n, 0);

@@ -21,6 +21,14 @@ public:
 
     std::FILE* file() const { return reader.file(); }
 
+    // Called as a refresh begins: from here on every change of the log
+    // counts as new.
+    void beginRefresh();
+    // Sleeps until the log has changed since the last refresh began, a key
+    // arrives on the keyboard (when given), or a short interval has passed.
+    // Returns at once when the log changed while that refresh ran.
+    void waitForChange(const platform::Keyboard* keyboard);
+
     // Called after every pause of a waiting scan, before it looks at the log
     // again: lets a test play the game's part at exactly that moment.
     void onWait(std::function<void()> hook) { afterWait = std::move(hook); }
@@ -30,6 +38,7 @@ private:
 
     LineReader reader;
     platform::FileWatch* watch;
+    bool waitedThisRefresh = false;
     std::function<void()> afterWait;
 };
 
