@@ -21,31 +21,38 @@ void runPass(Helper& helper)
 
 namespace {
 
-void decideTrigger(Helper& helper)
+// Returns whether a pass ran.
+bool decideTrigger(Helper& helper)
 {
     int32_t trigger = helper.variables.continueval.value;
-    if (trigger == 0 && !helper.forced)
+    if (trigger == 0 && !helper.forced) {
         helper.armed = true;
-    else if (helper.armed || trigger == 2)
+    } else if (helper.armed || trigger == 2) {
         runPass(helper);
+        return true;
+    }
+    return false;
 }
 
-void takeKey(Helper& helper, KeySource& keys)
+// Returns whether a key was read.
+bool takeKey(Helper& helper, KeySource& keys)
 {
     if (!keys.keyWaiting())
-        return;
+        return false;
     int key = keys.readKey();
     if (key == ' ') {
         helper.forced = helper.armed = true;
     } else if (key == 'q') {
         helper.quitRequested = helper.forced = helper.armed = true;
     }
+    return true;
 }
 
 class KeyboardKeys : public KeySource {
 public:
     bool keyWaiting() override { return keyboard.keyWaiting(); }
     int readKey() override { return keyboard.readKey(); }
+    const platform::Keyboard* wakingKeyboard() const override { return &keyboard; }
 
 private:
     platform::Keyboard keyboard;
@@ -65,8 +72,12 @@ bool pollCycle(Helper& helper, KeySource& keys, int& exitStatus)
         return false;
     }
     refresh(helper.variables, helper.log);
-    decideTrigger(helper);
-    takeKey(helper, keys);
+    bool passRan = decideTrigger(helper);
+    bool keyRead = takeKey(helper, keys);
+    // Otherwise the next cycle would only repeat this one (a #0 of 2 always
+    // runs a pass) until the game writes the log or a key arrives.
+    if (!passRan && !keyRead)
+        helper.log.waitForChange(keys.wakingKeyboard());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/helper.h"
+#include "platform/platform.h"
 
 // Where the poll loop's keys come from: the keyboard in the program, a
 // string of keys in the tests.
@@ -11,6 +12,9 @@ public:
     virtual ~KeySource() = default;
     virtual bool keyWaiting() = 0;
     virtual int readKey() = 0;
+    // The keyboard whose keys wake an idle cycle; none when every key is
+    // there from the start.
+    virtual const platform::Keyboard* wakingKeyboard() const { return nullptr; }
 };
 
 // One pass over the script, from its first line to its end.
