@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -8,11 +10,25 @@
 
 namespace {
 
+// tmpfile() wants the root of the drive on Windows; a named file in the
+// temporary folder works everywhere. Test processes run side by side, so
+// the name is random.
+std::filesystem::path scriptPath()
+{
+    static std::mt19937_64 names{std::random_device{}()};
+    return std::filesystem::temp_directory_path() / ("vostrel-check-" + std::to_string(names()) + ".vsq");
+}
+
 // The report lines for a script, as vostrel-check prints them for a file
 // named s.
 std::vector<std::string> check(const std::string& script)
 {
-    std::FILE* file = std::tmpfile();
+    const std::filesystem::path path = scriptPath();
+    std::FILE* file = std::fopen(path.string().c_str(), "w+b");
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot create " << path;
+        return {};
+    }
     std::fwrite(script.data(), 1, script.size(), file);
     std::rewind(file);
     std::vector<std::string> lines;
@@ -21,6 +37,7 @@ std::vector<std::string> check(const std::string& script)
         lines.push_back(line.substr(0, line.size() - 1));
     }
     std::fclose(file);
+    std::filesystem::remove(path);
     return lines;
 }
 
@@ -77,7 +94,7 @@ const std::vector<Case> cases = {
     {"a jump back into a block", "if #1 = 1\n:in\nendif\ngoto in\n",
      {"s:4: warning: goto \"in\" jumps back to line 2 whatever happens, and nothing in between jumps out: the pass "
       "never ends"}},
-    {"unbalanced blocks", "endif\nif #1 = 1\nelse\nelse\nendif\nelse\nsend skipped\nendif\nif #2 = 2\n",
+    {"unbalanced blocks", "endif\nif #1 = 1\nelse\nelse\nendif\nelse\nelse\nendif\nif #2 = 2\n",
      {"s:1: error: endif without an open if",
       "s:4: warning: a second else in the if block of line 2: the lines after it never run",
       "s:6: error: else without an open if: the lines after it, up to the next endif, never run",
@@ -161,9 +178,10 @@ TEST(Check, PiecesOfALongLineReportTheirOwnLine)
     const std::string tooLong =
         "s:2: error: this line is longer than 98 characters: the helper cuts it every 99 characters and runs each "
         "piece as a line of its own";
-    const std::string script = "send a\nsend " + repeated(145, 'x') + "\nBad\n";
-    const std::vector<std::string> expected = {
-        tooLong, "s:2: error: \"" + repeated(51, 'x') + "\" " + PARSE_ERROR, "s:3: error: \"Bad\" " + PARSE_ERROR};
+    const std::string script = "send a\nsend " + repeated(245, 'x') + "\nBad\n";
+    const std::vector<std::string> expected = {tooLong, "s:2: error: \"" + repeated(99, 'x') + "\" " + PARSE_ERROR,
+                                               "s:2: error: \"" + repeated(52, 'x') + "\" " + PARSE_ERROR,
+                                               "s:3: error: \"Bad\" " + PARSE_ERROR};
     EXPECT_EQ(check(script), expected);
 
     std::string crlf;

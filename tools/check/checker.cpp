@@ -341,6 +341,8 @@ private:
             return;
         }
         OpenBlock& block = blocks.back();
+        if (block.orphanElse)
+            return;
         if (block.elseLine != 0) {
             warning("a second else in the if block of line " + std::to_string(block.line) +
                     ": the lines after it never run");
