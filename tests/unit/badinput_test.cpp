@@ -118,8 +118,10 @@ TEST(BadInput, ScriptLines)
 
 TEST(BadInput, ReadOnlySlotFile)
 {
+#ifndef _WIN32
     if (geteuid() == 0)
         GTEST_SKIP() << "root writes to read-only files";
+#endif
     HelperFixture f(axes, "open #1 a:locked.txt\n1 text\n");
     ChangeDir cwd(f.tempDir().path());
     fixture::writeFile("locked.txt", "kept\r\n");

@@ -12,7 +12,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,32 @@
 #include "engine/loop.h"
 #include "engine/statements.h"
 #include "platform/platform.h"
+
+#ifdef _WIN32
+#include <cerrno>
+#include <cstring>
+#include <direct.h>
+#include <process.h>
+
+// Windows has no mkdtemp: the same contract, names from the process id and
+// a count.
+inline char* mkdtemp(char* pattern)
+{
+    static unsigned count = 0;
+    char* name = pattern + std::strlen(pattern) - 6;
+    for (int attempt = 0; attempt < 4096; ++attempt) {
+        unsigned id = (static_cast<unsigned>(_getpid()) * 4096u + count++) & 0xffffffu;
+        std::snprintf(name, 7, "%06x", id);
+        if (_mkdir(pattern) == 0)
+            return pattern;
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
+}
+#else
+#include <unistd.h>
+#endif
 
 namespace fixture {
 

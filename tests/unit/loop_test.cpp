@@ -167,6 +167,7 @@ TEST(RunPass, ValuesAPassStoresInSevenToHundredDoNotReachTheNext)
     EXPECT_EQ(f.output(), "Set operation successful:\tempty 5\nSet operation successful:\tempty 5\n");
 }
 
+#ifndef _WIN32
 // Every report line must reach a pipe at once, however the stream is
 // buffered, so a user watching the helper's output sees each line as it
 // happens.
@@ -188,9 +189,13 @@ TEST(Console, EveryPrintReachesThePipeAtOnce)
     std::fclose(out);
     close(ends[0]);
 }
+#endif
 
+#ifndef _WIN32
 // Start-up failures end the run before the keyboard is touched, so the
 // whole program can run here. The log is found through the Wine prefix.
+// (On Windows the log is the machine's own C:\helper.log; the end-to-end
+// cases cover start-up there.)
 TEST(StartUp, FailuresPrintTheirMessageAndEndWithZero)
 {
     const std::string logError = "Error opening file C:\\HELPER.LOG\n";
@@ -230,3 +235,4 @@ TEST(StartUp, FailuresPrintTheirMessageAndEndWithZero)
     }
     unsetenv("WINEPREFIX");
 }
+#endif
