@@ -1,0 +1,222 @@
+// In-process figures, each timed against its floor in the same iterations,
+// so that a busy machine slows both alike and the ratio stays meaningful:
+// - a pass over a script of 1,000 set and write lines, against the same
+//   opens, writes and closes of the command file and the same console
+//   writes done by a bare loop;
+// - a refresh of a log with other console lines before the listing lines,
+//   against a plain read of the bytes the refresh scans (the log seven times).
+// The figure itself is the benchmark's time; "floor" and "ratio" are
+// counters beside it.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/helper.h"
+#include "engine/loop.h"
+#include "engine/statements.h"
+#include "link/consolelog.h"
+#include "platform/platform.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        root = pattern;
+    }
+    ~TempDir() { std::filesystem::remove_all(root); }
+    std::string file(const char* name) const { return (root / name).string(); }
+
+private:
+    std::filesystem::path root;
+};
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+}
+
+std::string listing(const char* name, int value)
+{
+    std::string line = name;
+    line.resize(15, ' ');
+    return line + " :        " + std::to_string(value) + "\r\n";
+}
+
+std::string listingLines()
+{
+    static const char* const names[] = {"joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyadvaxisz",
+                                        "joyadvaxisr", "joyadvaxisu", "joyadvaxisv"};
+    std::string lines;
+    for (int k = 0; k < 7; ++k)
+        lines += listing(names[k], k == 0 ? 0 : 10 * k);
+    return lines;
+}
+
+// What else a game's console shows, in CR LF lines of mixed length, now and
+// then one longer than a reader's piece.
+std::string otherConsoleLines(std::size_t bytes)
+{
+    static const char* const lines[] = {
+        "Execing writescript.cfg\r\n",
+        "]joyadvanced\r\n",
+        "Couldn't exec autoexec.cfg\r\n",
+        "player entered the game\r\n",
+        "Loading map start... 1734 entities, 212 brushes, 96 textures precached\r\n",
+        "joyadvanced is \"1\"\r\n",
+        "CL_SignonReply: 2\r\n",
+        "Sound: 22050 Hz, 16 bit stereo, channel buffer of 4096 samples, 8 kb mixahead, dma at 0x7f00a000\r\n",
+        "\r\n",
+        "unknown command \"frobnicate\"\r\n",
+        "A console line that runs on and on past the width of a reader's piece of ninety-nine "
+        "characters, as a long chat message or a path list does\r\n",
+    };
+    std::string text;
+    for (std::size_t k = 0; text.size() < bytes; ++k)
+        text += lines[(k * 7) % (sizeof lines / sizeof lines[0])];
+    text.resize(bytes);
+    text += "\r\n";
+    return text;
+}
+
+std::FILE* openOrDie(const std::string& path, const char* mode)
+{
+    std::FILE* file = platform::openShared(path, mode);
+    if (file == nullptr)
+        std::abort();
+    return file;
+}
+
+// ---- pass -----------------------------------------------------------------
+
+constexpr int STATEMENTS = 1000;
+
+std::string passScript()
+{
+    std::string script;
+    for (int k = 0; k < STATEMENTS / 2; ++k)
+        script += "set #2 #1*2\r\nwrite [#3] #1\r\n";
+    return script;
+}
+
+// What the pass does to files, and nothing else: the command file emptied,
+// then per statement one open for appending, one write of the line, one
+// close, and one report line on the console.
+void passFloor(const std::string& commandFile, Console& console)
+{
+    if (std::FILE* commands = platform::openShared(commandFile, "wb"))
+        std::fclose(commands);
+    static const std::string lines[2] = {"joyadvaxisy 20\r\n", "joyadvaxisz 10\r\n"};
+    static const std::string reports[2] = {"Set operation successful:\tjoyadvaxisy 20\n",
+                                           "Write operation successful:\tjoyadvaxisz 10\n"};
+    for (int k = 0; k < STATEMENTS; ++k) {
+        std::FILE* commands = platform::openShared(commandFile, "ab");
+        std::fwrite(lines[k % 2].data(), 1, lines[k % 2].size(), commands);
+        std::fclose(commands);
+        console.print(reports[k % 2]);
+    }
+}
+
+void BM_Pass(benchmark::State& state)
+{
+    TempDir dir;
+    writeFile(dir.file("helper.log"), listingLines());
+    writeFile(dir.file("readscript.vsq"), passScript());
+    std::FILE* devnull = openOrDie("/dev/null", "ab");
+    Console console(devnull);
+    auto helper = std::make_unique<Helper>(console, openOrDie(dir.file("helper.log"), "rb"),
+                                           openOrDie(dir.file("readscript.vsq"), "rb"), nullptr);
+    helper->commandFile = dir.file("writescript.cfg");
+    refresh(helper->variables, helper->log);
+
+    double floor = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        runPass(*helper);
+        state.SetIterationTime(secondsSince(start));
+        start = Clock::now();
+        passFloor(helper->commandFile, console);
+        floor += secondsSince(start);
+    }
+    state.counters["floor"] = benchmark::Counter(floor, benchmark::Counter::kAvgIterations);
+    state.counters["statements"] = STATEMENTS;
+    closeAllFiles(*helper);
+    std::fclose(devnull);
+}
+BENCHMARK(BM_Pass)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// ---- refresh --------------------------------------------------------------
+
+// Seven times over, as the refresh reads it: from the start to the end, in
+// pieces as large as the line reader's.
+void plainRead(std::FILE* file, std::vector<char>& buffer)
+{
+    for (int scan = 0; scan < 7; ++scan) {
+        std::fseek(file, 0, SEEK_SET);
+        while (std::fread(buffer.data(), 1, buffer.size(), file) > 0) {
+        }
+        std::clearerr(file);
+    }
+}
+
+void BM_Refresh(benchmark::State& state)
+{
+    TempDir dir;
+    std::string log = otherConsoleLines(static_cast<std::size_t>(state.range(0))) + listingLines();
+    writeFile(dir.file("helper.log"), log);
+    ConsoleLog consoleLog(openOrDie(dir.file("helper.log"), "rb"), nullptr);
+    std::FILE* plain = openOrDie(dir.file("helper.log"), "rb");
+    std::setvbuf(plain, nullptr, _IONBF, 0);
+    std::vector<char> buffer(1 << 16);
+    VariableTable variables;
+
+    double floor = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        refresh(variables, consoleLog);
+        state.SetIterationTime(secondsSince(start));
+        start = Clock::now();
+        plainRead(plain, buffer);
+        floor += secondsSince(start);
+    }
+    if (variables.value(6) != 60)
+        state.SkipWithError("the refresh did not find the listing lines");
+    state.counters["floor"] = benchmark::Counter(floor, benchmark::Counter::kAvgIterations);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 7 * static_cast<int64_t>(log.size()));
+    std::fclose(plain);
+    std::fclose(consoleLog.file());
+}
+BENCHMARK(BM_Refresh)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Arg(1 << 10)
+    ->Arg(10 << 10)
+    ->Arg(100 << 10)
+    ->Arg(1 << 20)
+    ->Arg(10 << 20)
+    ->Arg(100 << 20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Prints the performance table from one run of the benchmarks.
+
+    table.py INPROCESS.json PROCESS.txt
+
+INPROCESS.json is Google Benchmark's JSON output of vostrel-bench (with
+repetitions); PROCESS.txt holds the "name value" lines of
+vostrel-bench-process. Every ratio is taken within one repetition, figure
+against the floor timed in the same iterations, and the median of those
+ratios is shown beside the median figure and floor.
+"""
+import json
+import statistics
+import sys
+
+UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def size_name(size):
+    for unit, scale in (("MB", 1 << 20), ("KB", 1 << 10)):
+        if size >= scale:
+            return f"{size // scale} {unit}"
+    return f"{size} B"
+
+
+def show_time(seconds):
+    if seconds >= 1e-1:
+        return f"{seconds:.2f} s"
+    if seconds >= 1e-3:
+        return f"{seconds * 1e3:.2f} ms"
+    return f"{seconds * 1e6:.1f} us"
+
+
+def in_process_rows(path):
+    with open(path) as f:
+        runs = json.load(f)["benchmarks"]
+    groups = {}
+    for run in runs:
+        if run.get("run_type") != "iteration":
+            continue
+        name = run["run_name"]
+        seconds = run["real_time"] * UNIT_SECONDS[run["time_unit"]]
+        groups.setdefault(name, []).append((seconds, run["floor"]))
+    rows = []
+    for name, samples in groups.items():
+        figure = statistics.median(s for s, _ in samples)
+        floor = statistics.median(f for _, f in samples)
+        ratio = statistics.median(s / f for s, f in samples)
+        if name.startswith("BM_Pass"):
+            label = "pass over 1,000 set and write lines"
+            floor_label = "open-write-close loop"
+            target = 1.5
+        else:
+            size = int(name.split("/")[1])
+            label = f"refresh, {size_name(size)} of other lines"
+            floor_label = "plain read of 7x the log"
+            target = 2.0
+        rows.append((label, show_time(figure), f"{show_time(floor)} ({floor_label})",
+                     f"{ratio:.2f}x", f"<= {target:g}x", ratio <= target))
+    return rows
+
+
+def process_rows(path):
+    values = {}
+    with open(path) as f:
+        for line in f:
+            name, value = line.split()
+            values[name] = float(value)
+    flips = int(values["latency.flips"])
+    rows = []
+    for key, label, target in (("median", "median", 3.0), ("p99", "99th percentile", 5.0)):
+        helper = values[f"latency.helper.{key}_ms"]
+        floor = values[f"latency.floor.{key}_ms"]
+        ratio = helper / floor
+        rows.append((f"trigger latency, {label} of {flips} flips", f"{helper:.3f} ms",
+                     f"{floor:.3f} ms (inotify wake-up)", f"{ratio:.2f}x", f"<= {target:g}x",
+                     ratio <= target))
+    seconds = values["idle.seconds"]
+    for key, label in (("keyboard", "keyboard open, no key"), ("ended", "standard input ended")):
+        share = values[f"idle.{key}.cpu_share"] * 100
+        rows.append((f"idle cost over {seconds:.0f} s, {label}", f"{share:.3f}% of a core", "-", "-",
+                     "< 0.5%", share < 0.5))
+    return rows
+
+
+def main():
+    rows = process_rows(sys.argv[2]) + in_process_rows(sys.argv[1])
+    header = ("figure", "helper", "floor", "ratio", "target", "met")
+    lines = [header] + [row[:5] + ("yes" if row[5] else "NO",) for row in rows]
+    widths = [max(len(line[k]) for line in lines) for k in range(len(header))]
+
+    def show(line):
+        return "| " + " | ".join(cell.ljust(width) for cell, width in zip(line, widths)) + " |"
+
+    print(show(header))
+    print("|" + "|".join("-" * (width + 2) for width in widths) + "|")
+    for line in lines[1:]:
+        print(show(line))
+    return 0 if all(row[5] for row in rows) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
