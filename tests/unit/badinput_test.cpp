@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "engine/statements.h"
 #include "fixture.h"
 
@@ -40,6 +44,16 @@ struct ScriptCase {
 
 int openDescriptors()
 {
+#ifdef _WIN32
+    // Wine does not count them for us: probe every handle value in turn.
+    int count = 0;
+    for (std::uintptr_t value = 4; value < (1u << 14); value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++count;
+    }
+    return count;
+#else
     int count = 0;
     if (DIR* dir = opendir("/proc/self/fd")) {
         while (readdir(dir) != nullptr)
@@ -47,6 +61,7 @@ int openDescriptors()
         closedir(dir);
     }
     return count;
+#endif
 }
 
 std::string repeated(const std::string& text, int times)
@@ -126,6 +141,13 @@ TEST(BadInput, ReadOnlySlotFile)
     ChangeDir cwd(f.tempDir().path());
     fixture::writeFile("locked.txt", "kept\r\n");
     chmod("locked.txt", 0444);
+#ifdef _WIN32
+    // Wine run by root writes to it all the same.
+    if (std::FILE* probe = std::fopen("locked.txt", "ab")) {
+        std::fclose(probe);
+        GTEST_SKIP() << "this user writes to read-only files";
+    }
+#endif
     f.pass();
     EXPECT_EQ(f.output(),
               "Open operation returned failure, unable to open locked.txt.\n"

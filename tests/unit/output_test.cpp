@@ -180,6 +180,9 @@ TEST_F(OutputTest, FirstEntryOfASlotNumberGetsTheWrites)
 // comes back holding just the new line.
 TEST_F(OutputTest, SlotWriteOpensThePathAnew)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps the name of a removed file while the slot holds it open";
+#endif
     run("open #2 w:two.txt\n");
     run("2 one\n");
     std::filesystem::remove("two.txt");
@@ -189,6 +192,9 @@ TEST_F(OutputTest, SlotWriteOpensThePathAnew)
 
 TEST_F(OutputTest, FileThatCannotBeOpened)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps the name of a removed file while the slot holds it open";
+#endif
     run("open #2 a:two.txt\n");
     f.takeOutput();
     std::filesystem::remove("two.txt");
