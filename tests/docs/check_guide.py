@@ -57,6 +57,7 @@ def as_sections(example):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--helper", required=True)
+    parser.add_argument("--prefix", help="use this Wine prefix for every example")
     parser.add_argument("guide")
     options = parser.parse_args()
     with open(options.guide, encoding="utf-8") as f:
@@ -68,7 +69,8 @@ def main():
             print(f"{options.guide}:{line}: example has no console block")
             failed += 1
             continue
-        for failure in run_case.run_sections(as_sections(example), options.helper):
+        for failure in run_case.run_sections(as_sections(example), options.helper,
+                                              options.prefix):
             print(f"{options.guide}:{line}: {failure}")
             failed += 1
     print(f"{count} examples checked")
