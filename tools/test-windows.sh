@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows executables with mingw-w64 and runs every test
+# against them under Wine: the unit tests and the same end-to-end cases as
+# the native build. Then packs the release ZIP.
+#
+# Needs (Debian): g++-mingw-w64-x86-64 wine wine64 cmake python3 googletest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+build=build-win
+
+# The prefix the windows preset names: the tests' C: drive, made once and
+# reused. Exported before the build too, so nothing touches ~/.wine.
+export WINEPREFIX="$PWD/$build/wineprefix"
+export WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+
+# A wine process that starts Wine's own background services hands them its
+# output pipes, and ctest then waits for those until the server goes away.
+# One server for the whole run, its services started here with their output
+# elsewhere, keeps every test's start short.
+# (A server left from an earlier run of this build is ended first.)
+wineserver -k 2>/dev/null || true
+wineserver -p
+trap 'wineserver -k || true' EXIT
+# No Mono or Gecko: a console program needs neither, and their installers
+# would ask on a display there is none of.
+WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 wineboot --init \
+  >"$build/wineboot.log" 2>&1 </dev/null
+
+cmake --preset windows
+cmake --build --preset windows -j"$jobs"
+
+# One at a time (the preset says so): every test starts a Wine process, and
+# the end-to-end cases share the prefix's C:\helper.log.
+ctest --preset windows
+
+cmake --build "$build" --target package
