@@ -1,0 +1,32 @@
+// Lines from standard input without ever blocking, so the game keeps
+// running its command file while it waits for what is typed or piped in.
+#pragma once
+
+#include <string>
+
+namespace sim {
+
+class InputLines {
+public:
+    InputLines();
+    ~InputLines();
+    InputLines(const InputLines&) = delete;
+    InputLines& operator=(const InputLines&) = delete;
+
+    static bool isTerminal();
+
+    // True with the next complete line (without its line end) when one is
+    // there. After the end of input a last unterminated line is given too.
+    bool next(std::string& line);
+    // The end of input has been reached and every line was given.
+    bool ended() const { return atEnd && pending.empty(); }
+
+private:
+    void fill();
+
+    std::string pending;
+    std::string typing;  // a line still being typed where keys come one by one
+    bool atEnd = false;
+};
+
+}  // namespace sim

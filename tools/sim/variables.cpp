@@ -1,0 +1,113 @@
+#include "tools/sim/variables.h"
+
+#include <limits>
+
+namespace sim {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isNameStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// Reads an optional sign and digits from the start of text into a 64-bit
+// accumulator that stops growing once it is past the 32-bit range. Returns
+// the number of characters used (0 when there are no digits).
+std::size_t readNumber(std::string_view text, long long& result)
+{
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    const std::size_t digitsStart = at;
+    long long magnitude = 0;
+    for (; at < text.size() && isDigit(text[at]); ++at) {
+        if (magnitude <= std::numeric_limits<std::int32_t>::max())
+            magnitude = magnitude * 10 + (text[at] - '0');
+    }
+    if (at == digitsStart)
+        return 0;
+    result = negative ? -magnitude : magnitude;
+    return at;
+}
+
+}  // namespace
+
+Variables::Variables()
+{
+    for (const char* name : {"joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyadvaxisz",
+                             "joyadvaxisr", "joyadvaxisu", "joyadvaxisv"})
+        list.push_back(Variable{name, 0});
+}
+
+const Variable* Variables::find(std::string_view name) const
+{
+    for (const Variable& variable : list)
+        if (variable.name == name)
+            return &variable;
+    return nullptr;
+}
+
+bool Variables::set(std::string_view name, std::int32_t value)
+{
+    for (Variable& variable : list) {
+        if (variable.name == name) {
+            const bool changed = variable.value != value;
+            variable.value = value;
+            return changed;
+        }
+    }
+    list.push_back(Variable{std::string(name), value});
+    return true;
+}
+
+std::string listingLine(std::string_view name, std::int32_t value)
+{
+    std::string line(name);
+    if (line.size() < 15)
+        line.append(15 - line.size(), ' ');
+    line += " :        ";
+    line += std::to_string(value);
+    return line;
+}
+
+bool parseInteger(std::string_view text, std::int32_t& value)
+{
+    long long number = 0;
+    if (readNumber(text, number) != text.size() || text.empty())
+        return false;
+    if (number < std::numeric_limits<std::int32_t>::min() ||
+        number > std::numeric_limits<std::int32_t>::max())
+        return false;
+    value = static_cast<std::int32_t>(number);
+    return true;
+}
+
+std::int32_t consoleValue(std::string_view text)
+{
+    long long number = 0;
+    if (readNumber(text, number) == 0)
+        return 0;
+    if (number < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    if (number > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(number);
+}
+
+bool validName(std::string_view name)
+{
+    if (name.empty() || !isNameStart(name[0]) || name == "echo")
+        return false;
+    for (char c : name)
+        if (!isNameStart(c) && !isDigit(c))
+            return false;
+    return true;
+}
+
+}  // namespace sim
