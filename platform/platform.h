@@ -2,6 +2,7 @@
 // program is portable standard C++ on top of these few calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -18,6 +19,12 @@ std::FILE* openShared(const std::string& path, const char* mode);
 
 // Current size of an open file in bytes, or -1 when it cannot be told.
 long long fileSize(std::FILE* file);
+
+// Reads at most size bytes from the given position of a file opened for
+// reading, in one system call, and returns how many it read: 0 at the end
+// or on an error. It neither uses nor moves the stream's own position and
+// buffer, so every read fetches what is in the file now.
+std::size_t readAt(std::FILE* file, long long position, char* buffer, std::size_t size);
 
 // The console keyboard: a test that never blocks, and reading one key press
 // without echo. Standard input may also be a pipe or a file; after its end

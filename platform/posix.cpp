@@ -50,6 +50,17 @@ long long fileSize(std::FILE* file)
     return static_cast<long long>(info.st_size);
 }
 
+std::size_t readAt(std::FILE* file, long long position, char* buffer, std::size_t size)
+{
+    for (;;) {
+        ssize_t got = pread(fileno(file), buffer, size, static_cast<off_t>(position));
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
 // ---- keyboard -------------------------------------------------------------
 
 namespace {
