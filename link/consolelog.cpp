@@ -15,6 +15,17 @@ bool matches(const char* line, consolevariable& variable)
     return scanPattern(line, variable.logappear.c_str(), {variable.value}, variable.namelength) == 1;
 }
 
+// A pattern that begins with the name matches no piece that begins with
+// another character, so the reader may pass over those without a look.
+LineReader::Piece nextCandidate(LineReader& reader, const consolevariable& variable,
+                                char (&line)[LINEBUFFER], long long& start)
+{
+    if (variable.namelength > 0 && variable.logappear.length() > 0)
+        return reader.nextBeginningWith({variable.logappear.c_str(), variable.namelength}, line, start);
+    start = reader.tell();
+    return reader.next(line);
+}
+
 }  // namespace
 
 // A line without its line feed may still be half written, so it is read
@@ -36,8 +47,8 @@ bool ConsoleLog::scan(consolevariable& variable, bool waiting)
     char line[LINEBUFFER];
     reader.seek(0);
     for (;;) {
-        long long start = reader.tell();
-        LineReader::Piece piece = reader.next(line);
+        long long start = 0;
+        LineReader::Piece piece = nextCandidate(reader, variable, line, start);
         if (piece == LineReader::Piece::Line) {
             if (matches(line, variable))
                 return true;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 
 constexpr int LINEBUFFER = 100;  // 99 characters and the terminator
 
@@ -17,11 +18,18 @@ public:
         End,      // not a single character could be read
     };
 
-    explicit LineReader(std::FILE* file);
+    explicit LineReader(std::FILE* file) : handle(file) {}
 
     // Fills buffer with the next piece, terminated. A NUL byte in the file
     // is kept, so a piece may read shorter than it is.
     Piece next(char (&buffer)[LINEBUFFER]);
+
+    // The same as calling next() until it gives a piece that begins with
+    // prefix, or one that is not a whole Line, but without copying or even
+    // looking at most of the pieces passed over: a long log holds few lines
+    // that can match a given variable. start receives where the returned
+    // piece begins. prefix holds no line feed or carriage return.
+    Piece nextBeginningWith(std::string_view prefix, char (&buffer)[LINEBUFFER], long long& start);
 
     long long tell() const { return bufferStart + static_cast<long long>(at); }
     // Every seek fetches the file anew, so what another process has written
@@ -34,9 +42,14 @@ private:
     bool fill();
     int peek();
     int get();
+    Piece nextInBuffer(char (&buffer)[LINEBUFFER]);
+    Piece nextByBytes(char (&buffer)[LINEBUFFER]);
+    void skipToCandidate(std::string_view prefix);
+    bool cannotBegin(std::size_t position, std::string_view prefix) const;
+    std::size_t lineStart(std::size_t anchor, std::size_t position) const;
 
     std::FILE* handle;
-    long long bufferStart = 0;
+    long long bufferStart = 0;  // where data[0] is in the file
     std::size_t at = 0;
     std::size_t length = 0;
     char data[1 << 16];
