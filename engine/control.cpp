@@ -100,7 +100,7 @@ void ifStatement(Helper& helper)
 {
     StatementFields& fields = helper.fields;
     char op = '\0';
-    scanPattern(helper.line, "if %c%d %c %s", {fields.sigil, fields.number, op, fields.argument});
+    scanPattern(helper.line, IF_PATTERN, {fields.sigil, fields.number, op, fields.argument});
     int32_t left = fields.sigil == '@' ? helper.variables.indirect(fields.number)
                                        : helper.variables.value(fields.number);
     int32_t right = rightValue(helper);
@@ -125,7 +125,7 @@ void endifStatement(Helper& helper)
 
 void gotoStatement(Helper& helper)
 {
-    scanPattern(helper.line, "goto %s", {helper.fields.argument});
+    scanPattern(helper.line, GOTO_PATTERN, {helper.fields.argument});
     const apstring name(helper.fields.argument.c_str());
     for (int32_t k = 0; k < helper.labelcount; ++k) {
         if (helper.labels[k].name == name) {
@@ -140,7 +140,7 @@ void scanLabels(Helper& helper)
 {
     std::string name;
     while (readScriptLine(helper)) {
-        if (scanPattern(helper.line, ": %s", {name}) != 1)
+        if (scanPattern(helper.line, LABEL_PATTERN, {name}) != 1)
             continue;
         std::string position = std::to_string(helper.script.tell());
         if (helper.labelcount == MAXLABELS) {

@@ -17,6 +17,11 @@ int parseStatement(StatementFields& fields, const char* line);
 
 // The statement a command word goes to, in the order the dispatch tries
 // them. None is what makes "Main Parse Error." unless the line is quiet.
+// The patterns the control statements scan their own lines with.
+constexpr const char* IF_PATTERN = "if %c%d %c %s";
+constexpr const char* GOTO_PATTERN = "goto %s";
+constexpr const char* LABEL_PATTERN = ": %s";
+
 enum class Handler { Else, Goto, Endif, Set, Cache, Read, TextOutput, Open, If, None };
 Handler handlerFor(const std::string& word);
 

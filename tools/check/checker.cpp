@@ -297,7 +297,7 @@ private:
     void checkLabel(const char* line)
     {
         std::string name;
-        if (scanPattern(line, ": %s", {name}) != 1)
+        if (scanPattern(line, LABEL_PATTERN, {name}) != 1)
             return;
         if (labels.size() == static_cast<std::size_t>(MAXLABELS))
             warning("more than 100 labels: the helper keeps the first 100 and ignores this one and every "
@@ -328,7 +328,7 @@ private:
     void checkGoto(const char* line)
     {
         std::string name;
-        if (scanPattern(line, "goto %s", {name}) != 1)
+        if (scanPattern(line, GOTO_PATTERN, {name}) != 1)
             warning("goto without a label name: the helper jumps to whatever name an earlier line left");
         gotos.push_back({name, pieces.number(), pieceCount, !blocks.empty()});
     }
@@ -506,7 +506,7 @@ private:
         int32_t number = 0;
         char op = '\0';
         std::string right;
-        int supplied = scanPattern(line, "if %c%d %c %s", {sigil, number, op, right});
+        int supplied = scanPattern(line, IF_PATTERN, {sigil, number, op, right});
         if (!checkLeftSide(supplied, sigil, number))
             return;
         std::string left = written(sigil == '@' ? '@' : '#', number);
