@@ -311,24 +311,32 @@ int Keyboard::readKey()
 
 // ---- file watch -----------------------------------------------------------
 
-// No change notifications yet: a wait only sleeps briefly, so the caller
-// reads the log again soon. A key waking the wait keeps the helper prompt.
-struct FileWatch::State {
-    std::string path;
-};
-
-FileWatch::FileWatch(const std::string& path) : state(new State{path}) {}
-
-FileWatch::~FileWatch()
-{
-    delete state;
-}
-
-void FileWatch::markSeen() {}
-
 namespace {
 
-// Returns whether a byte is waiting before the time runs out.
+// Change notifications come for the log's directory. For a file the writer
+// keeps open they often come only once it closes the file, so one is only a
+// hint to look again, and no wait lasts longer than this.
+constexpr DWORD HINTMS = 10;
+
+std::string directoryOf(const std::string& path)
+{
+    std::string::size_type slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return ".";
+    // "C:\helper.log" lies in "C:\", not in "C:", the drive's current directory.
+    return path.substr(0, slash == 2 && path[1] == ':' ? 3 : slash);
+}
+
+bool channelFull(Channel& channel, bool& ended)
+{
+    AcquireSRWLockShared(&channel.lock);
+    bool full = channel.full;
+    ended = channel.ended;
+    ReleaseSRWLockShared(&channel.lock);
+    return full;
+}
+
+// Returns whether a byte came before the time ran out.
 bool waitForByte(Channel& channel, DWORD ms)
 {
     AcquireSRWLockExclusive(&channel.lock);
@@ -341,17 +349,64 @@ bool waitForByte(Channel& channel, DWORD ms)
 
 }  // namespace
 
+struct FileWatch::State {
+    HANDLE change = INVALID_HANDLE_VALUE;  // none: a wait only sleeps
+
+    // Returns whether a change was signalled within ms, and asks for the
+    // next one.
+    bool takeChange(DWORD ms)
+    {
+        if (change == INVALID_HANDLE_VALUE) {
+            if (ms > 0)
+                Sleep(ms);
+            return false;
+        }
+        if (WaitForSingleObject(change, ms) != WAIT_OBJECT_0)
+            return false;
+        FindNextChangeNotification(change);
+        return true;
+    }
+};
+
+FileWatch::FileWatch(const std::string& path) : state(new State)
+{
+    state->change = FindFirstChangeNotificationA(
+        directoryOf(path).c_str(), FALSE,
+        FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+}
+
+FileWatch::~FileWatch()
+{
+    if (state->change != INVALID_HANDLE_VALUE)
+        FindCloseChangeNotification(state->change);
+    delete state;
+}
+
+// A change the system recorded before this may still signal once more: a
+// hint to look again, which costs one cycle.
+void FileWatch::markSeen()
+{
+    state->takeChange(0);
+}
+
+// A key at the console is looked for before and after the sleep, so it
+// waits at most HINTMS. A byte from a pipe ends the sleep at once; its
+// thread signals it.
 bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
 {
+    DWORD ms = maxMs < 1 ? 0 : (static_cast<DWORD>(maxMs) < HINTMS ? static_cast<DWORD>(maxMs) : HINTMS);
     const Keyboard::State* keys = keyboard != nullptr ? keyboard->state : nullptr;
+    if (keys != nullptr && keys->channel != nullptr) {
+        bool ended = false;
+        if (channelFull(*keys->channel, ended))
+            return true;
+        if (!ended)
+            return waitForByte(*keys->channel, ms) || state->takeChange(0);
+    }
     if (keys != nullptr && keys->console && _kbhit())
         return true;
-    DWORD ms = maxMs < 1 ? 0 : 1;
-    if (keys != nullptr && keys->channel != nullptr)
-        return waitForByte(*keys->channel, ms);
-    if (ms > 0)
-        Sleep(ms);
-    return false;
+    bool changed = state->takeChange(ms);
+    return changed || (keys != nullptr && keys->console && _kbhit());
 }
 
 }  // namespace platform
