@@ -55,7 +55,7 @@ void boundedPass(Helper& helper)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     static fuzzing::Workspace workspace;
-    workspace.emptyWork();
+    fuzzing::InWork inWork(workspace);
     fuzzing::writeFile("readscript.vsq", fuzzing::bytesOf(data, size));
 
     std::FILE* log = platform::openShared(workspace.logPath().string(), "rb");

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     static fuzzing::Workspace workspace;
     if (size == 0)
         return 0;
-    workspace.emptyWork();
+    fuzzing::InWork inWork(workspace);
     fuzzing::writeFile("readscript.vsq", "");
 
     std::FILE* log = platform::openShared(workspace.logPath().string(), "rb");

@@ -40,9 +40,9 @@ inline std::string readFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A fresh temporary directory with two subdirectories: "work", which
-// becomes the working directory and is emptied before every input, and
-// "game", which holds the console log out of the script's reach.
+// A fresh temporary directory with two subdirectories: "work", the working
+// directory while an input runs, emptied before every input, and "game",
+// which holds the console log out of the script's reach.
 class Workspace {
 public:
     Workspace()
@@ -53,13 +53,11 @@ public:
         root = pattern;
         std::filesystem::create_directory(work());
         std::filesystem::create_directory(game());
-        std::filesystem::current_path(work());
         writeFile(logPath(), listingLines);
     }
     ~Workspace()
     {
         std::error_code ignored;
-        std::filesystem::current_path(root.parent_path(), ignored);
         std::filesystem::remove_all(root, ignored);
     }
     Workspace(const Workspace&) = delete;
@@ -79,6 +77,28 @@ public:
 
 private:
     std::filesystem::path root;
+};
+
+// The work directory is the working directory only while one input runs:
+// between inputs the fuzzer's own relative paths (corpus, artifacts) must
+// mean what they meant when it started.
+class InWork {
+public:
+    explicit InWork(const Workspace& workspace) : previous(std::filesystem::current_path())
+    {
+        workspace.emptyWork();
+        std::filesystem::current_path(workspace.work());
+    }
+    ~InWork()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(previous, ignored);
+    }
+    InWork(const InWork&) = delete;
+    InWork& operator=(const InWork&) = delete;
+
+private:
+    std::filesystem::path previous;
 };
 
 inline std::string bytesOf(const uint8_t* data, std::size_t size)

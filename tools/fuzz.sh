@@ -34,8 +34,6 @@ failed=()
 for target in "${targets[@]}"; do
   log=$build/logs/$target.log
   echo "fuzz-$target: $seconds s"
-  # The targets change their working directory, so every path given here
-  # is absolute.
   if "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=4096 -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
       "$build/corpus/$target" >"$log" 2>&1; then
