@@ -4,7 +4,8 @@
 //   opens, writes and closes of the command file and the same console
 //   writes done by a bare loop;
 // - a refresh of a log with other console lines before the listing lines,
-//   against a plain read of the bytes the refresh scans (the log seven times).
+//   against a plain read of the bytes the refresh scans (the log seven
+//   times), in reads as large as the line reader's.
 // The figure itself is the benchmark's time; "floor" and "ratio" are
 // counters beside it.
 #include <benchmark/benchmark.h>
@@ -75,26 +76,38 @@ std::string listingLines()
 }
 
 // What else a game's console shows, in CR LF lines of mixed length, now and
-// then one longer than a reader's piece.
-std::string otherConsoleLines(std::size_t bytes)
+// then one longer than a reader's piece. A console variable's name comes up
+// only now and then, in a command the player typed or a value the game
+// printed; in the dense variant every fifth line holds one, which makes the
+// refresh look closely at far more places.
+std::string otherConsoleLines(std::size_t bytes, bool dense)
 {
-    static const char* const lines[] = {
+    static const char* const chatter[] = {
         "Execing writescript.cfg\r\n",
-        "]joyadvanced\r\n",
         "Couldn't exec autoexec.cfg\r\n",
         "player entered the game\r\n",
         "Loading map start... 1734 entities, 212 brushes, 96 textures precached\r\n",
-        "joyadvanced is \"1\"\r\n",
         "CL_SignonReply: 2\r\n",
         "Sound: 22050 Hz, 16 bit stereo, channel buffer of 4096 samples, 8 kb mixahead, dma at 0x7f00a000\r\n",
         "\r\n",
         "unknown command \"frobnicate\"\r\n",
         "A console line that runs on and on past the width of a reader's piece of ninety-nine "
         "characters, as a long chat message or a path list does\r\n",
+        "player was gibbed by a grenade\r\n",
+        "You got the shells\r\n",
+        "]say ready when you are\r\n",
+        "Connected to 192.168.1.20:26000\r\n",
+        "fps:  72.4  frame: 13.8 ms\r\n",
+        "Host_Error: couldn't spawn server maps/e1m9.bsp\r\n",
+        "ExecuteString: bind j \"+jump\"\r\n",
     };
+    static const char* const names[] = {"]joyadvanced 1\r\n", "joyadvanced is \"1\"\r\n",
+                                        "]joyadvaxisx\r\n"};
+    const std::size_t count = sizeof chatter / sizeof chatter[0];
+    const std::size_t every = dense ? 5 : 40;
     std::string text;
     for (std::size_t k = 0; text.size() < bytes; ++k)
-        text += lines[(k * 7) % (sizeof lines / sizeof lines[0])];
+        text += k % every == every - 1 ? names[(k / every) % 3] : chatter[(k * 7) % count];
     text.resize(bytes);
     text += "\r\n";
     return text;
@@ -168,26 +181,29 @@ BENCHMARK(BM_Pass)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // ---- refresh --------------------------------------------------------------
 
-// Seven times over, as the refresh reads it: from the start to the end, in
-// pieces as large as the line reader's.
-void plainRead(std::FILE* file, std::vector<char>& buffer)
+// Seven times over, as the refresh reads it, and no more: the size is
+// known, so nothing is spent finding the end, and reads are as large as the
+// line reader's.
+void plainRead(std::FILE* file, long long size, std::vector<char>& buffer)
 {
     for (int scan = 0; scan < 7; ++scan) {
-        std::fseek(file, 0, SEEK_SET);
-        while (std::fread(buffer.data(), 1, buffer.size(), file) > 0) {
+        for (long long at = 0; at < size;) {
+            std::size_t got = platform::readAt(file, at, buffer.data(), buffer.size());
+            if (got == 0)
+                break;
+            at += static_cast<long long>(got);
         }
-        std::clearerr(file);
     }
 }
 
 void BM_Refresh(benchmark::State& state)
 {
     TempDir dir;
-    std::string log = otherConsoleLines(static_cast<std::size_t>(state.range(0))) + listingLines();
+    std::string log = otherConsoleLines(static_cast<std::size_t>(state.range(0)), state.range(1) != 0) +
+                      listingLines();
     writeFile(dir.file("helper.log"), log);
     ConsoleLog consoleLog(openOrDie(dir.file("helper.log"), "rb"), nullptr);
     std::FILE* plain = openOrDie(dir.file("helper.log"), "rb");
-    std::setvbuf(plain, nullptr, _IONBF, 0);
     std::vector<char> buffer(1 << 16);
     VariableTable variables;
 
@@ -197,7 +213,7 @@ void BM_Refresh(benchmark::State& state)
         refresh(variables, consoleLog);
         state.SetIterationTime(secondsSince(start));
         start = Clock::now();
-        plainRead(plain, buffer);
+        plainRead(plain, static_cast<long long>(log.size()), buffer);
         floor += secondsSince(start);
     }
     if (variables.value(6) != 60)
@@ -207,15 +223,18 @@ void BM_Refresh(benchmark::State& state)
     std::fclose(plain);
     std::fclose(consoleLog.file());
 }
+// Arguments: the bytes of other lines before the listing lines, and whether
+// they name console variables densely.
 BENCHMARK(BM_Refresh)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
-    ->Arg(1 << 10)
-    ->Arg(10 << 10)
-    ->Arg(100 << 10)
-    ->Arg(1 << 20)
-    ->Arg(10 << 20)
-    ->Arg(100 << 20);
+    ->Args({1 << 10, 0})
+    ->Args({10 << 10, 0})
+    ->Args({100 << 10, 0})
+    ->Args({1 << 20, 0})
+    ->Args({10 << 20, 0})
+    ->Args({100 << 20, 0})
+    ->Args({10 << 20, 1});
 
 }  // namespace
 

@@ -51,8 +51,10 @@ def in_process_rows(path):
             floor_label = "open-write-close loop"
             target = 1.5
         else:
-            size = int(name.split("/")[1])
-            label = f"refresh, {size_name(size)} of other lines"
+            words = name.split("/")
+            size = int(words[1])
+            dense = words[2] != "0"
+            label = f"refresh, {size_name(size)} of other lines{', names dense' if dense else ''}"
             floor_label = "plain read of 7x the log"
             target = 2.0
         rows.append((label, show_time(figure), f"{show_time(floor)} ({floor_label})",
