@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -228,10 +229,11 @@ struct FileWatch::State {
     {
         alignas(inotify_event) char buffer[4096];
         bool changed = false;
-        for (;;) {
-            ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
+        // A read takes as many whole events as fit, so one that leaves room
+        // for the largest has emptied the queue.
+        constexpr ssize_t roomForAny = sizeof buffer - (sizeof(inotify_event) + NAME_MAX + 1);
+        for (ssize_t got = sizeof buffer; got > roomForAny;) {
+            got = read(fd, buffer, sizeof buffer);
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 changed = concernsFile(*event) || changed;
