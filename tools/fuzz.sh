@@ -33,9 +33,11 @@ fi
 failed=()
 for target in "${targets[@]}"; do
   log=$build/logs/$target.log
+  dict=$root/fuzz/script.dict
+  [ "$target" = log ] && dict=$root/fuzz/log.dict
   echo "fuzz-$target: $seconds s"
   if "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=4096 -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+      -max_len=4096 -dict="$dict" -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
       "$build/corpus/$target" >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^Done' "$log" | sed 's/^/  /'
   else
