@@ -229,7 +229,7 @@ TEST(Refresh, SeesLinesAnotherWriterAppendsWhileItWaits)
     HelperFixture f("", "");
     auto done = std::async(std::launch::async, [&] { refresh(f.helper().variables, f.helper().log); });
     f.appendLog("joyadvanced     :        1");
-    f.appendLog("\n" + listing("joyadvaxisx", 4) + listing("joyadvaxisy", 5));
+    f.appendLog(std::string("\n").append(listing("joyadvaxisx", 4)).append(listing("joyadvaxisy", 5)));
     f.appendLog(axesLog(0, {0, 0, 6, 7, 8, 9}));
     if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
         ADD_FAILURE() << "the refresh did not see the appended lines";
