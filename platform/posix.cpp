@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -16,6 +17,25 @@
 #ifdef __linux__
 #include <sys/inotify.h>
 #endif
+
+namespace {
+
+// A standard stream that is closed when the program starts would be handed
+// to the next file it opens: the console log would be read as key presses,
+// or report lines written into a slot file. Each closed one gets /dev/null
+// before main() opens anything.
+bool claimClosedStandardStreams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    }
+    return true;
+}
+
+const bool standardStreamsClaimed = claimClosedStandardStreams();
+
+}  // namespace
 
 namespace platform {
 
