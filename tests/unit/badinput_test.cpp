@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <csignal>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 #include <unistd.h>
 #include <vector>
 
@@ -325,3 +329,91 @@ TEST(BadInput, LogTruncatedWhileItIsRead)
     EXPECT_EQ(f.helper().variables.value(1), 1);
     EXPECT_EQ(f.helper().variables.value(6), 6);
 }
+
+#ifndef _WIN32
+namespace {
+
+// The helper built beside this test: build/vostrel-helper for
+// build/tests/vostrel-unit-tests.
+std::filesystem::path builtHelper()
+{
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : self.parent_path().parent_path() / "vostrel-helper";
+}
+
+// Starts the helper in dir with its standard input closed and its output
+// into a pipe. It is killed by SIGALRM should it outlive the test.
+pid_t startWithoutStandardInput(const std::filesystem::path& helper, const std::filesystem::path& dir,
+                                int& output)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0 || dup2(ends[1], STDOUT_FILENO) < 0)
+            _exit(127);
+        close(ends[0]);
+        close(ends[1]);
+        setenv("WINEPREFIX", (dir / "prefix").c_str(), 1);
+        close(STDIN_FILENO);
+        alarm(30);
+        execl(helper.c_str(), helper.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    output = ends[0];
+    return pid;
+}
+
+// Reads the helper's output until it has shown at least count lines "pass",
+// or has ended.
+int passesSeen(int output, int count)
+{
+    std::string seen;
+    int passes = 0;
+    char buffer[4096];
+    while (passes < count) {
+        ssize_t got = read(output, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        seen.append(buffer, static_cast<std::size_t>(got));
+        std::size_t end;
+        while ((end = seen.find('\n')) != std::string::npos) {
+            passes += seen.compare(0, end, "pass") == 0;
+            seen.erase(0, end + 1);
+        }
+    }
+    return passes;
+}
+
+}  // namespace
+
+// Started with its standard input closed, the helper must not take the
+// next file it opens, the console log, for its keyboard: the log's bytes
+// would be keys, its blanks forced passes and any q an end.
+TEST(BadInput, ClosedStandardInputIsNoKeyboard)
+{
+    const std::filesystem::path helper = builtHelper();
+    if (!std::filesystem::exists(helper))
+        GTEST_SKIP() << "no helper built beside the tests";
+    fixture::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "prefix" / "drive_c");
+    fixture::writeFile(dir.file("prefix/drive_c/helper.log"), "q\n" + axesLog(2));
+    fixture::writeFile(dir.file("readscript.vsq"), "send pass\n");
+
+    int output = -1;
+    pid_t pid = startWithoutStandardInput(helper, dir.path(), output);
+    ASSERT_GT(pid, 0);
+    // With #0 at 2 every cycle runs a pass; a helper that read the log's q
+    // as a key ends after the first.
+    int passes = passesSeen(output, 50);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(output);
+    EXPECT_GE(passes, 50);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the helper ended by itself";
+}
+#endif
