@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <conio.h>
 #include <fcntl.h>
 #include <io.h>
 
@@ -147,12 +146,15 @@ std::size_t readAt(std::FILE* file, long long position, char* buffer, std::size_
 
 namespace {
 
-// Standard input that is a pipe or a file. No call tells without blocking
-// whether a pipe holds a byte everywhere (Wine refuses PeekNamedPipe on it),
-// so a thread blocks in ReadFile and hands each byte over one at a time.
+// Standard input, a console, a pipe or a file, is read by a thread that
+// blocks in the read and hands each key over one at a time. No call tells
+// everywhere without blocking whether a key is waiting: Wine refuses
+// PeekNamedPipe on a piped stdin, and its console for a terminal takes keys
+// from the terminal only while a read waits for them.
 // The thread and the Keyboard share this; the last one to let go frees it.
 struct Channel {
     HANDLE input;  // the thread's own, closed when it ends
+    bool console;
     SRWLOCK lock = SRWLOCK_INIT;
     CONDITION_VARIABLE taken = CONDITION_VARIABLE_INIT;   // the loop took the byte
     CONDITION_VARIABLE filled = CONDITION_VARIABLE_INIT;  // a byte or the end arrived
@@ -162,7 +164,7 @@ struct Channel {
     unsigned char byte = 0;
     LONG users = 2;
 
-    explicit Channel(HANDLE input) : input(input) {}
+    Channel(HANDLE input, bool console) : input(input), console(console) {}
 
     void release()
     {
@@ -193,17 +195,38 @@ void markEnded(Channel& channel)
     WakeAllConditionVariable(&channel.filled);
 }
 
+// A key press as the character it types, without echo. Key releases and
+// keys that type nothing (arrows, shift) are passed over.
+bool readConsoleKey(HANDLE input, unsigned char& key)
+{
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD got = 0;
+        if (!ReadConsoleInputA(input, &record, 1, &got) || got == 0)
+            return false;
+        const KEY_EVENT_RECORD& press = record.Event.KeyEvent;
+        if (record.EventType == KEY_EVENT && press.bKeyDown && press.uChar.AsciiChar != 0) {
+            key = static_cast<unsigned char>(press.uChar.AsciiChar);
+            return true;
+        }
+    }
+}
+
+// A failed read (a broken pipe) ends the input just as a read of nothing
+// (the end of a file) does.
+bool readByte(HANDLE input, unsigned char& byte)
+{
+    DWORD got = 0;
+    return ReadFile(input, &byte, 1, &got, nullptr) && got == 1;
+}
+
 DWORD WINAPI readInput(void* argument)
 {
     Channel& channel = *static_cast<Channel*>(argument);
-    // A failed read (a broken pipe) ends the input just as a read of
-    // nothing (the end of a file) does.
     for (;;) {
-        unsigned char byte = 0;
-        DWORD got = 0;
-        if (!ReadFile(channel.input, &byte, 1, &got, nullptr) || got == 0)
-            break;
-        if (!handOver(channel, byte))
+        unsigned char key = 0;
+        bool read = channel.console ? readConsoleKey(channel.input, key) : readByte(channel.input, key);
+        if (!read || !handOver(channel, key))
             break;
     }
     CloseHandle(channel.input);
@@ -221,8 +244,7 @@ bool isConsole(HANDLE input)
 }  // namespace
 
 struct Keyboard::State {
-    bool console = false;
-    Channel* channel = nullptr;  // pipe or file; null when there is no input
+    Channel* channel = nullptr;  // null when there is no input
 };
 
 Keyboard::Keyboard() : state(new State)
@@ -230,17 +252,13 @@ Keyboard::Keyboard() : state(new State)
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr || input == INVALID_HANDLE_VALUE)
         return;
-    if (isConsole(input)) {
-        state->console = true;
-        return;
-    }
     // The thread reads through a handle of its own, which stays valid
     // however standard input is closed or replaced meanwhile.
     HANDLE own = nullptr;
     HANDLE process = GetCurrentProcess();
     if (!DuplicateHandle(process, input, process, &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
         return;
-    Channel* channel = new Channel(own);
+    Channel* channel = new Channel(own, isConsole(own));
     HANDLE thread = CreateThread(nullptr, 0, readInput, channel, 0, nullptr);
     if (thread == nullptr) {
         CloseHandle(own);
@@ -265,8 +283,6 @@ Keyboard::~Keyboard()
 
 bool Keyboard::keyWaiting()
 {
-    if (state->console)
-        return _kbhit() != 0;
     Channel* channel = state->channel;
     if (channel == nullptr)
         return false;
@@ -277,16 +293,6 @@ bool Keyboard::keyWaiting()
 }
 
 namespace {
-
-int readConsoleKey()
-{
-    int key = _getch();
-    // Arrow and function keys arrive as a prefix and a second code at
-    // once; the second code alone could read as a space or a q.
-    if ((key == 0 || key == 0xE0) && _kbhit())
-        _getch();
-    return key;
-}
 
 int takeByte(Channel& channel)
 {
@@ -304,8 +310,6 @@ int Keyboard::readKey()
 {
     if (!keyWaiting())
         return -1;
-    if (state->console)
-        return readConsoleKey();
     return takeByte(*state->channel);
 }
 
@@ -389,9 +393,7 @@ void FileWatch::markSeen()
     state->takeChange(0);
 }
 
-// A key at the console is looked for before and after the sleep, so it
-// waits at most HINTMS. A byte from a pipe ends the sleep at once; its
-// thread signals it.
+// A key ends the sleep at once; the thread that reads it signals it.
 bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
 {
     DWORD ms = maxMs < 1 ? 0 : (static_cast<DWORD>(maxMs) < HINTMS ? static_cast<DWORD>(maxMs) : HINTMS);
@@ -403,10 +405,7 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
         if (!ended)
             return waitForByte(*keys->channel, ms) || state->takeChange(0);
     }
-    if (keys != nullptr && keys->console && _kbhit())
-        return true;
-    bool changed = state->takeChange(ms);
-    return changed || (keys != nullptr && keys->console && _kbhit());
+    return state->takeChange(ms);
 }
 
 }  // namespace platform
