@@ -21,7 +21,7 @@ mkdir -p "$WINEPREFIX"
 # elsewhere, keeps every test's start short.
 # (A server left from an earlier run of this build is ended first.)
 wineserver -k 2>/dev/null || true
-wineserver -p
+wineserver -p >/dev/null 2>&1
 trap 'wineserver -k || true' EXIT
 # No Mono or Gecko: a console program needs neither, and their installers
 # would ask on a display there is none of.
@@ -34,5 +34,17 @@ cmake --build --preset windows -j"$jobs"
 # One at a time (the preset says so): every test starts a Wine process, and
 # the end-to-end cases share the prefix's C:\helper.log.
 ctest --preset windows
+
+# Keys at a console: Wine gives a console only to a program started on a
+# terminal, so that test runs once more on one that script(1) makes.
+console_log="$build/console-keys.log"
+if ! VOSTREL_CONSOLE_TESTS=1 timeout 120 script -qec \
+    "wine $build/tests/vostrel-unit-tests.exe --gtest_filter=Keys.FromTheConsole" \
+    /dev/null </dev/null >"$console_log" 2>&1; then
+  sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$console_log"
+  echo "Keys.FromTheConsole failed on a terminal" >&2
+  exit 1
+fi
+echo "Keys.FromTheConsole passed on a terminal"
 
 cmake --build "$build" --target package
