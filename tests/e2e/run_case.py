@@ -21,6 +21,7 @@ Sections not given are not laid out or not checked. Lines starting with
 "#" before the first section are comments.
 """
 import argparse
+import contextlib
 import os
 import shlex
 import subprocess
@@ -112,6 +113,19 @@ def check(sections, work, stdout, status):
     return failures
 
 
+@contextlib.contextmanager
+def pressed_keys(keys):
+    """A pipe that already holds every key and its end when the helper starts,
+    so which cycle reads which key never depends on timing."""
+    read_end, write_end = os.pipe()
+    os.write(write_end, keys)
+    os.close(write_end)
+    try:
+        yield read_end
+    finally:
+        os.close(read_end)
+
+
 def run_sections(sections, helper, prefix=None, timeout=20.0):
     """Runs the helper on a parsed case; returns a list of failure texts."""
     with tempfile.TemporaryDirectory(prefix="vostrel-e2e-") as work:
@@ -124,8 +138,9 @@ def run_sections(sections, helper, prefix=None, timeout=20.0):
         env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
         command = shlex.split(helper) + args
         try:
-            run = subprocess.run(command, cwd=work, input=keys, capture_output=True,
-                                 env=env, timeout=timeout)
+            with pressed_keys(keys) as stdin:
+                run = subprocess.run(command, cwd=work, stdin=stdin, capture_output=True,
+                                     env=env, timeout=timeout)
         except subprocess.TimeoutExpired:
             return [f"the helper did not end within {timeout} s"]
         stdout = run.stdout.decode("latin-1").replace("\r\n", "\n")
