@@ -117,13 +117,12 @@ std::optional<int32_t> Set(Helper& helper, int32_t variable, const char* command
         console.print(word + " operation returned failure, division by zero.\n");
         return std::nullopt;
     }
-    helper.variables.setValue(variable, *value);
     std::string assignment = std::string(helper.variables.name(variable)) + " " + std::to_string(*value);
-    console.print(word + " operation successful:\t" + assignment + "\n");
-    if (mode == WRITEINFILE) {
-        assignment += "\r\n";
-        std::fwrite(assignment.data(), 1, assignment.size(), commands);
+    if (!writeAndClose(commands, mode == WRITEINFILE ? assignment + "\r\n" : "")) {
+        console.print("Error writing writescript.\n" + word + " operation returned failure.\n");
+        return std::nullopt;
     }
-    std::fclose(commands);
+    helper.variables.setValue(variable, *value);
+    console.print(word + " operation successful:\t" + assignment + "\n");
     return value;
 }

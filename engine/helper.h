@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "link/consolelog.h"
 #include "link/linereader.h"
@@ -35,6 +36,15 @@ struct customfile {
     apstring filename;
     std::FILE* handle = nullptr;
 };
+
+// Appends the bytes and closes the file. False when any of it did not reach
+// the file, as on a full disk, so a statement never reports a lost line as
+// written.
+inline bool writeAndClose(std::FILE* file, std::string_view bytes)
+{
+    bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
 
 struct Helper {
     Helper(Console& console, std::FILE* log, std::FILE* script, platform::FileWatch* watch)

@@ -82,12 +82,13 @@ void expandTemplate(Helper& helper, const std::string& path, const char* text, i
         return;
     }
     std::string expanded = expand(helper.variables, text);
-    std::string written = expanded;
+    std::string written = outputMode == CONSOLE_ONLY ? "" : expanded;
     if (outputMode == 0)
         written += "\r\n";
-    if (outputMode != CONSOLE_ONLY)
-        std::fwrite(written.data(), 1, written.size(), target);
-    std::fclose(target);
+    if (!writeAndClose(target, written)) {
+        helper.console.print("Error writing file.\n");
+        return;
+    }
     helper.console.print(expanded + "\n");
 }
 

@@ -226,3 +226,17 @@ TEST(SetTest, DivisionByZeroStoresAndWritesNothing)
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// A full disk: the command line does not reach the file, so the statement
+// fails instead of reporting the value as written, and stores nothing.
+TEST(SetTest, CommandLineThatCannotBeWritten)
+{
+    HelperFixture f("", "");
+    f.helper().commandFile = "/dev/full";
+    f.helper().variables.setValue(8, 77);
+    runLine(f.helper(), "set #8 5\n");
+    EXPECT_EQ(f.output(), "Error writing writescript.\nSet operation returned failure.\n");
+    EXPECT_EQ(f.helper().variables.value(8), 77);
+}
+#endif

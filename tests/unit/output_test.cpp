@@ -217,3 +217,20 @@ TEST_F(OutputTest, FileThatCannotBeOpened)
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// A full disk: the text does not reach the file, so it is reported instead
+// of echoed as written.
+TEST(TextOutput, TextThatCannotBeWritten)
+{
+    HelperFixture f("", "");
+    f.helper().commandFile = "/dev/full";
+    runLine(f.helper(), "write hello #1\n");
+    runLine(f.helper(), "open #2 a:/dev/full\n");
+    runLine(f.helper(), "2 hello\n");
+    EXPECT_EQ(f.output(),
+              "Write operation successful:\tError writing file.\n"
+              "Open operation successful:\t/dev/full\n"
+              "Write operation successful:\tError writing file.\n");
+}
+#endif
