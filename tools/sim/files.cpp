@@ -1,7 +1,12 @@
 #include "tools/sim/files.h"
 
+#include <chrono>
 #include <cstdio>
 #include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "platform/platform.h"
 
@@ -35,6 +40,25 @@ bool readFile(const std::string& path, std::string& content)
     return !failed;
 }
 
+#ifdef _WIN32
+// The C library's stat, which std::filesystem uses here, tells whole seconds
+// only, so two passes within one second would look alike; the system's own
+// time of the last write counts in tenths of a microsecond.
+Stamp stampOf(const std::string& path)
+{
+    Stamp stamp;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return stamp;
+    const std::chrono::duration<long long, std::ratio<1, 10000000>> ticks(
+        (static_cast<long long>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime);
+    stamp.exists = true;
+    stamp.time = std::filesystem::file_time_type(
+        std::chrono::duration_cast<std::filesystem::file_time_type::duration>(ticks));
+    stamp.size = (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return stamp;
+}
+#else
 Stamp stampOf(const std::string& path)
 {
     Stamp stamp;
@@ -50,6 +74,7 @@ Stamp stampOf(const std::string& path)
     stamp.size = size;
     return stamp;
 }
+#endif
 
 bool ensureParentDirectory(const std::string& path, std::string& error)
 {
