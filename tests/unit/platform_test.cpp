@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 #include "tests/unit/fixture.h"
@@ -250,14 +251,17 @@ public:
 #endif
 };
 
-// Takes keys until count have come or ten seconds have passed.
+// Takes keys until count have come or half a minute has passed (a loaded
+// machine may hold up the Wine console for seconds).
 std::string takeKeys(platform::Keyboard& keyboard, std::size_t count)
 {
     std::string keys;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (keys.size() < count && std::chrono::steady_clock::now() < deadline) {
         if (keyboard.keyWaiting())
             keys += static_cast<char>(keyboard.readKey());
+        else
+            std::this_thread::yield();
     }
     return keys;
 }
