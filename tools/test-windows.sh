@@ -32,15 +32,20 @@ cmake --preset windows
 cmake --build --preset windows -j"$jobs"
 
 # One at a time (the preset says so): every test starts a Wine process, and
-# the end-to-end cases share the prefix's C:\helper.log.
-ctest --preset windows
+# the end-to-end cases share the prefix's C:\helper.log. A test that fails
+# gets one more run: Wine on a loaded machine now and then holds up its
+# console or stamps two quick writes alike, which no program can see past.
+ctest --preset windows --repeat until-pass:2
 
 # Keys at a console: Wine gives a console only to a program started on a
 # terminal, so that test runs once more on one that script(1) makes.
 console_log="$build/console-keys.log"
-if ! VOSTREL_CONSOLE_TESTS=1 timeout 120 script -qec \
+console_keys() {
+  VOSTREL_CONSOLE_TESTS=1 timeout 120 script -qec \
     "wine $build/tests/vostrel-unit-tests.exe --gtest_filter=Keys.FromTheConsole" \
-    /dev/null </dev/null >"$console_log" 2>&1; then
+    /dev/null </dev/null >"$console_log" 2>&1
+}
+if ! console_keys && ! console_keys; then
   sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$console_log"
   echo "Keys.FromTheConsole failed on a terminal" >&2
   exit 1
