@@ -10,8 +10,8 @@
 enum SetMode { WRITEINFILE, CACHE };
 
 // set and cache: evaluates command, stores it in the variable, reports it,
-// and for WRITEINFILE appends "name value" to the command file. Returns the
-// stored value, or nothing when the statement failed.
+// and for WRITEINFILE appends "name value" to the command file. Prints its
+// failure lines too. Returns the stored value, or nothing when it failed.
 std::optional<int32_t> Set(Helper& helper, int32_t variable, const char* command, SetMode mode);
 
 // The value of a set or cache argument; nothing on a division by zero.
