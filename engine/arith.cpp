@@ -6,21 +6,9 @@
 
 #include "engine/statements.h"
 #include "platform/platform.h"
+#include "text/scan.h"
 
 namespace {
-
-bool isDigit(char ch)
-{
-    return ch >= '0' && ch <= '9';
-}
-
-uint32_t readDigits(const char*& at)
-{
-    uint32_t value = 0;
-    while (isDigit(*at))
-        value = value * 10u + static_cast<uint32_t>(*at++ - '0');
-    return value;
-}
 
 // #N or @N, with at on the sigil; no digits name variable 0.
 uint32_t readReference(const VariableTable& variables, const char*& at)
@@ -29,15 +17,6 @@ uint32_t readReference(const VariableTable& variables, const char*& at)
     int32_t n = static_cast<int32_t>(readDigits(at));
     int32_t value = sigil == '@' ? variables.indirect(n) : variables.value(n);
     return static_cast<uint32_t>(value);
-}
-
-uint32_t readPlain(const char* at)
-{
-    bool negative = false;
-    if (*at == '+' || *at == '-')
-        negative = *at++ == '-';
-    uint32_t value = readDigits(at);
-    return negative ? 0u - value : value;
 }
 
 bool isOperator(char ch)
@@ -83,7 +62,7 @@ std::optional<int32_t> evaluate(const VariableTable& variables, const char* argu
 {
     const char* at = argument;
     if (*at != '#' && *at != '@')
-        return static_cast<int32_t>(readPlain(at));
+        return readDecimal(at);
     uint32_t result = readReference(variables, at);
     while (*at != '\0') {
         char op = *at++;

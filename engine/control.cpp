@@ -9,36 +9,16 @@
 
 namespace {
 
-bool isDigit(char ch)
-{
-    return ch >= '0' && ch <= '9';
-}
-
-int32_t readNumber(const char* at)
-{
-    uint32_t value = 0;
-    while (isDigit(*at))
-        value = value * 10u + static_cast<uint32_t>(*at++ - '0');
-    return static_cast<int32_t>(value);
-}
-
-int32_t readLiteral(const char* at)
-{
-    bool negative = false;
-    if (*at == '+' || *at == '-')
-        negative = *at++ == '-';
-    uint32_t value = static_cast<uint32_t>(readNumber(at));
-    return static_cast<int32_t>(negative ? 0u - value : value);
-}
-
 // The right operand of an if: #N or @N, or a literal. A reference also
 // leaves its value in the number field.
 int32_t rightValue(Helper& helper)
 {
     const std::string& word = helper.fields.argument;
-    if (word.empty() || (word[0] != '#' && word[0] != '@'))
-        return readLiteral(word.c_str());
-    int32_t n = readNumber(word.c_str() + 1);
+    const char* at = word.c_str();
+    if (*at != '#' && *at != '@')
+        return readDecimal(at);
+    ++at;
+    int32_t n = static_cast<int32_t>(readDigits(at));
     int32_t value = word[0] == '@' ? helper.variables.indirect(n) : helper.variables.value(n);
     helper.fields.number = value;
     return value;

@@ -6,15 +6,11 @@
 
 #include "engine/statements.h"
 #include "platform/platform.h"
+#include "text/scan.h"
 
 namespace {
 
 constexpr int32_t CONSOLE_ONLY = 9;
-
-bool isDigit(char ch)
-{
-    return ch >= '0' && ch <= '9';
-}
 
 struct OutputText {
     std::string text;
@@ -30,19 +26,11 @@ OutputText extractText(const char* line)
         return {};
     while (*at == ' ')
         ++at;
-    if (!isDigit(*at))
+    if (!isDecimalDigit(*at))
         return {at, 0};
     if (at[1] == '\0')
         return {};
     return {at + 2, static_cast<unsigned char>(at[1])};
-}
-
-int32_t readNumber(const char*& at)
-{
-    uint32_t value = 0;
-    while (isDigit(*at))
-        value = value * 10u + static_cast<uint32_t>(*at++ - '0');
-    return static_cast<int32_t>(value);
 }
 
 // The variable that #n or @n stands for; -1, outside the table, when @n
@@ -65,7 +53,7 @@ std::string expand(const VariableTable& variables, const char* text)
         if (ch == '[' || ch == ']') {
             nameMode = ch == '[';
         } else if (ch == '#' || ch == '@') {
-            int64_t target = referencedVariable(variables, ch, readNumber(at));
+            int64_t target = referencedVariable(variables, ch, static_cast<int32_t>(readDigits(at)));
             out += nameMode ? variables.name(target) : std::to_string(variables.value(target));
         } else {
             out += ch;

@@ -37,28 +37,17 @@ bool takeChar(Scan& scan, char& out)
     return true;
 }
 
-bool isDigit(char ch)
-{
-    return ch >= '0' && ch <= '9';
-}
-
-// Digits beyond 32 bits wrap around, as two's complement arithmetic does.
 bool takeNumber(Scan& scan, int32_t& out)
 {
     skipSpace(scan);
     const char* at = scan.at;
-    bool negative = false;
     if (*at == '+' || *at == '-')
-        negative = *at++ == '-';
-    if (!isDigit(*at)) {
+        ++at;
+    if (!isDecimalDigit(*at)) {
         scan.metEnd = *at == '\0';
         return false;
     }
-    uint32_t value = 0;
-    while (isDigit(*at))
-        value = value * 10u + static_cast<uint32_t>(*at++ - '0');
-    scan.at = at;
-    out = static_cast<int32_t>(negative ? 0u - value : value);
+    out = readDecimal(scan.at);
     return true;
 }
 
@@ -122,4 +111,26 @@ int scanPattern(const char* line, const char* pattern, std::initializer_list<Sca
             break;
     }
     return (scan.metEnd && stored == 0) ? -1 : stored;
+}
+
+bool isDecimalDigit(char ch)
+{
+    return ch >= '0' && ch <= '9';
+}
+
+uint32_t readDigits(const char*& at)
+{
+    uint32_t value = 0;
+    while (isDecimalDigit(*at))
+        value = value * 10u + static_cast<uint32_t>(*at++ - '0');
+    return value;
+}
+
+int32_t readDecimal(const char*& at)
+{
+    bool negative = false;
+    if (*at == '+' || *at == '-')
+        negative = *at++ == '-';
+    uint32_t value = readDigits(at);
+    return static_cast<int32_t>(negative ? 0u - value : value);
 }

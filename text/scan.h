@@ -33,3 +33,11 @@ int scanPattern(const char* line, const char* pattern, std::initializer_list<Sca
                 std::size_t literalPrefix = 0);
 
 bool isScanSpace(char ch);
+
+// Numbers as every part of the language reads them. Digits beyond 32 bits
+// wrap around, as two's complement arithmetic does; no digits give 0.
+bool isDecimalDigit(char ch);
+// The run of decimal digits at `at`; moves `at` past it.
+uint32_t readDigits(const char*& at);
+// An optional sign, then the run of digits.
+int32_t readDecimal(const char*& at);

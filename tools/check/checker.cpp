@@ -21,11 +21,6 @@ namespace {
 
 const std::string VARIABLE_RANGE = "variables run from #0 to #100";
 
-bool isDigit(char ch)
-{
-    return ch >= '0' && ch <= '9';
-}
-
 bool isLetter(char ch)
 {
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
@@ -61,7 +56,7 @@ Reference takeReference(const char*& at)
 {
     Reference reference;
     reference.text = *at++;
-    while (isDigit(*at)) {
+    while (isDecimalDigit(*at)) {
         reference.number = std::min<int64_t>(reference.number * 10 + (*at - '0'), 1000);
         reference.text += *at++;
     }
@@ -89,7 +84,7 @@ std::vector<Reference> expressionReferences(const char* at)
         }
         if ((op == '*' || op == '/' || op == '%') && *at == '-')
             ++at;
-        while (isDigit(*at))
+        while (isDecimalDigit(*at))
             ++at;
     }
     return references;
@@ -104,7 +99,7 @@ const char* outputText(const char* line)
         return "";
     while (*at == ' ')
         ++at;
-    if (!isDigit(*at))
+    if (!isDecimalDigit(*at))
         return at;
     return at[1] == '\0' ? "" : at + 2;
 }
@@ -131,16 +126,10 @@ struct Literal {
 
 Literal readLiteral(const char* at)
 {
-    bool negative = false;
-    if (*at == '+' || *at == '-')
-        negative = *at++ == '-';
     Literal literal;
-    uint32_t value = 0;
-    while (isDigit(*at)) {
-        value = value * 10u + static_cast<uint32_t>(*at++ - '0');
-        literal.hasDigits = true;
-    }
-    literal.value = static_cast<int32_t>(negative ? 0u - value : value);
+    const char* digits = (*at == '+' || *at == '-') ? at + 1 : at;
+    literal.hasDigits = isDecimalDigit(*digits);
+    literal.value = readDecimal(at);
     literal.hasRest = *at != '\0';
     return literal;
 }
