@@ -58,13 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     fuzzing::InWork inWork(workspace);
     fuzzing::writeFile("readscript.vsq", fuzzing::bytesOf(data, size));
 
-    std::FILE* log = platform::openShared(workspace.logPath().string(), "rb");
-    std::FILE* script = platform::openShared("readscript.vsq", "rb");
-    if (log == nullptr || script == nullptr)
-        std::abort();
     std::string output;
     Console console(&output);
-    auto helper = std::make_unique<Helper>(console, log, script, nullptr);
+    auto helper = fuzzing::openHelper(workspace, console);
 
     scanLabels(*helper);
     for (int k = 0; k < PASSES; ++k) {

@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
+
+#include "engine/helper.h"
+#include "platform/platform.h"
 
 namespace fuzzing {
 
@@ -104,6 +108,17 @@ private:
 inline std::string bytesOf(const uint8_t* data, std::size_t size)
 {
     return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// A fresh run over the workspace's log and readscript.vsq in the working
+// directory, reporting to the given console.
+inline std::unique_ptr<Helper> openHelper(const Workspace& workspace, Console& console)
+{
+    std::FILE* log = platform::openShared(workspace.logPath().string(), "rb");
+    std::FILE* script = platform::openShared("readscript.vsq", "rb");
+    if (log == nullptr || script == nullptr)
+        std::abort();
+    return std::make_unique<Helper>(console, log, script, nullptr);
 }
 
 }  // namespace fuzzing
