@@ -1,0 +1,9 @@
+// The two options every program of the package answers the same way:
+// --help (or -h) and --version, each as the only argument.
+#pragma once
+
+// When the command line is exactly one of those options, prints the usage
+// text or "PROGRAM VERSION" on standard output and returns true: the
+// program then ends with exit status 0. Returns false for anything else,
+// which the program reads as it always has.
+bool answerStandardOption(int argc, char** argv, const char* program, const char* usage);
