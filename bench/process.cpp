@@ -98,9 +98,12 @@ struct Child {
 };
 
 // Standard output goes to /dev/null, standard input is a pipe that stays
-// open (keys = true) or /dev/null, already at its end.
+// open (keys = true) or /dev/null, already at its end. Under Wine standard
+// output is a file in the working directory instead: there the C runtime
+// spends 1.5 ms on each line written to /dev/null, which it takes for a
+// terminal, and a file costs what it costs on Linux.
 Child spawn(const std::vector<std::string>& command, const fs::path& cwd, const fs::path& prefix,
-            bool keys)
+            bool keys, bool outputToFile = false)
 {
     int ends[2] = {-1, -1};
     if (keys && pipe2(ends, O_CLOEXEC) != 0)
@@ -110,7 +113,8 @@ Child spawn(const std::vector<std::string>& command, const fs::path& cwd, const 
         fail("fork");
     if (pid == 0) {
         int in = keys ? ends[0] : open("/dev/null", O_RDONLY);
-        int out = open("/dev/null", O_WRONLY);
+        int out = outputToFile ? open((cwd / "output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                               : open("/dev/null", O_WRONLY);
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         if (chdir(cwd.c_str()) != 0)
@@ -387,7 +391,7 @@ void measureLatency(const std::string& helperPath, const std::string& floorPath,
     writeFile(setup.work / "writescript.cfg", "");
     FloorFiles floorFiles = makeFloorFiles(setup, runner);
 
-    Child helper = spawn(runner.command({helperPath}), setup.work, setup.prefix, true);
+    Child helper = spawn(runner.command({helperPath}), setup.work, setup.prefix, true, runner.underWine());
     Child floor = spawn(runner.command({floorPath, floorFiles.watchedName, floorFiles.answerName}),
                         setup.root, setup.prefix, true);
     GameFile log(setup.log);
@@ -454,7 +458,7 @@ IdleRun startIdle(const std::string& helperPath, bool keys, const Runner& runner
     Setup setup = makeSetup("vostrel-bench-idle", runner);
     writeFile(setup.log, helperLog(0, 0));
     writeFile(setup.work / "readscript.vsq", "set #2 #1\r\n");
-    Child helper = spawn(runner.command({helperPath}), setup.work, setup.prefix, keys);
+    Child helper = spawn(runner.command({helperPath}), setup.work, setup.prefix, keys, runner.underWine());
     awaitSleep(helper.pid, runner);
     return IdleRun{setup, helper};
 }

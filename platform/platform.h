@@ -61,10 +61,13 @@ private:
 //   yet, and for a key already waiting. It returns true when a change or a
 //   key woke it, false when the time ran out.
 // A notification may be only a hint: where the system may withhold it for a
-// while (Windows, for a file the writer keeps open) wait() sleeps at most
-// 10 ms whatever maxMs says, and true may also mean "look again". Where no
-// notifications are to be had, wait() only sleeps. Either way the caller
-// reads the file again after every wait, so nothing is ever missed.
+// while (Windows, for a file the writer keeps open) wait() also looks at the
+// file's size and last write itself, within milliseconds of a change it saw
+// and, once a change has come without a notification, every 16 ms however
+// quiet the file is; there true may also mean "look again". Where no
+// notifications are to be had, wait() only sleeps (on Windows, it looks).
+// Either way the caller reads the file again after every wait, so nothing
+// is ever missed.
 class FileWatch {
 public:
     explicit FileWatch(const std::string& path);
