@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -352,16 +353,16 @@ struct FloorFiles {
     std::string answerName;
 };
 
-FloorFiles makeFloorFiles(const Setup& setup, const Runner& runner)
+FloorFiles makeFloorFiles(const Setup& setup, const Runner& runner, const std::string& name = "vostrel-floor")
 {
     FloorFiles files;
     if (runner.underWine()) {
-        fs::path dir = setup.prefix / "drive_c" / "vostrel-floor";
+        fs::path dir = setup.prefix / "drive_c" / name;
         fs::create_directories(dir / "out");
-        files = {dir / "watched", dir / "out" / "answer", "C:\\vostrel-floor\\watched",
-                 "C:\\vostrel-floor\\out\\answer"};
+        files = {dir / "watched", dir / "out" / "answer", "C:\\" + name + "\\watched",
+                 "C:\\" + name + "\\out\\answer"};
     } else {
-        files = {setup.root / "floor.watched", setup.root / "floor.answer", {}, {}};
+        files = {setup.root / (name + ".watched"), setup.root / (name + ".answer"), {}, {}};
         files.watchedName = files.watched.string();
         files.answerName = files.answer.string();
     }
@@ -380,6 +381,49 @@ double elapsedMs(Clock::time_point start)
 struct Latencies {
     std::vector<double> helper;
     std::vector<double> floor;
+    std::vector<double> passFloor;  // under Wine only
+};
+
+// A floor program and the files it answers through.
+class FloorRun {
+public:
+    FloorRun(const std::string& floorPath, const Setup& setup, const Runner& runner, const std::string& name,
+             bool reopen)
+        : files(makeFloorFiles(setup, runner, name)),
+          child(spawn(runner.command(reopen ? std::vector<std::string>{floorPath, "--reopen", files.watchedName,
+                                                                       files.answerName}
+                                            : std::vector<std::string>{floorPath, files.watchedName,
+                                                                       files.answerName}),
+                      setup.root, setup.prefix, true)),
+          input(files.watched), answer(files.answer), runner(runner)
+    {
+    }
+    ~FloorRun()
+    {
+        stop(child);
+        if (runner.underWine())
+            fs::remove_all(files.watched.parent_path());
+    }
+
+    // Milliseconds from the write until the floor has answered it.
+    double flip(int number)
+    {
+        std::string message = "flip " + std::to_string(number);
+        message.resize(32, ' ');
+        awaitSleep(child.pid, runner);
+        answer.forget();
+        Clock::time_point start = Clock::now();
+        input.write(message);
+        answer.await(message);
+        return elapsedMs(start);
+    }
+
+private:
+    FloorFiles files;
+    Child child;
+    GameFile input;
+    Answer answer;
+    const Runner& runner;
 };
 
 void measureLatency(const std::string& helperPath, const std::string& floorPath, int flips,
@@ -389,15 +433,16 @@ void measureLatency(const std::string& helperPath, const std::string& floorPath,
     writeFile(setup.log, helperLog(0, 0));
     writeFile(setup.work / "readscript.vsq", "set #2 #1\r\nset #0 0\r\n");
     writeFile(setup.work / "writescript.cfg", "");
-    FloorFiles floorFiles = makeFloorFiles(setup, runner);
 
     Child helper = spawn(runner.command({helperPath}), setup.work, setup.prefix, true, runner.underWine());
-    Child floor = spawn(runner.command({floorPath, floorFiles.watchedName, floorFiles.answerName}),
-                        setup.root, setup.prefix, true);
+    FloorRun floor(floorPath, setup, runner, "vostrel-floor", false);
+    // Under Wine each opening of a file costs a great deal: the floor of
+    // the pass shows how much of the helper's time that is.
+    std::unique_ptr<FloorRun> passFloor;
+    if (runner.underWine())
+        passFloor = std::make_unique<FloorRun>(floorPath, setup, runner, "vostrel-pass-floor", true);
     GameFile log(setup.log);
-    GameFile floorInput(floorFiles.watched);
     Answer commands(setup.work / "writescript.cfg");
-    Answer floorAnswer(floorFiles.answer);
 
     const int warmUp = 20;
     awaitSleep(helper.pid, runner);
@@ -420,22 +465,18 @@ void measureLatency(const std::string& helperPath, const std::string& floorPath,
         if (runner.underWine())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-        std::string message = "flip " + std::to_string(flip);
-        message.resize(32, ' ');
-        awaitSleep(floor.pid, runner);
-        floorAnswer.forget();
-        start = Clock::now();
-        floorInput.write(message);
-        floorAnswer.await(message);
-        double floorMs = elapsedMs(start);
+        double floorMs = floor.flip(flip);
+        double passFloorMs = passFloor ? passFloor->flip(flip) : 0;
 
         if (flip > warmUp) {
             out.helper.push_back(helperMs);
             out.floor.push_back(floorMs);
+            if (passFloor)
+                out.passFloor.push_back(passFloorMs);
         }
     }
     stop(helper);
-    stop(floor);
+    passFloor.reset();
     fs::remove_all(setup.root);
 }
 
@@ -476,6 +517,10 @@ void printLatencies(const Latencies& latencies)
     std::printf("latency.helper.p99_ms %.4f\n", percentile(latencies.helper, 0.99));
     std::printf("latency.floor.median_ms %.4f\n", percentile(latencies.floor, 0.5));
     std::printf("latency.floor.p99_ms %.4f\n", percentile(latencies.floor, 0.99));
+    if (!latencies.passFloor.empty()) {
+        std::printf("latency.passfloor.median_ms %.4f\n", percentile(latencies.passFloor, 0.5));
+        std::printf("latency.passfloor.p99_ms %.4f\n", percentile(latencies.passFloor, 0.99));
+    }
 }
 
 // The idle helpers sleep through the latency runs, so both are timed at
@@ -534,40 +579,64 @@ void printShares(const char* name, const Shares& shares)
     std::printf("idle.%s.server_share %.6f\n", name, shares.server);
 }
 
+Shares idleFloor(const std::string& floorPath, const Runner& runner, double seconds)
+{
+    Setup setup = makeSetup("vostrel-bench-idle", runner);
+    FloorFiles floorFiles = makeFloorFiles(setup, runner);
+    Child floor = spawn(runner.command({floorPath, floorFiles.watchedName, floorFiles.answerName}),
+                        setup.root, setup.prefix, true);
+    awaitSleep(floor.pid, runner);
+    Shares shares = timeIdle(floor.pid, runner, seconds);
+    stop(floor);
+    fs::remove_all(setup.root);
+    fs::remove_all(floorFiles.watched.parent_path());
+    return shares;
+}
+
+Shares idleHelper(const std::string& helperPath, bool keys, const Runner& runner, double seconds)
+{
+    IdleRun run = startIdle(helperPath, keys, runner);
+    Shares shares = timeIdle(run.helper.pid, runner, seconds);
+    finishIdle(run);
+    return shares;
+}
+
+Shares median(std::vector<Shares> rounds)
+{
+    std::vector<double> program;
+    std::vector<double> server;
+    for (const Shares& round : rounds) {
+        program.push_back(round.program);
+        server.push_back(round.server);
+    }
+    return Shares{percentile(program, 0.5), percentile(server, 0.5)};
+}
+
 // Under Wine every program shares C:\helper.log and the server, so each
 // idle figure is taken alone, after the latency: the server with only the
-// prefix's own services, the floor, then the two helpers.
+// prefix's own services, the floor, then the two helpers. The prefix's
+// services keep the server busy now and then whatever runs, so the four
+// take turns three times, and the median of each is shown.
 void measureUnderWine(const std::string& helperPath, const std::string& floorPath, int flips,
                       double idleSeconds, const Runner& runner)
 {
     Latencies latencies;
     measureLatency(helperPath, floorPath, flips, runner, latencies);
 
-    Shares alone = timeIdle(-1, runner, idleSeconds);
-
-    Setup setup = makeSetup("vostrel-bench-idle", runner);
-    FloorFiles floorFiles = makeFloorFiles(setup, runner);
-    Child floor = spawn(runner.command({floorPath, floorFiles.watchedName, floorFiles.answerName}),
-                        setup.root, setup.prefix, true);
-    awaitSleep(floor.pid, runner);
-    Shares floorShares = timeIdle(floor.pid, runner, idleSeconds);
-    stop(floor);
-    fs::remove_all(setup.root);
-    fs::remove_all(floorFiles.watched.parent_path());
-
-    IdleRun keyboard = startIdle(helperPath, true, runner);
-    Shares keyboardShares = timeIdle(keyboard.helper.pid, runner, idleSeconds);
-    finishIdle(keyboard);
-    IdleRun ended = startIdle(helperPath, false, runner);
-    Shares endedShares = timeIdle(ended.helper.pid, runner, idleSeconds);
-    finishIdle(ended);
+    std::vector<Shares> alone, floor, keyboard, ended;
+    for (int round = 0; round < 3; ++round) {
+        alone.push_back(timeIdle(-1, runner, idleSeconds));
+        floor.push_back(idleFloor(floorPath, runner, idleSeconds));
+        keyboard.push_back(idleHelper(helperPath, true, runner, idleSeconds));
+        ended.push_back(idleHelper(helperPath, false, runner, idleSeconds));
+    }
 
     printLatencies(latencies);
     std::printf("idle.seconds %.1f\n", idleSeconds);
-    std::printf("idle.alone.server_share %.6f\n", alone.server);
-    printShares("floor", floorShares);
-    printShares("keyboard", keyboardShares);
-    printShares("ended", endedShares);
+    std::printf("idle.alone.server_share %.6f\n", median(alone).server);
+    printShares("floor", median(floor));
+    printShares("keyboard", median(keyboard));
+    printShares("ended", median(ended));
 }
 
 }  // namespace

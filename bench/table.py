@@ -108,6 +108,11 @@ def windows_rows(path):
         met = helper <= target_ms and (target_ratio is None or ratio <= target_ratio)
         rows.append((f"trigger latency, {label} of {flips} flips", f"{helper:.3f} ms",
                      f"{floor:.3f} ms (change notification)", f"{ratio:.2f}x", target, met))
+    for key, label in (("median", "median"), ("p99", "99th percentile")):
+        helper = values[f"latency.helper.{key}_ms"]
+        floor = values[f"latency.passfloor.{key}_ms"]
+        rows.append((f"trigger latency, {label}, against a pass's floor", f"{helper:.3f} ms",
+                     f"{floor:.3f} ms (notification, 3 opens)", f"{helper / floor:.2f}x", "-", True))
     seconds = values["idle.seconds"]
     alone = values["idle.alone.server_share"] * 100
     rows.append((f"idle over {seconds:.0f} s, Wine server alone", f"server {alone:.3f}%", "-", "-", "-",

@@ -5,7 +5,13 @@
 // of a second file. Both stay open, and nothing is truncated. It ends when
 // its standard input ends.
 //
-//     vostrel-wake-floor.exe WATCHED ANSWER
+// With --reopen it answers as a pass must instead: it empties the answer
+// file by opening it, then opens it twice more to append each half of what
+// it read, closing it every time. That is the floor of the helper's pass,
+// whose every statement opens the command file so that the game always
+// finds whole lines in it.
+//
+//     vostrel-wake-floor.exe [--reopen] WATCHED ANSWER
 #include <cstdio>
 #include <string>
 
@@ -33,6 +39,32 @@ DWORD WINAPI endWithInput(void*)
     ExitProcess(0);
 }
 
+bool reopenWrite(const char* path, const char* bytes, DWORD size)
+{
+    HANDLE out = CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, shareAll, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD wrote = 0;
+    bool written = WriteFile(out, bytes, size, &wrote, nullptr) && wrote == size;
+    CloseHandle(out);
+    return written;
+}
+
+void answerReopening(HANDLE in, const char* path)
+{
+    char bytes[4096];
+    OVERLAPPED start = {};
+    DWORD got = 0;
+    if (!ReadFile(in, bytes, sizeof bytes, &got, &start) || got == 0)
+        return;
+    HANDLE out = CreateFileA(path, GENERIC_WRITE, shareAll, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE || !SetEndOfFile(out))
+        std::fprintf(stderr, "cannot empty the answer\n");
+    CloseHandle(out);
+    if (!reopenWrite(path, bytes, got / 2) || !reopenWrite(path, bytes + got / 2, got - got / 2))
+        std::fprintf(stderr, "write failed\n");
+}
+
 void answer(HANDLE in, HANDLE out)
 {
     char bytes[4096];
@@ -50,8 +82,13 @@ void answer(HANDLE in, HANDLE out)
 
 int main(int argc, char** argv)
 {
+    bool reopen = argc == 4 && std::string(argv[1]) == "--reopen";
+    if (reopen) {
+        --argc;
+        ++argv;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: vostrel-wake-floor WATCHED ANSWER\n");
+        std::fprintf(stderr, "usage: vostrel-wake-floor [--reopen] WATCHED ANSWER\n");
         return 2;
     }
     HANDLE in = CreateFileA(argv[1], GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -70,6 +107,9 @@ int main(int argc, char** argv)
         if (WaitForSingleObject(change, INFINITE) != WAIT_OBJECT_0)
             return 1;
         FindNextChangeNotification(change);
-        answer(in, out);
+        if (reopen)
+            answerReopening(in, argv[2]);
+        else
+            answer(in, out);
     }
 }

@@ -344,6 +344,9 @@ namespace {
 constexpr int BUSYMS = 1;
 constexpr int QUIETMS = 16;
 constexpr int CONFIRMMS = 50;
+// Until then a look at a quiet file, to find out whether a change came
+// that no notification told of, is taken only this often.
+constexpr int TRUSTEDMS = 1000;
 
 // A plain wait ends only at the system's timer tick, by default every
 // 15.6 ms; a shorter one needs a timer of its own.
@@ -421,10 +424,12 @@ struct FileWatch::State {
     // it yet.
     bool unconfirmed = false;
     Clock::time_point foundAt;
+    Clock::time_point lookedAt;
 
     // Whether the file changed since the last look.
     bool looked()
     {
+        lookedAt = Clock::now();
         Stamp now = stampOf(path);
         bool changed = !stale && !(now == seen);
         seen = now;
@@ -460,13 +465,19 @@ struct FileWatch::State {
         unconfirmed = false;
     }
 
-    // How long to sleep before the next look, at most left: a quiet file
-    // where notifications can be trusted is not looked at again.
-    int pause(long long left)
+    bool trusted() const { return interval >= QUIETMS && !lookOften; }
+
+    // A quiet file where notifications can be trusted is looked at only
+    // now and then.
+    bool due() const { return !trusted() || Clock::now() - lookedAt >= std::chrono::milliseconds(TRUSTEDMS); }
+
+    // How long to sleep before the next look, at most left: in a quiet file
+    // where notifications can be trusted, the whole time.
+    int pause(long long left) const
     {
-        if (interval >= QUIETMS && !lookOften)
-            return left <= 0 ? 0 : static_cast<int>(left);
-        return static_cast<int>(left < interval ? (left < 0 ? 0 : left) : interval);
+        if (left <= 0)
+            return 0;
+        return static_cast<int>(trusted() || left < interval ? left : interval);
     }
 
     void backOff() { interval = interval * 2 < QUIETMS ? interval * 2 : QUIETMS; }
@@ -542,8 +553,8 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
     HANDLE key = keyEvent(keyboard != nullptr ? keyboard->state->channel : nullptr);
     if (key != nullptr)
         handles[count++] = key;
-    for (;;) {
-        if (state->looked())
+    for (bool look = state->due() || maxMs <= 0;; look = true) {
+        if (look && state->looked())
             return state->busy();
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         int ms = state->pause(left);

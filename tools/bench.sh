@@ -32,7 +32,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVOSTREL_BUILD_BENCH=ON -DVOS
 if [ "$windows" = 1 ]; then
   cmake --build "$build" -j"$jobs" --target vostrel-bench-process >/dev/null
   winbuild=build-bench-win
-  cmake -S . -B "$winbuild" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  toolchain=()
+  [ -f "$winbuild/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+  cmake -S . -B "$winbuild" "${toolchain[@]}" \
     -DCMAKE_BUILD_TYPE=Release -DVOSTREL_BUILD_BENCH=ON -DVOSTREL_BUILD_TESTS=OFF >/dev/null
   cmake --build "$winbuild" -j"$jobs" --target vostrel-helper vostrel-wake-floor >/dev/null
 
@@ -56,7 +58,7 @@ if [ "$windows" = 1 ]; then
   [ -x "$wine" ] || wine=$(command -v wine)
   results=$winbuild/bench-results
   mkdir -p "$results"
-  echo "under Wine: trigger latency ($flips flips), then idle cost (4 x ${idle} s) ..." >&2
+  echo "under Wine: trigger latency ($flips flips), then idle cost (3 rounds of 4 x ${idle} s) ..." >&2
   "$build/bench/vostrel-bench-process" --wine "$wine" "$server" \
     "$winbuild/vostrel-helper.exe" "$winbuild/bench/vostrel-wake-floor.exe" \
     "$flips" "$idle" >"$results/process.txt"
