@@ -164,6 +164,7 @@ struct Channel {
     HANDLE arrived = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SRWLOCK lock = SRWLOCK_INIT;
     CONDITION_VARIABLE taken = CONDITION_VARIABLE_INIT;   // the loop took the byte
+    CONDITION_VARIABLE filled = CONDITION_VARIABLE_INIT;  // a byte or the end arrived
     bool full = false;     // a byte waits for the loop
     bool ended = false;    // end of input: nothing is ever waiting again
     bool closing = false;  // the Keyboard is gone: stop after this read
@@ -194,6 +195,7 @@ bool handOver(Channel& channel, unsigned char byte)
     channel.full = true;
     if (channel.arrived != nullptr)
         SetEvent(channel.arrived);
+    WakeAllConditionVariable(&channel.filled);
     while (channel.full && !channel.closing)
         SleepConditionVariableSRW(&channel.taken, &channel.lock, INFINITE, 0);
     bool goOn = !channel.closing;
@@ -206,6 +208,7 @@ void markEnded(Channel& channel)
     AcquireSRWLockExclusive(&channel.lock);
     channel.ended = true;
     ReleaseSRWLockExclusive(&channel.lock);
+    WakeAllConditionVariable(&channel.filled);
 }
 
 // A key press as the character it types, without echo. Key releases and
@@ -258,7 +261,25 @@ bool isConsole(HANDLE input)
 
 struct Keyboard::State {
     Channel* channel = nullptr;  // null when there is no input
+    bool asked = false;          // keyWaiting() has been called
 };
+
+namespace {
+
+// Keys that wait in standard input when the helper starts are waiting for
+// its first cycle, as they are where the system can tell without a read:
+// the first question gives the reading thread a moment to fetch one.
+constexpr DWORD FIRSTKEYMS = 50;
+
+void awaitFirstByte(Channel& channel)
+{
+    AcquireSRWLockExclusive(&channel.lock);
+    if (!channel.full && !channel.ended)
+        SleepConditionVariableSRW(&channel.filled, &channel.lock, FIRSTKEYMS, 0);
+    ReleaseSRWLockExclusive(&channel.lock);
+}
+
+}  // namespace
 
 Keyboard::Keyboard() : state(new State)
 {
@@ -299,6 +320,10 @@ bool Keyboard::keyWaiting()
     Channel* channel = state->channel;
     if (channel == nullptr)
         return false;
+    if (!state->asked) {
+        state->asked = true;
+        awaitFirstByte(*channel);
+    }
     AcquireSRWLockShared(&channel->lock);
     bool full = channel->full;
     ReleaseSRWLockShared(&channel->lock);
