@@ -3,10 +3,18 @@
 // and the wait looks at the log itself where notifications fail.
 #include <gtest/gtest.h>
 
-#ifdef __linux__
+#if defined(__linux__) || defined(_WIN32)
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "platform/platform.h"
 #include "tests/unit/fixture.h"
@@ -16,6 +24,7 @@ namespace {
 using fixture::appendFile;
 using fixture::TempDir;
 using fixture::writeFile;
+using Clock = std::chrono::steady_clock;
 
 // Long enough that only a wait that is never woken reaches it; the test's
 // own time limit is longer still.
@@ -25,6 +34,36 @@ constexpr int NEVER = 20000;
 // press keys and end the input.
 class PipedStdin {
 public:
+#ifdef _WIN32
+    PipedStdin() : saved(GetStdHandle(STD_INPUT_HANDLE))
+    {
+        if (!CreatePipe(&reader, &writer, nullptr, 0) || !SetStdHandle(STD_INPUT_HANDLE, reader))
+            ADD_FAILURE() << "cannot replace standard input";
+    }
+    ~PipedStdin()
+    {
+        endInput();
+        SetStdHandle(STD_INPUT_HANDLE, saved);
+        CloseHandle(reader);
+    }
+
+    void press(char key)
+    {
+        DWORD wrote = 0;
+        ASSERT_TRUE(WriteFile(writer, &key, 1, &wrote, nullptr) && wrote == 1);
+    }
+    void endInput()
+    {
+        if (writer != nullptr)
+            CloseHandle(writer);
+        writer = nullptr;
+    }
+
+private:
+    HANDLE saved;
+    HANDLE reader = nullptr;
+    HANDLE writer = nullptr;
+#else
     PipedStdin()
     {
         saved = dup(STDIN_FILENO);
@@ -52,12 +91,62 @@ public:
 private:
     int saved = -1;
     int writer = -1;
+#endif
 };
 
 struct WatchedLog {
     TempDir dir;
     std::string path = dir.file("helper.log");
 };
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// On Windows a key reaches the keyboard through its reading thread, a
+// moment after it was pressed.
+bool awaitKey(platform::Keyboard& keyboard)
+{
+    Clock::time_point start = Clock::now();
+    while (!keyboard.keyWaiting() && secondsSince(start) < 30)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return keyboard.keyWaiting();
+}
+
+TEST(FileWatch, AKeyWakesTheIdleWaitAndStaysToBeRead)
+{
+    WatchedLog log;
+    writeFile(log.path, "unchanged\n");
+    PipedStdin input;
+    platform::Keyboard keyboard;
+    platform::FileWatch watch(log.path);
+    watch.markSeen();
+
+    EXPECT_FALSE(watch.wait(0, &keyboard));
+    input.press(' ');
+    EXPECT_TRUE(watch.wait(NEVER, &keyboard));
+    ASSERT_TRUE(keyboard.keyWaiting());
+    EXPECT_EQ(keyboard.readKey(), ' ');
+    EXPECT_FALSE(watch.wait(0, &keyboard));
+}
+
+TEST(FileWatch, TheRefreshWaitIgnoresKeys)
+{
+    WatchedLog log;
+    writeFile(log.path, "unchanged\n");
+    PipedStdin input;
+    platform::Keyboard keyboard;
+    platform::FileWatch watch(log.path);
+    watch.markSeen();
+
+    input.press('q');
+    ASSERT_TRUE(awaitKey(keyboard));
+    EXPECT_FALSE(watch.wait(100)) << "a key read only between refreshes must not wake the refresh";
+    EXPECT_TRUE(keyboard.keyWaiting());
+}
+
+#ifdef __linux__
 
 TEST(FileWatch, ReportsEachChangeMadeAfterMarkSeenOnce)
 {
@@ -105,23 +194,6 @@ TEST(FileWatch, WatchesALogThatIsMadeOnlyLater)
     EXPECT_TRUE(watch.wait(NEVER));
 }
 
-TEST(FileWatch, AKeyWakesTheIdleWaitAndStaysToBeRead)
-{
-    WatchedLog log;
-    writeFile(log.path, "unchanged\n");
-    PipedStdin input;
-    platform::Keyboard keyboard;
-    platform::FileWatch watch(log.path);
-    watch.markSeen();
-
-    EXPECT_FALSE(watch.wait(0, &keyboard));
-    input.press(' ');
-    EXPECT_TRUE(watch.wait(NEVER, &keyboard));
-    ASSERT_TRUE(keyboard.keyWaiting());
-    EXPECT_EQ(keyboard.readKey(), ' ');
-    EXPECT_FALSE(watch.wait(0, &keyboard));
-}
-
 TEST(FileWatch, TheEndOfStandardInputDoesNotKeepWakingIt)
 {
     WatchedLog log;
@@ -140,93 +212,7 @@ TEST(FileWatch, TheEndOfStandardInputDoesNotKeepWakingIt)
     EXPECT_FALSE(watch.wait(0, &keyboard));
 }
 
-TEST(FileWatch, TheRefreshWaitIgnoresKeys)
-{
-    WatchedLog log;
-    writeFile(log.path, "unchanged\n");
-    PipedStdin input;
-    platform::Keyboard keyboard;
-    platform::FileWatch watch(log.path);
-    watch.markSeen();
-
-    input.press('q');
-    EXPECT_FALSE(watch.wait(0)) << "a key read only between refreshes must not wake the refresh";
-    EXPECT_TRUE(keyboard.keyWaiting());
-}
-
-}  // namespace
-
-#endif
-
-#ifdef _WIN32
-
-#include <chrono>
-#include <filesystem>
-#include <thread>
-
-#include <windows.h>
-
-#include "platform/platform.h"
-#include "tests/unit/fixture.h"
-
-namespace {
-
-using fixture::appendFile;
-using fixture::TempDir;
-using fixture::writeFile;
-using Clock = std::chrono::steady_clock;
-
-// Long enough that only a wait that is never woken reaches it; the test's
-// own time limit is longer still.
-constexpr int NEVER = 20000;
-
-// Standard input replaced by a pipe for as long as it lives, so a test can
-// press keys and end the input.
-class PipedStdin {
-public:
-    PipedStdin() : saved(GetStdHandle(STD_INPUT_HANDLE))
-    {
-        if (!CreatePipe(&reader, &writer, nullptr, 0) || !SetStdHandle(STD_INPUT_HANDLE, reader))
-            ADD_FAILURE() << "cannot replace standard input";
-    }
-    ~PipedStdin()
-    {
-        endInput();
-        SetStdHandle(STD_INPUT_HANDLE, saved);
-        CloseHandle(reader);
-    }
-
-    void press(char key)
-    {
-        DWORD wrote = 0;
-        ASSERT_TRUE(WriteFile(writer, &key, 1, &wrote, nullptr) && wrote == 1);
-    }
-    void endInput()
-    {
-        if (writer != nullptr)
-            CloseHandle(writer);
-        writer = nullptr;
-    }
-
-private:
-    HANDLE saved;
-    HANDLE reader = nullptr;
-    HANDLE writer = nullptr;
-};
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The key reaches the keyboard through its reading thread, a moment later.
-bool awaitKey(platform::Keyboard& keyboard)
-{
-    Clock::time_point start = Clock::now();
-    while (!keyboard.keyWaiting() && secondsSince(start) < 30)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return keyboard.keyWaiting();
-}
+#else
 
 // Here a wake-up may also mean "look again", but a change must end even a
 // long wait, whether the log was added to, rewritten or made anew.
@@ -275,55 +261,24 @@ TEST(FileWatch, LooksAtALogNoNotificationTellsOf)
     EXPECT_LT(secondsSince(start), 10);
 }
 
-TEST(FileWatch, AKeyEndsTheIdleWaitAndStaysToBeRead)
-{
-    TempDir dir;
-    const std::string log = dir.file("helper.log");
-    writeFile(log, "unchanged\r\n");
-    PipedStdin input;
-    platform::Keyboard keyboard;
-    platform::FileWatch watch(log);
-
-    EXPECT_FALSE(watch.wait(0, &keyboard));
-    input.press(' ');
-    EXPECT_TRUE(watch.wait(NEVER, &keyboard));
-    ASSERT_TRUE(keyboard.keyWaiting());
-    EXPECT_EQ(keyboard.readKey(), ' ');
-    EXPECT_FALSE(watch.wait(0, &keyboard));
-}
-
 TEST(FileWatch, TheEndOfStandardInputDoesNotWakeIt)
 {
-    TempDir dir;
-    const std::string log = dir.file("helper.log");
-    writeFile(log, "unchanged\r\n");
+    WatchedLog log;
+    writeFile(log.path, "unchanged\r\n");
     PipedStdin input;
     platform::Keyboard keyboard;
-    platform::FileWatch watch(log);
+    platform::FileWatch watch(log.path);
 
     input.endInput();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reading thread sees the end
     Clock::time_point start = Clock::now();
     EXPECT_FALSE(watch.wait(300, &keyboard));
     EXPECT_GE(secondsSince(start), 0.25) << "the end of input woke the wait";
-    appendFile(log, "appended\r\n");
+    appendFile(log.path, "appended\r\n");
     EXPECT_TRUE(watch.wait(NEVER, &keyboard));
 }
 
-TEST(FileWatch, TheRefreshWaitIgnoresKeys)
-{
-    TempDir dir;
-    const std::string log = dir.file("helper.log");
-    writeFile(log, "unchanged\r\n");
-    PipedStdin input;
-    platform::Keyboard keyboard;
-    platform::FileWatch watch(log);
-
-    input.press('q');
-    ASSERT_TRUE(awaitKey(keyboard));
-    EXPECT_FALSE(watch.wait(100)) << "a key read only between refreshes must not wake the refresh";
-    EXPECT_TRUE(keyboard.keyWaiting());
-}
+#endif
 
 }  // namespace
 
