@@ -479,13 +479,13 @@ struct FileWatch::State {
     }
 
     // A change a look found has had its time for a notification to follow.
+    // One that came is left for the wait to take: it may also tell of a
+    // newer change.
     void judge()
     {
         if (!unconfirmed || Clock::now() - foundAt < std::chrono::milliseconds(CONFIRMMS))
             return;
-        if (WaitForSingleObject(change, 0) == WAIT_OBJECT_0)
-            notified();
-        else
+        if (WaitForSingleObject(change, 0) != WAIT_OBJECT_0)
             lookOften = true;
         unconfirmed = false;
     }
