@@ -50,6 +50,18 @@ std::string consoleLogPath()
     return std::string(home != nullptr ? home : "") + "/.wine/drive_c/helper.log";
 }
 
+// Paths and the terminal are bytes here: nothing to decode.
+std::vector<std::string> programArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void writeOutput(std::FILE* stream, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
 std::FILE* openShared(const std::string& path, const char* mode)
 {
     std::FILE* file = std::fopen(path.c_str(), mode);

@@ -1,8 +1,11 @@
 // Windows side of the platform shim.
 #include "platform/platform.h"
+#include "platform/windows_text.h"
 
 #include <windows.h>
 
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 
@@ -11,6 +14,208 @@ namespace platform {
 std::string consoleLogPath()
 {
     return "C:\\helper.log";
+}
+
+// ---- text -----------------------------------------------------------------
+
+namespace {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+// Text that passes cannot be read any other way by accident; a legacy
+// script's accented letters (cp1252 bytes) never pass.
+bool validUtf8(std::string_view bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+        std::size_t length = 1;
+        unsigned char low = 0x80;   // the range of the byte after the lead
+        unsigned char high = 0xBF;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (bytes.size() - at < length)
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(bytes[at + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+bool decodeWith(std::string_view bytes, UINT codePage, DWORD flags, std::wstring& wide)
+{
+    wide.clear();
+    if (bytes.empty())
+        return true;
+    if (bytes.size() > INT_MAX)
+        return false;
+    const int size = static_cast<int>(bytes.size());
+    const int needed = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+    if (needed <= 0)
+        return false;
+    wide.resize(static_cast<std::size_t>(needed));
+    return MultiByteToWideChar(codePage, flags, bytes.data(), size, wide.data(), needed) == needed;
+}
+
+}  // namespace
+
+bool decodeText(std::string_view bytes, unsigned codePage, std::wstring& wide)
+{
+    const bool decoded = validUtf8(bytes) ? decodeWith(bytes, CP_UTF8, 0, wide)
+                                          : decodeWith(bytes, codePage, MB_ERR_INVALID_CHARS, wide);
+    if (!decoded)
+        wide.clear();
+    return decoded;
+}
+
+std::wstring widePath(const std::string& path)
+{
+    std::wstring wide;
+    decodeText(path, CP_ACP, wide);
+    return wide;
+}
+
+std::string utf8Text(std::wstring_view wide)
+{
+    std::string text;
+    if (wide.empty() || wide.size() > INT_MAX)
+        return text;
+    const int size = static_cast<int>(wide.size());
+    const int needed = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0)
+        return text;
+    text.resize(static_cast<std::size_t>(needed));
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), needed, nullptr, nullptr);
+    return text;
+}
+
+// ---- command line and console output --------------------------------------
+
+namespace {
+
+bool allAscii(const wchar_t* text)
+{
+    for (; *text != L'\0'; ++text) {
+        if (*text >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+using Splitter = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+
+// Splits the command line as Windows does. shell32 brings half the system
+// with it, which would slow every start (under Wine by tens of
+// milliseconds), so it is loaded only for a command line that needs it.
+LPWSTR* splitCommandLine(LPCWSTR line, int& count)
+{
+    HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (shell == nullptr)
+        return nullptr;
+    FARPROC found = GetProcAddress(shell, "CommandLineToArgvW");
+    if (found == nullptr)
+        return nullptr;
+    Splitter split;
+    std::memcpy(&split, &found, sizeof split);
+    return split(line, &count);
+}
+
+}  // namespace
+
+// An ASCII command line reads the same in every code page, so the C
+// library's own argv is taken as it is.
+std::vector<std::string> programArguments(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv, argv + argc);
+    LPCWSTR line = GetCommandLineW();
+    if (line == nullptr || allAscii(line))
+        return arguments;
+    int count = 0;
+    LPWSTR* wide = splitCommandLine(line, count);
+    if (wide == nullptr)
+        return arguments;
+    arguments.clear();
+    for (int k = 0; k < count; ++k)
+        arguments.push_back(utf8Text(wide[k]));
+    LocalFree(wide);
+    return arguments;
+}
+
+namespace {
+
+HANDLE consoleOf(std::FILE* stream)
+{
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+        return nullptr;
+    return handle;
+}
+
+// What a console is shown for some text: each line's characters, decided
+// line by line, and the CR LF that the C library's text mode makes of a
+// line feed. Bytes that no code page reads show as replacement marks.
+std::wstring shownText(std::string_view text)
+{
+    std::wstring shown;
+    std::wstring line;
+    for (;;) {
+        const std::size_t end = text.find('\n');
+        const std::string_view bytes = text.substr(0, end);
+        if (!decodeText(bytes, CP_ACP, line))
+            decodeWith(bytes, CP_ACP, 0, line);
+        shown += line;
+        if (end == std::string_view::npos)
+            return shown;
+        shown += L"\r\n";
+        text.remove_prefix(end + 1);
+    }
+}
+
+void writeConsole(HANDLE console, std::wstring_view shown)
+{
+    // Consoles take a limited amount in one call.
+    constexpr std::size_t piece = 8192;
+    while (!shown.empty()) {
+        DWORD wrote = 0;
+        const DWORD size = static_cast<DWORD>(shown.size() < piece ? shown.size() : piece);
+        if (!WriteConsoleW(console, shown.data(), size, &wrote, nullptr) || wrote == 0)
+            return;
+        shown.remove_prefix(wrote);
+    }
+}
+
+}  // namespace
+
+void writeOutput(std::FILE* stream, std::string_view text)
+{
+    HANDLE console = consoleOf(stream);
+    if (console == nullptr) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fflush(stream);
+        return;
+    }
+    // What went through the stream before comes first.
+    std::fflush(stream);
+    writeConsole(console, shownText(text));
 }
 
 // ---- files ----------------------------------------------------------------
@@ -98,9 +303,10 @@ std::FILE* wrap(HANDLE handle, const OpenRequest& request, const char* mode)
 std::FILE* openShared(const std::string& path, const char* mode)
 {
     OpenRequest request;
-    if (path.empty() || !requestFor(mode, request))
+    const std::wstring wide = widePath(path);
+    if (wide.empty() || !requestFor(mode, request))
         return nullptr;
-    HANDLE handle = CreateFileA(path.c_str(), request.access, shareAll, nullptr,
+    HANDLE handle = CreateFileW(wide.c_str(), request.access, shareAll, nullptr,
                                 request.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
@@ -374,8 +580,8 @@ struct FileWatch::State {
 
 FileWatch::FileWatch(const std::string& path) : state(new State)
 {
-    state->change = FindFirstChangeNotificationA(
-        directoryOf(path).c_str(), FALSE,
+    state->change = FindFirstChangeNotificationW(
+        widePath(directoryOf(path)).c_str(), FALSE,
         FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
 }
 

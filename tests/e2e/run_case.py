@@ -14,11 +14,14 @@ A case file is made of sections, each opened by a line "--- NAME":
   --- expect PATH         the expected bytes of a file after the run: every
                           line end there is CR LF; a last line ending in
                           "<noeol>" has none; "--- expect PATH absent" means
-                          the file must not exist
+                          the file must not exist; a further word "windows"
+                          or "posix" checks it only against that build
   --- status              the expected exit status
 
 Sections not given are not laid out or not checked. Lines starting with
-"#" before the first section are comments.
+"#" before the first section are comments. A case is bytes: paths and
+arguments reach the file system and the helper exactly as the case file
+spells them (UTF-8, or any other bytes).
 """
 import argparse
 import contextlib
@@ -61,6 +64,12 @@ def expected_file(lines):
     return body(lines, crlf=True)
 
 
+def raw(text):
+    """A path or argument read from the case, as the str that the file system
+    and the command line turn back into the case's own bytes."""
+    return os.fsdecode(text.encode("latin-1"))
+
+
 def write(path, text):
     os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
     with open(path, "wb") as out:
@@ -77,18 +86,21 @@ def lay_out(sections, work, prefix):
         elif kind == "script":
             write(os.path.join(work, "readscript.vsq"), body(lines, crlf))
         elif kind == "file":
-            write(os.path.join(work, words[1]), body(lines, crlf))
+            write(os.path.join(work, raw(words[1])), body(lines, crlf))
         elif kind == "args":
-            args = lines
+            args = [raw(line) for line in lines]
         elif kind == "keys":
             keys = "\n".join(lines).replace("\\n", "\n").encode("latin-1")
     return args, keys
 
 
-def check(sections, work, stdout, status):
+def check(sections, work, stdout, status, platform):
     failures = []
+    other = {"windows": "posix", "posix": "windows"}[platform]
     for words, lines in sections:
         kind = words[0]
+        if other in words[2:]:
+            continue
         if kind == "stdout":
             want = body(lines)
             if stdout != want:
@@ -97,7 +109,7 @@ def check(sections, work, stdout, status):
             if status != int(lines[0]):
                 failures.append(f"exit status: want {lines[0]}, got {status}")
         elif kind == "expect":
-            path = os.path.join(work, words[1])
+            path = os.path.join(work, raw(words[1]))
             if "absent" in words[2:]:
                 if os.path.exists(path):
                     failures.append(f"{words[1]} exists but should not")
@@ -126,7 +138,7 @@ def pressed_keys(keys):
         os.close(read_end)
 
 
-def run_sections(sections, helper, prefix=None, timeout=20.0):
+def run_sections(sections, helper, prefix=None, timeout=20.0, platform="posix"):
     """Runs the helper on a parsed case; returns a list of failure texts."""
     with tempfile.TemporaryDirectory(prefix="vostrel-e2e-") as work:
         prefix = prefix or os.path.join(work, "prefix")
@@ -135,7 +147,9 @@ def run_sections(sections, helper, prefix=None, timeout=20.0):
             os.remove(log)
         os.makedirs(os.path.dirname(log), exist_ok=True)
         args, keys = lay_out(sections, work, prefix)
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+        # Wine maps file names and the command line to Linux through the
+        # locale's character set: UTF-8, as on every current desktop.
+        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8")
         command = shlex.split(helper) + args
         try:
             with pressed_keys(keys) as stdin:
@@ -144,7 +158,7 @@ def run_sections(sections, helper, prefix=None, timeout=20.0):
         except subprocess.TimeoutExpired:
             return [f"the helper did not end within {timeout} s"]
         stdout = run.stdout.decode("latin-1").replace("\r\n", "\n")
-        failures = check(sections, work, stdout, run.returncode)
+        failures = check(sections, work, stdout, run.returncode, platform)
     if failures and run.stderr:
         failures.append("stderr: " + run.stderr.decode("latin-1"))
     return failures
@@ -155,12 +169,15 @@ def main():
     parser.add_argument("--helper", required=True, help="command that runs the helper")
     parser.add_argument("--prefix", help="use this Wine prefix instead of a fresh directory")
     parser.add_argument("--timeout", type=float, default=20.0)
+    parser.add_argument("--platform", choices=["posix", "windows"], default="posix",
+                        help="the build the helper is, for expectations that differ")
     parser.add_argument("case")
     options = parser.parse_args()
 
     with open(options.case, encoding="latin-1") as f:
         sections = parse_case(f.read())
-    failures = run_sections(sections, options.helper, options.prefix, options.timeout)
+    failures = run_sections(sections, options.helper, options.prefix, options.timeout,
+                            options.platform)
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0

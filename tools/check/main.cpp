@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/platform.h"
 #include "tools/check/checker.h"
 
 namespace {
@@ -16,13 +17,16 @@ const char* const USAGE =
 
 void print(std::FILE* out, const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), out);
+    platform::writeOutput(out, text);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    platform::Arguments arguments(argc, argv);
+    argc = arguments.count();
+    argv = arguments.values();
     if (argc < 2) {
         print(stderr, USAGE);
         return 2;

@@ -23,6 +23,9 @@ int fail(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    platform::Arguments arguments(argc, argv);
+    argc = arguments.count();
+    argv = arguments.values();
     sim::Options options;
     std::string error;
     if (!sim::parseOptions(argc, argv, options, error)) {

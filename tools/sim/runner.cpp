@@ -1,14 +1,14 @@
 #include "tools/sim/runner.h"
 
+#include "platform/platform.h"
+
 namespace sim {
 
 namespace {
 
 void printLine(std::FILE* stream, const std::string& line)
 {
-    std::fputs(line.c_str(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    platform::writeOutput(stream, std::string(line.c_str()) + "\n");
 }
 
 std::string where(const std::string& name, int lineNumber, const std::string& text)

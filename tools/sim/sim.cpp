@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/platform.h"
+
 namespace sim {
 
 namespace {
@@ -50,9 +52,7 @@ bool Sim::watchingReads() const
 
 void Sim::say(std::string_view line)
 {
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fputc('\n', out);
-    std::fflush(out);
+    platform::writeOutput(out, std::string(line) + "\n");
 }
 
 void Sim::writeLog()
