@@ -20,42 +20,53 @@ std::string consoleLogPath()
 
 namespace {
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-// Text that passes cannot be read any other way by accident; a legacy
-// script's accented letters (cp1252 bytes) never pass.
+// A UTF-8 sequence as its lead byte says: its length (0 for a byte that
+// leads none) and the range of the byte after the lead. The ranges rule out
+// overlong forms, surrogates and code points past U+10FFFF.
+struct Lead {
+    std::size_t length;
+    unsigned char low;
+    unsigned char high;
+};
+
+Lead leadOf(unsigned char byte)
+{
+    if (byte < 0x80)
+        return {1, 0, 0};
+    if (byte >= 0xC2 && byte <= 0xDF)
+        return {2, 0x80, 0xBF};
+    if (byte == 0xE0)
+        return {3, 0xA0, 0xBF};
+    if (byte == 0xED)
+        return {3, 0x80, 0x9F};
+    if (byte >= 0xE1 && byte <= 0xEF)
+        return {3, 0x80, 0xBF};
+    if (byte == 0xF0)
+        return {4, 0x90, 0xBF};
+    if (byte >= 0xF1 && byte <= 0xF3)
+        return {4, 0x80, 0xBF};
+    if (byte == 0xF4)
+        return {4, 0x80, 0x8F};
+    return {0, 0, 0};
+}
+
+// Strict UTF-8. A legacy script's accented letters (cp1252 bytes) never
+// pass for it, so they are not misread.
 bool validUtf8(std::string_view bytes)
 {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const unsigned char lead = static_cast<unsigned char>(bytes[at]);
-        std::size_t length = 1;
-        unsigned char low = 0x80;   // the range of the byte after the lead
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        const Lead lead = leadOf(static_cast<unsigned char>(bytes[at]));
+        if (lead.length == 0 || bytes.size() - at < lead.length)
             return false;
-        }
-        if (bytes.size() - at < length)
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
+        for (std::size_t k = 1; k < lead.length; ++k) {
             const unsigned char next = static_cast<unsigned char>(bytes[at + k]);
-            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+            const unsigned char low = k == 1 ? lead.low : 0x80;
+            const unsigned char high = k == 1 ? lead.high : 0xBF;
+            if (next < low || next > high)
                 return false;
         }
-        at += length;
+        at += lead.length;
     }
     return true;
 }

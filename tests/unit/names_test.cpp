@@ -120,6 +120,7 @@ TEST(Names, BytesAreUtf8WhenTheyCanBeOtherwiseTheCodePage)
         {"\xd0\xb6\xd1\x83\xd1\x80", 1252, true, L"\x0436\x0443\x0440"},
         {"\xe6\x97\xa5\xe5\xbf\x97", 932, true, L"\x65e5\x5fd7"},
         {"\xf0\x9f\x98\x80", 1252, true, L"\xd83d\xde00"},
+        {"\xe0\xa0\x80\xf4\x8f\xbf\xbf", 1252, true, L"\x0800\xdbff\xdfff"},
         {"caf\xe9", 1252, true, L"caf\x00e9"},
         {"caf\xe9", 1251, true, L"caf\x0439"},
         // Not UTF-8 though they look close: an overlong "/", a surrogate,
