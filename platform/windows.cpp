@@ -172,13 +172,29 @@ std::vector<std::string> programArguments(int argc, char** argv)
 
 namespace {
 
-HANDLE consoleOf(std::FILE* stream)
+HANDLE lookUpConsole(std::FILE* stream)
 {
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     DWORD mode = 0;
     if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
         return nullptr;
     return handle;
+}
+
+// Whether standard output or standard error is a console is settled when
+// the program starts, and asking costs a round trip to the system (under
+// Wine a noticeable share of a line's output); other streams are asked.
+HANDLE consoleOf(std::FILE* stream)
+{
+    if (stream == stdout) {
+        static const HANDLE out = lookUpConsole(stdout);
+        return out;
+    }
+    if (stream == stderr) {
+        static const HANDLE err = lookUpConsole(stderr);
+        return err;
+    }
+    return lookUpConsole(stream);
 }
 
 // What a console is shown for some text: each line's characters, decided
