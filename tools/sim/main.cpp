@@ -15,7 +15,7 @@ namespace {
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "vostrel-sim: %s\n", message.c_str());
+    platform::writeOutput(stderr, "vostrel-sim: " + message + "\n");
     return sim::exitBadInput;
 }
 
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     sim::Options options;
     std::string error;
     if (!sim::parseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "vostrel-sim: %s\n%s", error.c_str(), sim::usageText);
+        platform::writeOutput(stderr, "vostrel-sim: " + error + "\n" + sim::usageText);
         return sim::exitBadInput;
     }
     if (options.help) {
@@ -57,10 +57,9 @@ int main(int argc, char** argv)
     sim::Sim game(options.settings, console, stdout);
     if (!game.start(error))
         return fail(error);
-    std::printf("vostrel-sim: console log %s, command file %s%s\n",
-                options.settings.logPath.c_str(), options.settings.cfgPath.c_str(),
-                game.watchingReads() ? "" : " (reads of the log not seen: pulses hold by time)");
-    std::fflush(stdout);
+    const char* reads = game.watchingReads() ? "" : " (reads of the log not seen: pulses hold by time)";
+    platform::writeOutput(stdout, "vostrel-sim: console log " + options.settings.logPath +
+                                      ", command file " + options.settings.cfgPath + reads + "\n");
 
     if (!options.scenarioPath.empty())
         return sim::runScenario(game, steps, options.scenarioPath, stdout, stderr);
