@@ -172,9 +172,13 @@ std::vector<std::string> programArguments(int argc, char** argv)
 
 namespace {
 
+// A program started without standard output has no descriptor for it.
 HANDLE lookUpConsole(std::FILE* stream)
 {
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    const int fd = _fileno(stream);
+    if (fd < 0)
+        return nullptr;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     DWORD mode = 0;
     if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
         return nullptr;
