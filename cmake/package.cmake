@@ -1,9 +1,9 @@
 # The release package: the executables, the README, the player's guide and
 # the example scripts, in one ZIP (cmake --build BUILD --target package).
 # A release for Windows comes from the cross build (the windows preset).
-set(package_files README.md docs/language.md)
+set(package_files README.md docs/language.md docs/game-setup.md)
 install(TARGETS vostrel-helper RUNTIME DESTINATION .)
-foreach(tool vostrel-sim vostrel-check)
+foreach(tool vostrel-sim vostrel-check vostrel-doctor)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION .)
   endif()

@@ -16,6 +16,8 @@
 
 constexpr int MAXFILES = 9;
 constexpr int MAXLABELS = 100;
+// The command file, in the working directory, that the game executes.
+constexpr const char* COMMANDFILE = "writescript.cfg";
 
 // The fields every statement line is split into. One set for the whole run:
 // a line that does not supply a field leaves what an earlier one put there.
@@ -72,5 +74,5 @@ struct Helper {
     LineReader script;
     char line[LINEBUFFER] = {};
 
-    std::string commandFile = "writescript.cfg";
+    std::string commandFile = COMMANDFILE;
 };

@@ -60,7 +60,7 @@ private:
 
 const char* scriptPath(int argc, char** argv)
 {
-    return argc == 2 ? argv[1] : "readscript.vsq";
+    return argc == 2 ? argv[1] : DEFAULTSCRIPT;
 }
 
 }  // namespace

@@ -2,18 +2,18 @@
 
 #include "text/scan.h"
 
-namespace {
-
-// The longest the helper sleeps without a notification: some file systems
-// (network shares, some FUSE mounts) send none at all.
-constexpr int FALLBACKMS = 100;
-
-bool matches(const char* line, consolevariable& variable)
+bool matchesListing(const char* line, consolevariable& variable)
 {
     if (variable.logappear.length() == 0)
         return false;
     return scanPattern(line, variable.logappear.c_str(), {variable.value}, variable.namelength) == 1;
 }
+
+namespace {
+
+// The longest the helper sleeps without a notification: some file systems
+// (network shares, some FUSE mounts) send none at all.
+constexpr int FALLBACKMS = 100;
 
 // A pattern that begins with the name matches no piece that begins with
 // another character, so the reader may pass over those without a look.
@@ -50,8 +50,10 @@ bool ConsoleLog::scan(consolevariable& variable, bool waiting)
         long long start = 0;
         LineReader::Piece piece = nextCandidate(reader, variable, line, start);
         if (piece == LineReader::Piece::Line) {
-            if (matches(line, variable))
+            if (matchesListing(line, variable)) {
+                matchStart = start;
                 return true;
+            }
             continue;
         }
         if (!waiting)

@@ -9,6 +9,10 @@
 #include "link/variables.h"
 #include "platform/platform.h"
 
+// Whether a piece of the log is the variable's listing line; stores the
+// value when it is.
+bool matchesListing(const char* line, consolevariable& variable);
+
 class ConsoleLog {
 public:
     ConsoleLog(std::FILE* file, platform::FileWatch* watch) : reader(file), watch(watch) {}
@@ -20,6 +24,8 @@ public:
     bool scan(consolevariable& variable, bool waiting);
 
     std::FILE* file() const { return reader.file(); }
+    // Where the piece that the last successful scan matched begins.
+    long long matchedAt() const { return matchStart; }
 
     // Called as a refresh begins: from here on every change of the log
     // counts as new.
@@ -39,6 +45,7 @@ private:
     LineReader reader;
     platform::FileWatch* watch;
     bool waitedThisRefresh = false;
+    long long matchStart = -1;
     std::function<void()> afterWait;
 };
 

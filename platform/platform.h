@@ -12,6 +12,23 @@ namespace platform {
 // elsewhere it is the same file seen through the Wine prefix's C: drive.
 std::string consoleLogPath();
 
+// How consoleLogPath() is found, for a program that explains it.
+struct LogLocation {
+    enum class Rule {
+        Fixed,       // Windows: always C:\helper.log
+        WinePrefix,  // the prefix WINEPREFIX names
+        HomeWine,    // WINEPREFIX unset: ~/.wine
+    };
+    Rule rule;
+    std::string path;
+    std::string prefix;  // the Wine prefix whose drive_c holds it; empty when Fixed
+};
+LogLocation consoleLogLocation();
+
+// Whether a file could be made in the directory, found out without leaving
+// one there.
+bool canCreateIn(const std::string& directory);
+
 // Opens a file by path in binary mode ("rb", "wb" or "ab") without keeping
 // the game out: other processes may read and write it at the same time.
 // A directory is never opened for reading. Returns nullptr on failure.

@@ -41,13 +41,24 @@ namespace platform {
 
 std::string consoleLogPath()
 {
+    return consoleLogLocation().path;
+}
+
+LogLocation consoleLogLocation()
+{
     // A Windows game under Wine writes C:\helper.log into the prefix's
     // drive_c, so that is where the native build looks for it.
     const char* prefix = std::getenv("WINEPREFIX");
     if (prefix != nullptr && prefix[0] != '\0')
-        return std::string(prefix) + "/drive_c/helper.log";
+        return {LogLocation::Rule::WinePrefix, std::string(prefix) + "/drive_c/helper.log", prefix};
     const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.wine/drive_c/helper.log";
+    std::string wine = std::string(home != nullptr ? home : "") + "/.wine";
+    return {LogLocation::Rule::HomeWine, wine + "/drive_c/helper.log", wine};
+}
+
+bool canCreateIn(const std::string& directory)
+{
+    return access(directory.c_str(), W_OK | X_OK) == 0;
 }
 
 std::FILE* openShared(const std::string& path, const char* mode)

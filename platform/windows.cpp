@@ -10,7 +10,25 @@ namespace platform {
 
 std::string consoleLogPath()
 {
-    return "C:\\helper.log";
+    return consoleLogLocation().path;
+}
+
+LogLocation consoleLogLocation()
+{
+    return {LogLocation::Rule::Fixed, "C:\\helper.log", ""};
+}
+
+// Windows has no cheap question for this; a probe that the system removes
+// as soon as it is closed answers it.
+bool canCreateIn(const std::string& directory)
+{
+    std::string probe = directory + "\\vostrel-probe-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+    HANDLE handle = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(handle);
+    return true;
 }
 
 // ---- files ----------------------------------------------------------------
