@@ -148,9 +148,9 @@ void lookAtPiece(Survey& survey, VariableTable& table, const char* piece, long l
                 survey.changed[n] = Listing{at, variable.value};
             continue;
         }
-        std::string word;
         if (survey.first[n])
             continue;
+        std::string word;
         if (std::optional<Miss> kind = classify(piece, table.name(n), word))
             countMiss(survey, n, *kind, at, word);
     }
@@ -205,9 +205,9 @@ void countLines(Survey& survey, std::FILE* log)
         if (length >= LINEBUFFER - 1 && survey.longLines++ == 0)
             survey.longLine = line;
     };
-    static char chunk[1 << 16];
+    std::vector<char> chunk(1 << 16);
     for (;;) {
-        std::size_t got = platform::readAt(log, position, chunk, sizeof chunk);
+        std::size_t got = platform::readAt(log, position, chunk.data(), chunk.size());
         if (got == 0)
             break;
         for (std::size_t k = 0; k < got; ++k, ++position) {
