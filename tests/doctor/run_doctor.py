@@ -20,8 +20,9 @@ A case file is made of sections, each opened by a line "--- NAME":
                      every 100 ms until it ends: "rewrite" or "append"
   --- stdout         the expected standard output; a line starting with
                      "linux: " or "windows: " is expected from that build
-                     only; {log}, {work}, {prefix} and {home} stand for the
-                     paths as that build shows them, and {*} for any text
+                     only; {log}, {cfg} (writescript.cfg in the working
+                     directory) and {home} stand for the paths as that build
+                     shows them, and {*} for any text
   --- status         the expected exit status
 
 Every file laid out was last changed 2.5 hours before the run.
@@ -177,8 +178,9 @@ def run_sections(sections, doctor, windows, prefix=None, timeout=60.0):
         for name in unset:
             env.pop(name, None)
         places = {"log": "C:\\helper.log" if windows else log,
-                  "work": windows_path(work) if windows else work,
-                  "prefix": prefix, "home": home}
+                  "cfg": windows_path(work) + "\\writescript.cfg" if windows
+                  else work + "/writescript.cfg",
+                  "home": home}
         watch = next((words[1] for words, _ in sections if words[0] == "watch"), None)
         try:
             lines, status = run(shlex.split(doctor) + args, work, env, watch, log, timeout)
