@@ -25,7 +25,8 @@ A case file is made of sections, each opened by a line "--- NAME":
                      shows them, and {*} for any text
   --- status         the expected exit status
 
-Every file laid out was last changed 2.5 hours before the run.
+Every file laid out was last changed 2.5 hours before the run, and every
+case checks that the doctor left every file and folder as it was.
 """
 import argparse
 import os
@@ -81,6 +82,24 @@ def age_everything(*roots):
         for folder, _, files in os.walk(root):
             for name in files:
                 os.utime(os.path.join(folder, name), (then, then))
+
+
+def snapshot(roots, leave_out):
+    """Every entry under the roots: its kind, size, time and bytes."""
+    seen = {}
+    for root in roots:
+        for folder, folders, files in os.walk(root):
+            for name in folders + files:
+                path = os.path.join(folder, name)
+                if path == leave_out:
+                    continue
+                info = os.lstat(path)
+                data = None
+                if name in files:
+                    with open(path, "rb") as f:
+                        data = f.read()
+                seen[path] = (info.st_mode, info.st_size, info.st_mtime_ns, data)
+    return seen
 
 
 def expected(sections, windows, places):
@@ -182,11 +201,18 @@ def run_sections(sections, doctor, windows, prefix=None, timeout=60.0):
                   else work + "/writescript.cfg",
                   "home": home}
         watch = next((words[1] for words, _ in sections if words[0] == "watch"), None)
+        # The shared prefix of the Windows tests holds Wine's own files,
+        # which Wine itself changes.
+        watched = [work, home] + ([os.path.dirname(log)] if not windows else [])
+        before = snapshot(watched, log if watch else None)
         try:
             lines, status = run(shlex.split(doctor) + args, work, env, watch, log, timeout)
         except OSError as error:
             return [f"cannot run the doctor: {error}"]
+        changed = sorted(set(before.items()) ^ set(snapshot(watched, log if watch else None).items()))
     failures = []
+    if changed:
+        failures.append("the doctor changed files: " + ", ".join(sorted({path for path, _ in changed})))
     want = expected(sections, windows, places)
     if want is not None and not same_lines(want, lines):
         failures.append("stdout differs:\n  want:\n    " + "\n    ".join(want) +
