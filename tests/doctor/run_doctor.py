@@ -10,6 +10,7 @@ A case file is made of sections, each opened by a line "--- NAME":
                      without its line end, "escaped" reads \\xNN and \\0 in it;
                      "--- log directory" makes a directory there
   --- home PATH      a file under HOME (Linux build only: the prefix search)
+  --- link PATH TO   a symbolic link under HOME to TO (Linux build only)
   --- script [crlf]  readscript.vsq in the working directory
   --- file PATH      a further file in the working directory
   --- dir PATH       a directory in the working directory
@@ -63,6 +64,9 @@ def lay_out(sections, work, prefix, home, windows):
             run_case.write(os.path.join(prefix, "drive_c", "helper.log"), log_bytes(words, lines))
         elif kind == "home" and not windows:
             run_case.write(os.path.join(home, " ".join(words[1:])), run_case.body(lines))
+        elif kind == "link" and not windows:
+            os.makedirs(os.path.dirname(os.path.join(home, words[1])), exist_ok=True)
+            os.symlink(words[2], os.path.join(home, words[1]))
         elif kind == "script":
             run_case.write(os.path.join(work, "readscript.vsq"), run_case.body(lines, "crlf" in words))
         elif kind == "file":
