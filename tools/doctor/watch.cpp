@@ -1,6 +1,7 @@
 // --watch: a log the helper can follow is rewritten in place, so that its
 // listing comes first; a log that is only appended to keeps showing the
-// helper its oldest values.
+// helper its oldest values. A log that does not change at all is no fault
+// by itself: a game may list its variables only when they change.
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -99,6 +100,7 @@ void watchLog(Report& report, const std::string& path, int seconds)
     else if (changes.touched)
         report.note("the console log was written " + during + ", with the same bytes as before");
     else
-        report.problem("the console log did not change " + during +
-                       ": is the game running, with its console output going to this file?");
+        report.note("the console log did not change " + during +
+                    ": to see how the game writes it, make the game list its console variables (pull the "
+                    "trigger) while the doctor watches");
 }
