@@ -7,8 +7,13 @@
 #include "engine/statements.h"
 #include "platform/platform.h"
 
+// The player may have edited the script since the last pass, or saved it
+// by renaming a new file over it.
 void runPass(Helper& helper)
 {
+    if (!helper.scriptPath.empty())
+        followPath(helper.script, helper.scriptPath);
+    rescanLabels(helper);
     if (std::FILE* commands = platform::openShared(helper.commandFile, "wb"))
         std::fclose(commands);
     helper.script.seek(0);
@@ -85,12 +90,12 @@ int runHelper(int argc, char** argv)
 {
     Console console(stdout);
     std::string logPath = platform::consoleLogPath();
-    std::FILE* log = platform::openShared(logPath, "rb");
+    std::FILE* log = platform::openRegular(logPath);
     if (log == nullptr) {
         console.print("Error opening file C:\\HELPER.LOG\n");
         return 0;
     }
-    std::FILE* script = platform::openShared(scriptPath(argc, argv), "rb");
+    std::FILE* script = platform::openRegular(scriptPath(argc, argv));
     if (script == nullptr) {
         console.print("Error opening readscript.\n");
         std::fclose(log);
@@ -100,6 +105,8 @@ int runHelper(int argc, char** argv)
 
     platform::FileWatch watch(logPath);
     auto helper = std::make_unique<Helper>(console, log, script, &watch);
+    helper->log.follow(logPath, console);
+    helper->scriptPath = scriptPath(argc, argv);
     scanLabels(*helper);
     KeyboardKeys keys;
     int exitStatus = 0;

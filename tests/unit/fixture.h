@@ -172,6 +172,10 @@ public:
             ADD_FAILURE() << "cannot open the fixture's files";
         state = std::make_unique<Helper>(console, log, script, &watch);
         state->commandFile = commandFilePath;
+        // Indexed as at start-up, but quietly: a test that wants the start-up
+        // lines runs scanLabels itself.
+        scanLabels(*state);
+        captured.clear();
     }
     ~HelperFixture()
     {
