@@ -204,6 +204,13 @@ public:
     const std::string& commandPath() const { return commandFilePath; }
     std::string commandFile() const { return readFile(commandFilePath); }
 
+    // Follows the log and the script by their paths, as the program does.
+    void followPaths()
+    {
+        state->log.follow(logFile, console);
+        state->scriptPath = scriptFile;
+    }
+
     void writeLog(const std::string& text) { writeFile(logFile, text); }
     void appendLog(const std::string& text) { appendFile(logFile, text); }
 
