@@ -25,11 +25,14 @@ using fixture::writeFile;
 namespace {
 
 // A new file with the bytes, renamed over the path, as the game or an
-// editor that saves safely does it.
-void renameOver(const std::string& path, const std::string& bytes)
+// editor that saves safely does it. False where the system refuses to
+// rename over a file that is held open, as Wine and older Windows do.
+bool renameOver(const std::string& path, const std::string& bytes)
 {
     writeFile(path + ".new", bytes);
-    std::filesystem::rename(path + ".new", path);
+    std::error_code refused;
+    std::filesystem::rename(path + ".new", path, refused);
+    return !refused;
 }
 
 }  // namespace
@@ -50,8 +53,8 @@ TEST(FileIdentity, TellsTheOpenFileFromOneRenamedOverIt)
     ASSERT_TRUE(platform::identify(path, again));
     EXPECT_TRUE(open == again) << "a file written in place stays the same file";
 
-    renameOver(path, "new\n");
-    ASSERT_TRUE(platform::identify(path, named));
+    std::string other = renameOver(path, "new\n") ? path : path + ".new";
+    ASSERT_TRUE(platform::identify(other, named));
     EXPECT_FALSE(open == named);
     EXPECT_FALSE(platform::identify(dir.file("missing.log"), named));
     std::fclose(held);
@@ -93,26 +96,6 @@ TEST(OpenRegular, RefusesWhatIsNoRegularFileWithoutWaiting)
     }
 }
 
-// A game restarted while the refresh waits for its lines: the refresh reads
-// the new log from #0 on, so no value comes from the old one.
-TEST(FollowLog, ALogMadeAnewWhileTheRefreshWaitsIsReadFromItsStart)
-{
-    HelperFixture f(fixture::listing("joyadvanced", 0), "");
-    f.followPaths();
-    int waits = 0;
-    f.helper().log.onWait([&] {
-        if (++waits == 1)
-            renameOver(f.logPath(), axesLog(1, {7, 0, 0, 0, 0, 0}));
-    });
-    refresh(f.helper().variables, f.helper().log);
-    EXPECT_EQ(f.takeOutput(), "Console log reopened.\n");
-    EXPECT_EQ(f.helper().variables.value(0), 1);
-    EXPECT_EQ(f.helper().variables.value(1), 7);
-
-    refresh(f.helper().variables, f.helper().log);
-    EXPECT_EQ(f.takeOutput(), "") << "the same file again is no news";
-}
-
 #ifdef _WIN32
 // Older Windows keep a deleted file that is still open "delete pending", and
 // nobody can make a file of that name meanwhile. Wine, and Windows that
@@ -136,6 +119,29 @@ TEST(FollowLog, ALogDeletePendingIsLetGoAtOnce)
     EXPECT_EQ(f.helper().variables.value(0), 1);
 }
 #else
+// A game restarted while the refresh waits for its lines: the refresh reads
+// the new log from #0 on, so no value comes from the old one. (Wine and
+// older Windows refuse to rename over a file held open, so there this can
+// only come from outside, as in the end-to-end cases.)
+TEST(FollowLog, ALogMadeAnewWhileTheRefreshWaitsIsReadFromItsStart)
+{
+    HelperFixture f(fixture::listing("joyadvanced", 0), "");
+    f.followPaths();
+    int waits = 0;
+    f.helper().log.onWait([&] {
+        if (++waits == 1) {
+            ASSERT_TRUE(renameOver(f.logPath(), axesLog(1, {7, 0, 0, 0, 0, 0})));
+        }
+    });
+    refresh(f.helper().variables, f.helper().log);
+    EXPECT_EQ(f.takeOutput(), "Console log reopened.\n");
+    EXPECT_EQ(f.helper().variables.value(0), 1);
+    EXPECT_EQ(f.helper().variables.value(1), 7);
+
+    refresh(f.helper().variables, f.helper().log);
+    EXPECT_EQ(f.takeOutput(), "") << "the same file again is no news";
+}
+
 // Between an editor's delete and its write a FIFO could stand at the path;
 // it would never be opened, since that would wait for a writer.
 TEST(FollowScript, AFileThatCannotBeReadInItsPlaceKeepsTheOpenOne)
