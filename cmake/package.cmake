@@ -50,14 +50,19 @@ set(CPACK_PACKAGE_FILE_NAME vostrel-helper-${PROJECT_VERSION}-${system})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Runs a player's script beside a game with a developer console")
+# The .deb's dependencies come from dpkg-shlibdeps (dpkg-dev); a system
+# without it gets the .tar.gz alone.
+find_program(VOSTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-else()
+elseif(VOSTREL_DPKG_SHLIBDEPS)
   set(CPACK_GENERATOR DEB TGZ)
+else()
+  message(STATUS "No dpkg-shlibdeps (dpkg-dev): the package target makes no .deb")
+  set(CPACK_GENERATOR TGZ)
 endif()
 
-# The .deb: its dependencies from dpkg-shlibdeps (dpkg-dev), its name as
-# Debian spells it (vostrel-helper_VERSION_ARCH.deb).
+# The .deb, named as Debian spells it: vostrel-helper_VERSION_ARCH.deb.
 set(VOSTREL_DEB_MAINTAINER "Vostrel Helper maintainers <maintainers@vostrel-helper.example>"
     CACHE STRING "The Maintainer field of the .deb")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
