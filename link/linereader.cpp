@@ -229,7 +229,7 @@ bool namesAnotherFile(const std::string& path, std::FILE* file)
         return false;
     if (file == nullptr)
         return true;
-    return platform::identify(file, held) && !(named == held);
+    return platform::identify(file, held) && named != held;
 }
 
 }  // namespace

@@ -142,6 +142,24 @@ TEST(FollowLog, ALogMadeAnewWhileTheRefreshWaitsIsReadFromItsStart)
     EXPECT_EQ(f.takeOutput(), "") << "the same file again is no news";
 }
 
+#ifdef __linux__
+// The idle wait wakes as soon as the new log is there, not only when its
+// fallback time is up; and the new file's writes wake it from then on.
+TEST(FollowLog, TheIdleWaitWakesForALogRenamedOver)
+{
+    TempDir dir;
+    const std::string path = dir.file("helper.log");
+    writeFile(path, "old\n");
+    platform::FileWatch watch(path);
+    watch.markSeen();
+    ASSERT_TRUE(renameOver(path, "new\n"));
+    EXPECT_TRUE(watch.wait(20000));
+    watch.markSeen();
+    fixture::appendFile(path, "appended to the new file\n");
+    EXPECT_TRUE(watch.wait(20000));
+}
+#endif
+
 // Between an editor's delete and its write a FIFO could stand at the path;
 // it would never be opened, since that would wait for a writer.
 TEST(FollowScript, AFileThatCannotBeReadInItsPlaceKeepsTheOpenOne)
