@@ -74,3 +74,18 @@ function expandSnippet(body) {
 }
 
 module.exports = { tokenizeLines, splitLines, statementWords, isInvalid, expandSnippet, extension, repository };
+
+// Runs the checker that the test run built (VOSTREL_CHECK) in a folder on
+// the scripts named, and gives its output lines.
+function runChecker(folder, scripts) {
+  const checker = process.env.VOSTREL_CHECK;
+  const run = require('node:child_process').spawnSync(checker, scripts, {
+    cwd: folder, encoding: 'utf8', timeout: 30000,
+  });
+  if (run.error)
+    throw run.error;
+  return { status: run.status, lines: run.stdout.split(/\r?\n/).filter((line) => line !== '') };
+}
+
+module.exports.runChecker = runChecker;
+module.exports.checkerMissing = process.env.VOSTREL_CHECK ? false : 'VOSTREL_CHECK names no checker';
