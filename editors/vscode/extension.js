@@ -33,8 +33,10 @@ const provider = {
 };
 
 function checkDocument(document) {
-  if (document.uri.scheme !== 'file')
+  if (document.uri.scheme !== 'file') {
+    vscode.window.showInformationMessage('Save the script as a file to check it.');
     return;
+  }
   const scope = vscode.workspace.getWorkspaceFolder(document.uri);
   const file = document.uri.fsPath;
   return vscode.tasks.executeTask(makeTask({ type: TASK_TYPE, file }, scope, file));

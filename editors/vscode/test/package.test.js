@@ -40,3 +40,58 @@ test('the check task runs the checker set, on the script as one argument', () =>
   assert.deepStrictEqual(checkCommand('C:\\Tools\\vostrel helper\\vostrel-check.exe', 'my "odd"; script.vsq'),
     { command: 'C:\\Tools\\vostrel helper\\vostrel-check.exe', args: ['my "odd"; script.vsq'] });
 });
+
+// The editor's side of the API, as far as the extension uses it.
+function fakeEditor(settings) {
+  const registered = {};
+  class Task {
+    constructor(definition, scope, name, source, execution, problemMatchers) {
+      Object.assign(this, { definition, scope, name, source, execution, problemMatchers });
+    }
+  }
+  class ProcessExecution {
+    constructor(process, args) {
+      Object.assign(this, { process, args });
+    }
+  }
+  const vscode = {
+    Task, ProcessExecution,
+    TaskScope: { Workspace: 'workspace' },
+    TaskRevealKind: { Silent: 'silent' },
+    workspace: {
+      getConfiguration: () => ({ get: (key) => settings[key] }),
+      asRelativePath: (file) => file,
+      onDidSaveTextDocument: (listener) => (registered.onSave = listener),
+    },
+    tasks: { registerTaskProvider: (type, provider) => (registered[type] = provider) },
+    commands: { registerCommand: (name, command) => (registered[name] = command) },
+    window: {},
+  };
+  return { vscode, registered };
+}
+
+function loadExtension(vscode) {
+  const Module = require('node:module');
+  const load = Module._load;
+  Module._load = function (request, ...rest) {
+    return request === 'vscode' ? vscode : load.call(this, request, ...rest);
+  };
+  try {
+    delete require.cache[require.resolve('../extension')];
+    return require('../extension');
+  } finally {
+    Module._load = load;
+  }
+}
+
+test('the extension provides the check task with the checker set', () => {
+  const { vscode, registered } = fakeEditor({ checkerPath: '/opt/vostrel/vostrel-check' });
+  loadExtension(vscode).activate({ subscriptions: [] });
+  assert.ok(registered['vostrel.checkScript']);
+  const [task] = registered[TASK_TYPE].provideTasks();
+  assert.strictEqual(task.execution.process, '/opt/vostrel/vostrel-check');
+  assert.deepStrictEqual(task.execution.args, ['${file}']);
+  assert.deepStrictEqual(task.problemMatchers, PROBLEM_MATCHERS);
+  const written = registered[TASK_TYPE].resolveTask({ definition: { type: TASK_TYPE, file: 'b.vsq' }, scope: 'workspace' });
+  assert.deepStrictEqual(written.execution.args, ['b.vsq']);
+});
