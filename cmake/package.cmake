@@ -40,6 +40,13 @@ if(NOT WIN32)
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
+# Editor support: the Notepad++ language file, and the VS Code extension
+# when tools/test.sh (tools/editors.sh vsix) has packed it.
+set(VOSTREL_VSIX ${PROJECT_SOURCE_DIR}/build/editors/vostrel-script-${PROJECT_VERSION}.vsix
+    CACHE FILEPATH "The packed VS Code extension that the package carries when it exists")
+install(FILES ${PROJECT_SOURCE_DIR}/editors/notepad++/vostrel-script.xml DESTINATION editors)
+install(FILES ${VOSTREL_VSIX} DESTINATION editors OPTIONAL)
+
 if(WIN32)
   set(system win64)
 else()
