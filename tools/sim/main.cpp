@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cli.h"
 #include "platform/platform.h"
 #include "tools/sim/files.h"
 #include "tools/sim/input.h"
@@ -23,6 +24,8 @@ int fail(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    if (answerStandardOption(argc, argv, "vostrel-sim", sim::usageText))
+        return sim::exitDone;
     sim::Options options;
     std::string error;
     if (!sim::parseOptions(argc, argv, options, error)) {

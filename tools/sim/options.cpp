@@ -25,6 +25,7 @@ const char* const usageText =
     "  --hold-max MS     ... but at most MS ms (default 2000)\n"
     "  --timeout MS      limit of a wait step that gives none (default 5000)\n"
     "  --help            this text\n"
+    "  --version         the version\n"
     "\n"
     "Steps, one a line ('#' starts a comment line):\n"
     "  set NAME VALUE    give a console variable a value (a new name is created)\n"
@@ -37,7 +38,8 @@ const char* const usageText =
     "  quit              end\n"
     "\n"
     "Exit status: 0 at quit or the end of the steps, 1 when a step failed,\n"
-    "2 for a bad command line or scenario or a console log that cannot be written.\n";
+    "2 for a bad command line or scenario or a console log that cannot be written.\n"
+    "More in vostrel-sim(1).\n";
 
 namespace {
 
