@@ -314,6 +314,80 @@ TEST_F(SimProcess, ReadsStepsFromStdinAndWritesTheWinePrefixLog)
     EXPECT_TRUE(bad.err().starts_with("vostrel-sim: stdin:1: bogus: unknown step")) << bad.err();
 }
 
+// ---- the helper beside the sim ---------------------------------------------
+// Stand-ins for the helper, as scripts: each tells its process id, so the
+// test can see that none is left running.
+
+class SimBesideHelper : public SimProcess {
+protected:
+    std::vector<std::string> beside(const std::string& helperBody, const std::string& steps)
+    {
+        writeAll(dir / "helper.sh", "#!/bin/sh\necho $$ > helper.pid\n" + helperBody);
+        fs::permissions(dir / "helper.sh", fs::perms::owner_all);
+        std::vector<std::string> args = scenario(steps);
+        args.insert(args.end(), {"--helper", (dir / "helper.sh").string(), "--timeout", "500"});
+        return args;
+    }
+
+    bool helperGone()
+    {
+        const std::string pid = readAll(dir / "helper.pid");
+        return !pid.empty() && kill(std::stoi(pid), 0) != 0 && errno == ESRCH;
+    }
+};
+
+TEST_F(SimBesideHelper, ShowsTheHelpersLinesMarkedAndEndsItWithQ)
+{
+    // What the stand-in read is what the sim sent: q, then the end.
+    SimRun run(dir, beside("printf 'one\\r\\ntwo\\n'\ncat > keys\nprintf last\n",
+                           "sleep 50\nquit\n"));
+    ASSERT_EQ(run.finish(), 0) << run.err();
+    EXPECT_EQ(readAll(dir / "keys"), "q");
+    const std::string out = run.out();
+    EXPECT_NE(out.find("[helper] one\n[helper] two\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[game]   step s.scn:1: sleep 50\n"), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with("[helper] last\n[game]   vostrel-sim: the helper quit (exit status 0)\n"))
+        << out;
+    EXPECT_TRUE(helperGone());
+}
+
+TEST_F(SimBesideHelper, AHelperThatCrashesEndsEarlyOrDoesNotQuitFailsTheRun)
+{
+    struct Case {
+        const char* helper;
+        const char* steps;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"cat > /dev/null\nkill -SEGV $$\n", "sleep 50\n",
+         "vostrel-sim: the helper crashed (signal 11"},
+        {"exec sleep 30\n", "sleep 50\n",
+         "vostrel-sim: the helper did not quit within 500 ms of its q, so it was ended\n"},
+        {"exit 3\n", "sleep 5000\n",
+         "vostrel-sim: step failed at s.scn:1: sleep 5000: the helper ended (exit status 3)\n"},
+    };
+    for (const Case& c : cases) {
+        const auto start = Clock::now();
+        SimRun run(dir, beside(c.helper, c.steps));
+        EXPECT_EQ(run.finish(), 1) << c.helper;
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(4)) << c.helper;
+        EXPECT_TRUE(run.err().starts_with(c.message)) << c.helper << " gave: " << run.err();
+        EXPECT_TRUE(helperGone()) << c.helper;
+        fs::remove(dir / "helper.pid");
+    }
+}
+
+TEST_F(SimBesideHelper, AHelperThatCannotStartIsABadCommandLine)
+{
+    std::vector<std::string> args = scenario("pulse\n");
+    args.insert(args.end(), {"--helper", (dir / "missing").string()});
+    SimRun run(dir, args);
+    EXPECT_EQ(run.finish(), 2);
+    EXPECT_EQ(run.err(), "vostrel-sim: cannot start the helper " + (dir / "missing").string() +
+                             ": No such file or directory\n");
+    EXPECT_EQ(run.out().find("step "), std::string::npos) << run.out();
+}
+
 #ifdef __linux__
 
 // Reads the log as the helper's refresh does: seven scans from its start per

@@ -76,7 +76,8 @@ ParseStatus parseFileStep(std::string_view line, std::string_view path, Step& st
                           std::string& error)
 {
     std::string_view rest = trimmed(line);
-    rest.remove_prefix(rest.find(path) + path.size());
+    rest = trimmed(rest.substr(std::string_view("file").size()));
+    rest.remove_prefix(path.size());
     step.name = std::string(path);
     if (!unescaped(trimmed(rest), step.text, error))
         return ParseStatus::Error;
