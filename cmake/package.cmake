@@ -18,6 +18,14 @@ if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/examples)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples)
 endif()
 
+# The demo from the unpacked folder on Windows, by double-click: batch files
+# want CR LF line ends whatever the checkout has.
+if(WIN32 AND TARGET vostrel-sim)
+  configure_file(${PROJECT_SOURCE_DIR}/tools/demo.cmd ${PROJECT_BINARY_DIR}/demo.cmd
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/demo.cmd DESTINATION .)
+endif()
+
 if(WIN32)
   set(system win64)
 else()
