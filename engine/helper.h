@@ -59,6 +59,9 @@ struct Helper {
 
     label labels[MAXLABELS];
     int32_t labelcount = 0;
+    // What the last indexing of the labels printed, or would have: the
+    // names and positions of every label line, in script order.
+    std::string labelReport;
 
     customfile customfiles[MAXFILES];
     int32_t files = 0;
@@ -70,6 +73,9 @@ struct Helper {
 
     ConsoleLog log;
     LineReader script;
+    // Where the script is opened anew when another file has taken its name,
+    // as an editor that saves by renaming leaves it; empty: not followed.
+    std::string scriptPath;
     char line[LINEBUFFER] = {};
 
     std::string commandFile = "writescript.cfg";

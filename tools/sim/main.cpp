@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cli.h"
 #include "platform/platform.h"
 #include "tools/sim/files.h"
 #include "tools/sim/helper.h"
@@ -49,6 +50,8 @@ int checkFiles(const sim::Sim& game)
 
 int main(int argc, char** argv)
 {
+    if (answerStandardOption(argc, argv, "vostrel-sim", sim::usageText))
+        return sim::exitDone;
     sim::Options options;
     std::string error;
     if (!sim::parseOptions(argc, argv, options, error)) {

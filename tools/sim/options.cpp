@@ -32,6 +32,7 @@ const char* const usageText =
     "                    sent q and must quit\n"
     "  --script FILE     the helper's script (default: its readscript.vsq)\n"
     "  --help            this text\n"
+    "  --version         the version\n"
     "\n"
     "Steps, one a line ('#' starts a comment line):\n"
     "  set NAME VALUE    give a console variable a value (a new name is created)\n"
@@ -47,7 +48,8 @@ const char* const usageText =
     "\n"
     "Exit status: 0 at quit or the end of the steps, 1 when a step failed (or the\n"
     "helper ended early, crashed or did not quit), 2 for a bad command line or\n"
-    "scenario, a console log that cannot be written or a helper that cannot start.\n";
+    "scenario, a console log that cannot be written or a helper that cannot start.\n"
+    "More in vostrel-sim(1).\n";
 
 namespace {
 
