@@ -39,7 +39,8 @@ def expected_files(source, flat):
     documents = [d for d in DOCUMENTS if os.path.exists(os.path.join(source, d))]
     examples = files_under(source, "examples")
     if flat:
-        return set([p + ".exe" for p in programs(source)] + documents + examples)
+        demo = ["demo.cmd"] if os.path.exists(os.path.join(source, "tools", "demo.cmd")) else []
+        return set([p + ".exe" for p in programs(source)] + documents + examples + demo)
     doc = "usr/share/doc/vostrel-helper/"
     return set(["usr/bin/" + p for p in programs(source)] +
                [doc + os.path.basename(d) for d in documents] +
