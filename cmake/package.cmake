@@ -48,6 +48,13 @@ if(WIN32 AND TARGET vostrel-sim)
   install(FILES ${PROJECT_BINARY_DIR}/demo.cmd DESTINATION .)
 endif()
 
+# Editor support: the Notepad++ language file, and the VS Code extension
+# when tools/test.sh (tools/editors.sh vsix) has packed it.
+set(VOSTREL_VSIX ${PROJECT_SOURCE_DIR}/build/editors/vostrel-script-${PROJECT_VERSION}.vsix
+    CACHE FILEPATH "The packed VS Code extension that the package carries when it exists")
+install(FILES ${PROJECT_SOURCE_DIR}/editors/notepad++/vostrel-script.xml DESTINATION editors)
+install(FILES ${VOSTREL_VSIX} DESTINATION editors OPTIONAL)
+
 if(WIN32)
   set(system win64)
 else()
