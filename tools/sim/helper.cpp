@@ -150,7 +150,7 @@ bool HelperRun::finish(int ms, bool endTold, const Output& out, std::FILE* err)
     if (!ended().empty()) {
         awaitRelay();
         if (!endTold)
-            writeLine(err, "vostrel-sim: " + endText + " before the steps did");
+            writeLine(err, "vostrel-sim: " + endText + " before it was sent q");
         return false;
     }
     shared->child.write("q");
