@@ -29,7 +29,8 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Starts the program at `path` (no search of PATH) with `arguments`
+    // Starts the program at `path` (a bare name is looked for as a shell
+    // would, in PATH; on Windows first beside this program) with `arguments`
     // after its own name, in `directory` (empty: this process's own), with
     // `environment`'s variables set on top of this process's. False with
     // `error` when it cannot be started.

@@ -122,9 +122,9 @@ bool ChildProcess::start(const std::string& path, const std::vector<std::string>
     std::vector<std::string> argumentTexts{path};
     argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
     std::vector<std::string> environmentTexts = environmentWith(environment);
-    const int failed = posix_spawn(&state->pid, path.c_str(), &actions, &attributes,
-                                   pointers(argumentTexts).data(),
-                                   pointers(environmentTexts).data());
+    const auto spawn = path.find('/') == std::string::npos ? posix_spawnp : posix_spawn;
+    const int failed = spawn(&state->pid, path.c_str(), &actions, &attributes,
+                             pointers(argumentTexts).data(), pointers(environmentTexts).data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(toChild[0]);

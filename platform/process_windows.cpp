@@ -177,8 +177,11 @@ bool ChildProcess::start(const std::string& path, const std::vector<std::string>
     std::wstring block = environmentWith(environment);
     const std::wstring where = wide(directory);
     PROCESS_INFORMATION started = {};
-    const BOOL made = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                     CREATE_UNICODE_ENVIRONMENT, block.data(),
+    // Without a program path the system looks for the name as a Command
+    // Prompt would, beginning beside this program.
+    const bool bare = program.find_first_of(L"\\/:") == std::wstring::npos;
+    const BOOL made = CreateProcessW(bare ? nullptr : program.c_str(), line.data(), nullptr,
+                                     nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
                                      where.empty() ? nullptr : where.c_str(), &startup, &started);
     if (!made)
         error = lastError();

@@ -320,12 +320,15 @@ TEST_F(SimProcess, ReadsStepsFromStdinAndWritesTheWinePrefixLog)
 
 class SimBesideHelper : public SimProcess {
 protected:
-    std::vector<std::string> beside(const std::string& helperBody, const std::string& steps)
+    // The stand-in is named by its path, or by `name` when one is given.
+    std::vector<std::string> beside(const std::string& helperBody, const std::string& steps,
+                                    const std::string& name = "")
     {
         writeAll(dir / "helper.sh", "#!/bin/sh\necho $$ > helper.pid\n" + helperBody);
         fs::permissions(dir / "helper.sh", fs::perms::owner_all);
         std::vector<std::string> args = scenario(steps);
-        args.insert(args.end(), {"--helper", (dir / "helper.sh").string(), "--timeout", "500"});
+        const std::string helper = name.empty() ? (dir / "helper.sh").string() : name;
+        args.insert(args.end(), {"--helper", helper, "--timeout", "500"});
         return args;
     }
 
@@ -338,9 +341,12 @@ protected:
 
 TEST_F(SimBesideHelper, ShowsTheHelpersLinesMarkedAndEndsItWithQ)
 {
-    // What the stand-in read is what the sim sent: q, then the end.
-    SimRun run(dir, beside("printf 'one\\r\\ntwo\\n'\ncat > keys\nprintf last\n",
-                           "sleep 50\nquit\n"));
+    // What the stand-in read is what the sim sent: q, then the end. Named
+    // bare, it is found in PATH.
+    SimRun run(dir,
+               beside("printf 'one\\r\\ntwo\\n'\ncat > keys\nprintf last\n", "sleep 50\nquit\n",
+                      "helper.sh"),
+               nullptr, {{"PATH", dir.string() + ":" + std::getenv("PATH")}});
     ASSERT_EQ(run.finish(), 0) << run.err();
     EXPECT_EQ(readAll(dir / "keys"), "q");
     const std::string out = run.out();
@@ -379,13 +385,15 @@ TEST_F(SimBesideHelper, AHelperThatCrashesEndsEarlyOrDoesNotQuitFailsTheRun)
 
 TEST_F(SimBesideHelper, AHelperThatCannotStartIsABadCommandLine)
 {
-    std::vector<std::string> args = scenario("pulse\n");
-    args.insert(args.end(), {"--helper", (dir / "missing").string()});
-    SimRun run(dir, args);
-    EXPECT_EQ(run.finish(), 2);
-    EXPECT_EQ(run.err(), "vostrel-sim: cannot start the helper " + (dir / "missing").string() +
-                             ": No such file or directory\n");
-    EXPECT_EQ(run.out().find("step "), std::string::npos) << run.out();
+    for (const std::string& helper : {(dir / "missing").string(), std::string("no-such-helper")}) {
+        std::vector<std::string> args = scenario("pulse\n");
+        args.insert(args.end(), {"--helper", helper});
+        SimRun run(dir, args);
+        EXPECT_EQ(run.finish(), 2);
+        EXPECT_EQ(run.err(),
+                  "vostrel-sim: cannot start the helper " + helper + ": No such file or directory\n");
+        EXPECT_EQ(run.out().find("step "), std::string::npos) << run.out();
+    }
 }
 
 #ifdef __linux__

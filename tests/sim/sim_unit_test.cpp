@@ -357,7 +357,8 @@ TEST(PlanHelper, RunsTheHelperWhereTheCommandFileIsOnTheSimsLog)
               (std::vector<Pair>{{"WINEPREFIX", (fs::current_path() / "prefix").string()}}));
 #endif
 
-    ASSERT_TRUE(sim::planHelper("h", "", settings, launch, error));
+    ASSERT_TRUE(sim::planHelper("vostrel-helper", "", settings, launch, error));
+    EXPECT_EQ(launch.program, "vostrel-helper");
     EXPECT_TRUE(launch.arguments.empty());
 
     for (const char* log : {"drive_c/other.log", "elsewhere/helper.log", "D:\\helper.log"}) {

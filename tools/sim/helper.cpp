@@ -56,8 +56,10 @@ bool planHelper(const std::string& helperPath, const std::string& scriptPath,
     if (!helperReadsLog(settings.logPath, launch, error))
         return false;
     // The helper runs elsewhere: paths given from here must still find it.
+    // A bare name is the system's to look for.
     launch.directory = commandFile.parent_path().string();
-    launch.program = fs::absolute(helperPath).lexically_normal().string();
+    const bool bare = !fs::path(helperPath).has_parent_path();
+    launch.program = bare ? helperPath : fs::absolute(helperPath).lexically_normal().string();
     if (!scriptPath.empty())
         launch.arguments.push_back(fs::absolute(scriptPath).lexically_normal().string());
     return true;
