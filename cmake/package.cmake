@@ -14,10 +14,12 @@ set(package_files README.md docs/language.md docs/game-setup.md)
 if(WIN32)
   set(tool_dir .)
   set(doc_dir .)
+  set(editor_dir editors)
 else()
   include(GNUInstallDirs)
   set(tool_dir ${CMAKE_INSTALL_BINDIR})
   set(doc_dir ${CMAKE_INSTALL_DOCDIR})
+  set(editor_dir ${CMAKE_INSTALL_DATADIR}/vostrel-helper/editors)
 endif()
 
 install(TARGETS ${package_tools} RUNTIME DESTINATION ${tool_dir})
@@ -52,8 +54,8 @@ endif()
 # when tools/test.sh (tools/editors.sh vsix) has packed it.
 set(VOSTREL_VSIX ${PROJECT_SOURCE_DIR}/build/editors/vostrel-script-${PROJECT_VERSION}.vsix
     CACHE FILEPATH "The packed VS Code extension that the package carries when it exists")
-install(FILES ${PROJECT_SOURCE_DIR}/editors/notepad++/vostrel-script.xml DESTINATION editors)
-install(FILES ${VOSTREL_VSIX} DESTINATION editors OPTIONAL)
+install(FILES ${PROJECT_SOURCE_DIR}/editors/notepad++/vostrel-script.xml DESTINATION ${editor_dir})
+install(FILES ${VOSTREL_VSIX} DESTINATION ${editor_dir} OPTIONAL)
 
 if(WIN32)
   set(system win64)

@@ -34,6 +34,9 @@ named in them are the ones "--- file" laid out:
   create-log FILE         the log made anew with FILE's bytes
   replace-script FILE     the same for readscript.vsq, as an editor that
   edit-script FILE        saves by renaming, or one that writes in place
+  settle                  a quarter of a second: after its last report line
+                          a pass still reads the script to its end, and an
+                          edit in place must not come while it does
 
 After the last step standard input ends.
 """
@@ -231,6 +234,8 @@ def play_step(words, work, log, process, output, deadline):
         replace_by_rename(script, source)
     elif step == "edit-script":
         rewrite_in_place(script, source)
+    elif step == "settle":
+        time.sleep(0.25)
     else:
         raise SystemExit(f"unknown step: {' '.join(words)}")
     return None

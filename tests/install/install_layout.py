@@ -18,6 +18,7 @@ import tempfile
 
 PROGRAMS = ["vostrel-helper", "vostrel-check", "vostrel-sim"]
 DOCUMENTS = ["README.md", "docs/language.md", "docs/game-setup.md"]
+NOTEPAD = "editors/notepad++/vostrel-script.xml"
 
 
 def programs(source):
@@ -35,16 +36,27 @@ def files_under(root, folder):
                   for where, _, names in os.walk(top) for name in names)
 
 
-def expected_files(source, flat):
+def editor_files(vsix):
+    """The Notepad++ file always; the packed extension once it has been built."""
+    names = [os.path.basename(NOTEPAD)]
+    if vsix and os.path.exists(vsix):
+        names.append(os.path.basename(vsix))
+    return names
+
+
+def expected_files(source, flat, vsix):
     documents = [d for d in DOCUMENTS if os.path.exists(os.path.join(source, d))]
     examples = files_under(source, "examples")
+    editors = editor_files(vsix)
     if flat:
         demo = ["demo.cmd"] if os.path.exists(os.path.join(source, "tools", "demo.cmd")) else []
-        return set([p + ".exe" for p in programs(source)] + documents + examples + demo)
+        return set([p + ".exe" for p in programs(source)] + documents + examples + demo +
+                   ["editors/" + e for e in editors])
     doc = "usr/share/doc/vostrel-helper/"
     return set(["usr/bin/" + p for p in programs(source)] +
                [doc + os.path.basename(d) for d in documents] +
                [doc + e for e in examples] +
+               ["usr/share/vostrel-helper/editors/" + e for e in editors] +
                ["usr/share/man/man1/" + os.path.basename(m)
                 for m in files_under(source, "docs/man") if m.endswith(".1")])
 
@@ -61,10 +73,10 @@ def install(cmake, build, root, flat):
         raise SystemExit(f"cmake --install failed:\n{run.stdout}{run.stderr}")
 
 
-def check_layout(source, root, flat):
+def check_layout(source, root, flat, vsix):
     failures = []
     got = set(files_under(root, "."))
-    want = expected_files(source, flat)
+    want = expected_files(source, flat, vsix)
     for name in sorted(want - got):
         failures.append(f"not installed: {name}")
     for name in sorted(got - want):
@@ -97,11 +109,12 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--flat", action="store_true")
+    parser.add_argument("--vsix", default="")
     options = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="vostrel-install-") as root:
         install(options.cmake, options.build, root, options.flat)
-        failures = check_layout(options.source, root, options.flat)
+        failures = check_layout(options.source, root, options.flat, options.vsix)
         if not failures and not options.flat:
             failures = check_runs(root, options.version)
     for failure in failures:
