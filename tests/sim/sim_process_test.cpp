@@ -265,7 +265,13 @@ TEST_F(SimProcess, AFailedStepIsNamedAndEndsTheRun)
         {"set joyadvaxisx 2\nfrob 1\n", {}, 2,
          "vostrel-sim: s.scn:2: frob 1: unknown step \"frob\""},
         {"set joyadvaxisx 2\nquit\nexpect joyadvaxisx 5\n", {}, 0, ""},
+        // What a file must hold is checked when the steps are over.
+        {"file out.txt a b\\r\\n\nfile none.txt x\nexpect joyadvaxisx 0\n", {}, 1,
+         "vostrel-sim: file out.txt holds \"a b\\n\", not \"a b\\r\\n\"\n"
+         "vostrel-sim: file none.txt: cannot be read\n"},
+        {"file out.txt a b\\n\n", {}, 0, ""},
     };
+    writeAll(dir / "out.txt", "a b\n");
     for (const Case& c : cases) {
         std::vector<std::string> args = scenario(c.steps);
         args.insert(args.end(), c.options.begin(), c.options.end());
