@@ -42,6 +42,14 @@ if(NOT WIN32)
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
+# The demo from the unpacked folder on Windows, by double-click: batch files
+# want CR LF line ends whatever the checkout has.
+if(WIN32 AND TARGET vostrel-sim)
+  configure_file(${PROJECT_SOURCE_DIR}/tools/demo.cmd ${PROJECT_BINARY_DIR}/demo.cmd
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/demo.cmd DESTINATION .)
+endif()
+
 # Editor support: the Notepad++ language file, and the VS Code extension
 # when tools/test.sh (tools/editors.sh vsix) has packed it.
 set(VOSTREL_VSIX ${PROJECT_SOURCE_DIR}/build/editors/vostrel-script-${PROJECT_VERSION}.vsix

@@ -49,7 +49,8 @@ def expected_files(source, flat, vsix):
     examples = files_under(source, "examples")
     editors = editor_files(vsix)
     if flat:
-        return set([p + ".exe" for p in programs(source)] + documents + examples +
+        demo = ["demo.cmd"] if os.path.exists(os.path.join(source, "tools", "demo.cmd")) else []
+        return set([p + ".exe" for p in programs(source)] + documents + examples + demo +
                    ["editors/" + e for e in editors])
     doc = "usr/share/doc/vostrel-helper/"
     return set(["usr/bin/" + p for p in programs(source)] +

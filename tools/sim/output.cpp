@@ -1,0 +1,27 @@
+#include "tools/sim/output.h"
+
+#include <mutex>
+
+namespace sim {
+
+namespace {
+
+std::mutex screen;
+
+}  // namespace
+
+void writeLine(std::FILE* stream, std::string_view text)
+{
+    std::string whole(text);
+    whole += '\n';
+    const std::lock_guard<std::mutex> lock(screen);
+    std::fwrite(whole.data(), 1, whole.size(), stream);
+    std::fflush(stream);
+}
+
+void Output::line(std::string_view text) const
+{
+    writeLine(stream, mark + std::string(text));
+}
+
+}  // namespace sim
