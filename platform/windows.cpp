@@ -13,7 +13,25 @@ namespace platform {
 
 std::string consoleLogPath()
 {
-    return "C:\\helper.log";
+    return consoleLogLocation().path;
+}
+
+LogLocation consoleLogLocation()
+{
+    return {LogLocation::Rule::Fixed, "C:\\helper.log", ""};
+}
+
+// Windows has no cheap question for this; a probe that the system removes
+// as soon as it is closed answers it.
+bool canCreateIn(const std::string& directory)
+{
+    std::string probe = directory + "\\vostrel-probe-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+    HANDLE handle = CreateFileW(widePath(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(handle);
+    return true;
 }
 
 // ---- text -----------------------------------------------------------------
@@ -346,6 +364,59 @@ std::FILE* openShared(const std::string& path, const char* mode)
         return nullptr;
     }
     return wrap(handle, request, mode);
+}
+
+namespace {
+
+HANDLE handleOf(std::FILE* file)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+}
+
+}  // namespace
+
+// A directory is refused by openShared already; a pipe, a console or a
+// device such as NUL is no file on disk.
+std::FILE* openRegular(const std::string& path)
+{
+    std::FILE* file = openShared(path, "rb");
+    if (file != nullptr && GetFileType(handleOf(file)) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+bool identify(std::FILE* file, FileIdentity& identity)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    HANDLE handle = handleOf(file);
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+        return false;
+    identity = {info.dwVolumeSerialNumber,
+                (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return true;
+}
+
+// Through a handle of its own, opened with the same sharing as every other,
+// so it never stands in the game's way. A file that is delete pending cannot
+// be opened, and so counts as none.
+bool identify(const std::string& path, FileIdentity& identity)
+{
+    std::FILE* file = openShared(path, "rb");
+    if (file == nullptr)
+        return false;
+    bool told = identify(file, identity);
+    std::fclose(file);
+    return told;
+}
+
+bool deletePending(std::FILE* file)
+{
+    FILE_STANDARD_INFO info;
+    HANDLE handle = handleOf(file);
+    return handle != INVALID_HANDLE_VALUE &&
+           GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) && info.DeletePending;
 }
 
 long long fileSize(std::FILE* file)
