@@ -1,32 +1,95 @@
-# The release package: the executables, the README, the player's guide and
-# the example scripts, in one ZIP (cmake --build BUILD --target package).
-# A release for Windows comes from the cross build (the windows preset).
-set(package_files README.md docs/language.md)
-install(TARGETS vostrel-helper RUNTIME DESTINATION .)
-foreach(tool vostrel-sim vostrel-check)
+# What is installed, and the release packages (cmake --build BUILD --target
+# package). A Windows release comes from the cross build (the windows
+# preset): one ZIP with everything in one folder, as a player unpacks it.
+# On Linux, cmake --install follows GNUInstallDirs, and CPack makes a .deb
+# and a .tar.gz of that same layout.
+set(package_tools vostrel-helper)
+foreach(tool vostrel-sim vostrel-check vostrel-doctor)
   if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION .)
+    list(APPEND package_tools ${tool})
   endif()
 endforeach()
+set(package_files README.md docs/language.md docs/game-setup.md)
+
+if(WIN32)
+  set(tool_dir .)
+  set(doc_dir .)
+  set(editor_dir editors)
+else()
+  include(GNUInstallDirs)
+  set(tool_dir ${CMAKE_INSTALL_BINDIR})
+  set(doc_dir ${CMAKE_INSTALL_DOCDIR})
+  set(editor_dir ${CMAKE_INSTALL_DATADIR}/vostrel-helper/editors)
+endif()
+
+install(TARGETS ${package_tools} RUNTIME DESTINATION ${tool_dir})
 foreach(file ${package_files})
   if(EXISTS ${PROJECT_SOURCE_DIR}/${file})
-    get_filename_component(where ${file} DIRECTORY)
-    install(FILES ${PROJECT_SOURCE_DIR}/${file} DESTINATION ./${where})
+    # The ZIP keeps the source tree's folders; the doc folder holds them all.
+    set(where ${doc_dir})
+    if(WIN32)
+      get_filename_component(where ${file} DIRECTORY)
+      set(where ./${where})
+    endif()
+    install(FILES ${PROJECT_SOURCE_DIR}/${file} DESTINATION ${where})
   endif()
 endforeach()
 if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/examples)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${doc_dir}/examples)
 endif()
+if(NOT WIN32)
+  file(GLOB man_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.1)
+  install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# The demo from the unpacked folder on Windows, by double-click: batch files
+# want CR LF line ends whatever the checkout has.
+if(WIN32 AND TARGET vostrel-sim)
+  configure_file(${PROJECT_SOURCE_DIR}/tools/demo.cmd ${PROJECT_BINARY_DIR}/demo.cmd
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/demo.cmd DESTINATION .)
+endif()
+
+# Editor support: the Notepad++ language file, and the VS Code extension
+# when tools/test.sh (tools/editors.sh vsix) has packed it.
+set(VOSTREL_VSIX ${PROJECT_SOURCE_DIR}/build/editors/vostrel-script-${PROJECT_VERSION}.vsix
+    CACHE FILEPATH "The packed VS Code extension that the package carries when it exists")
+install(FILES ${PROJECT_SOURCE_DIR}/editors/notepad++/vostrel-script.xml DESTINATION ${editor_dir})
+install(FILES ${VOSTREL_VSIX} DESTINATION ${editor_dir} OPTIONAL)
 
 if(WIN32)
   set(system win64)
 else()
   string(TOLOWER ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR} system)
 endif()
-set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME vostrel-helper)
 set(CPACK_PACKAGE_FILE_NAME vostrel-helper-${PROJECT_VERSION}-${system})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Runs a player's script beside a game with a developer console")
+# The .deb's dependencies come from dpkg-shlibdeps (dpkg-dev); a system
+# without it gets the .tar.gz alone.
+find_program(VOSTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+elseif(VOSTREL_DPKG_SHLIBDEPS)
+  set(CPACK_GENERATOR DEB TGZ)
+else()
+  message(STATUS "No dpkg-shlibdeps (dpkg-dev): the package target makes no .deb")
+  set(CPACK_GENERATOR TGZ)
+endif()
+
+# The .deb, named as Debian spells it: vostrel-helper_VERSION_ARCH.deb.
+set(VOSTREL_DEB_MAINTAINER "Vostrel Helper maintainers <maintainers@vostrel-helper.example>"
+    CACHE STRING "The Maintainer field of the .deb")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VOSTREL_DEB_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGE_DESCRIPTION
+    "Vostrel Helper runs in a terminal beside a first-person game that has a
+developer console. When the game's console log shows the trigger variable
+flip, it runs the player's script once and writes console commands into
+writescript.cfg for the game to execute. It works beside games run by Wine
+or Proton. With a checker for scripts and a simulator of the game's console.")
 include(CPack)

@@ -2,6 +2,7 @@
 // memory: a block is found by reading on through the script file, counting
 // nested blocks, and a goto moves the file's read position.
 #include <string>
+#include <utility>
 
 #include "engine/reader.h"
 #include "engine/statements.h"
@@ -116,20 +117,46 @@ void gotoStatement(Helper& helper)
     }
 }
 
-void scanLabels(Helper& helper)
+namespace {
+
+// Fills the table from the script's label lines. Returns the lines that
+// tell what it found, in script order.
+std::string indexLabels(Helper& helper)
 {
+    std::string report;
     std::string name;
+    helper.labelcount = 0;
+    helper.script.seek(0);
     while (readScriptLine(helper)) {
         if (scanPattern(helper.line, LABEL_PATTERN, {name}) != 1)
             continue;
         std::string position = std::to_string(helper.script.tell());
         if (helper.labelcount == MAXLABELS) {
-            helper.console.print("Label table full, " + name + " at " + position + " ignored.\n");
+            report += "Label table full, " + name + " at " + position + " ignored.\n";
             continue;
         }
         label& entry = helper.labels[helper.labelcount++];
         entry.name = name.c_str();
         entry.position = static_cast<int32_t>(helper.script.tell());
-        helper.console.print("Label found: " + name + " at " + position + "\n");
+        report += "Label found: " + name + " at " + position + "\n";
     }
+    return report;
+}
+
+}  // namespace
+
+void scanLabels(Helper& helper)
+{
+    helper.labelReport = indexLabels(helper);
+    if (!helper.labelReport.empty())
+        helper.console.print(helper.labelReport);
+}
+
+void rescanLabels(Helper& helper)
+{
+    std::string report = indexLabels(helper);
+    if (report == helper.labelReport)
+        return;
+    helper.labelReport = std::move(report);
+    helper.console.print(helper.labelReport);
 }

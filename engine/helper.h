@@ -16,6 +16,8 @@
 
 constexpr int MAXFILES = 9;
 constexpr int MAXLABELS = 100;
+// The command file, in the working directory, that the game executes.
+constexpr const char* COMMANDFILE = "writescript.cfg";
 
 // The fields every statement line is split into. One set for the whole run:
 // a line that does not supply a field leaves what an earlier one put there.
@@ -59,6 +61,9 @@ struct Helper {
 
     label labels[MAXLABELS];
     int32_t labelcount = 0;
+    // What the last indexing of the labels printed, or would have: the
+    // names and positions of every label line, in script order.
+    std::string labelReport;
 
     customfile customfiles[MAXFILES];
     int32_t files = 0;
@@ -70,7 +75,10 @@ struct Helper {
 
     ConsoleLog log;
     LineReader script;
+    // Where the script is opened anew when another file has taken its name,
+    // as an editor that saves by renaming leaves it; empty: not followed.
+    std::string scriptPath;
     char line[LINEBUFFER] = {};
 
-    std::string commandFile = "writescript.cfg";
+    std::string commandFile = COMMANDFILE;
 };

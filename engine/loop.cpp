@@ -3,12 +3,18 @@
 #include <memory>
 #include <string>
 
+#include "engine/cli.h"
 #include "engine/reader.h"
 #include "engine/statements.h"
 #include "platform/platform.h"
 
+// The player may have edited the script since the last pass, or saved it
+// by renaming a new file over it.
 void runPass(Helper& helper)
 {
+    if (!helper.scriptPath.empty())
+        followPath(helper.script, helper.scriptPath);
+    rescanLabels(helper);
     if (std::FILE* commands = platform::openShared(helper.commandFile, "wb"))
         std::fclose(commands);
     helper.script.seek(0);
@@ -58,9 +64,35 @@ private:
     platform::Keyboard keyboard;
 };
 
+// What --help prints: enough to start it beside a game; the man page has
+// the rest.
+const char* const USAGE =
+    "usage: vostrel-helper [SCRIPT]\n"
+    "       vostrel-helper --help | -h | --version\n"
+    "Runs SCRIPT (readscript.vsq when none is named) once each time joyadvanced\n"
+    "flips in the game's console log, and writes the commands the script makes\n"
+    "into writescript.cfg for the game to execute. A script named like one of\n"
+    "the options is given with its folder: ./--help.\n"
+    "\n"
+    "Keys:\n"
+    "  space             run one pass in the next cycle, whatever the trigger says\n"
+    "  q                 quit; the exit status is the number of files closed\n"
+    "\n"
+    "Files:\n"
+    "  C:\\helper.log     the console log the game writes (on Linux in the Wine\n"
+    "                    prefix: $WINEPREFIX/drive_c/helper.log, or\n"
+    "                    $HOME/.wine/drive_c/helper.log)\n"
+    "  writescript.cfg   in the working directory: emptied by every pass, then\n"
+    "                    filled with the commands for the game\n"
+    "  readscript.vsq    in the working directory: the script when none is named\n"
+    "\n"
+    "Exit status: 0 when the log or the script cannot be opened; after q, the\n"
+    "number of files closed. More in vostrel-helper(1) and the guide to the\n"
+    "script language, language.md.\n";
+
 const char* scriptPath(int argc, char** argv)
 {
-    return argc == 2 ? argv[1] : "readscript.vsq";
+    return argc == 2 ? argv[1] : DEFAULTSCRIPT;
 }
 
 }  // namespace
@@ -83,14 +115,16 @@ bool pollCycle(Helper& helper, KeySource& keys, int& exitStatus)
 
 int runHelper(int argc, char** argv)
 {
+    if (answerStandardOption(argc, argv, "vostrel-helper", USAGE))
+        return 0;
     Console console(stdout);
     std::string logPath = platform::consoleLogPath();
-    std::FILE* log = platform::openShared(logPath, "rb");
+    std::FILE* log = platform::openRegular(logPath);
     if (log == nullptr) {
         console.print("Error opening file C:\\HELPER.LOG\n");
         return 0;
     }
-    std::FILE* script = platform::openShared(scriptPath(argc, argv), "rb");
+    std::FILE* script = platform::openRegular(scriptPath(argc, argv));
     if (script == nullptr) {
         console.print("Error opening readscript.\n");
         std::fclose(log);
@@ -100,6 +134,8 @@ int runHelper(int argc, char** argv)
 
     platform::FileWatch watch(logPath);
     auto helper = std::make_unique<Helper>(console, log, script, &watch);
+    helper->log.follow(logPath, console);
+    helper->scriptPath = scriptPath(argc, argv);
     scanLabels(*helper);
     KeyboardKeys keys;
     int exitStatus = 0;

@@ -5,6 +5,9 @@
 #include "engine/helper.h"
 #include "platform/platform.h"
 
+// The script the helper runs when the command line names none.
+constexpr const char* DEFAULTSCRIPT = "readscript.vsq";
+
 // Where the poll loop's keys come from: the keyboard in the program, a
 // string of keys in the tests.
 class KeySource {

@@ -1,6 +1,8 @@
 #include "engine/loop.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv)
 {
-    return runHelper(argc, argv);
+    platform::Arguments arguments(argc, argv);
+    return runHelper(arguments.count(), arguments.values());
 }

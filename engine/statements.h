@@ -26,8 +26,12 @@ void elseStatement(Helper& helper);
 void endifStatement(Helper& helper);
 void gotoStatement(Helper& helper);
 
-// Indexes the label lines of the whole script; run once at start-up.
+// Indexes the label lines of the whole script and prints what it found;
+// run once at start-up.
 void scanLabels(Helper& helper);
+// Indexes them again, as the script may have been edited since; prints the
+// same lines only when a label line was added, removed, renamed or moved.
+void rescanLabels(Helper& helper);
 
 // Closes every file the run still holds; returns how many were closed.
 int closeAllFiles(Helper& helper);

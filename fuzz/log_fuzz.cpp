@@ -1,6 +1,7 @@
 // Arbitrary console log bytes: the scans that stop at the end of the log
 // and read, over the bytes as they stand; then the game appends its listing
-// lines and the waiting refresh runs over the whole.
+// lines and the waiting refresh runs over the whole. The doctor's survey
+// reads the same bytes first.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "platform/platform.h"
 #include "text/console.h"
 #include "text/scan.h"
+#include "tools/doctor/doctor.h"
 
 namespace {
 
@@ -50,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     Console console(&output);
     const std::string name = firstWord(bytes);
 
+    Report findings(console);
+    checkListings(findings, file);
     scanWithoutWaiting(variables, log);
     Read(variables, log, console, 7, name.c_str());
 

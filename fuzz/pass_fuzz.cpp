@@ -39,6 +39,7 @@ bool opensOutside(const Helper& helper)
 // The pass of the poll loop, statement for statement, with a budget.
 void boundedPass(Helper& helper)
 {
+    rescanLabels(helper);
     if (std::FILE* commands = platform::openShared(helper.commandFile, "wb"))
         std::fclose(commands);
     helper.script.seek(0);

@@ -2,18 +2,18 @@
 
 #include "text/scan.h"
 
-namespace {
-
-// The longest the helper sleeps without a notification: some file systems
-// (network shares, some FUSE mounts) send none at all.
-constexpr int FALLBACKMS = 100;
-
-bool matches(const char* line, consolevariable& variable)
+bool matchesListing(const char* line, consolevariable& variable)
 {
     if (variable.logappear.length() == 0)
         return false;
     return scanPattern(line, variable.logappear.c_str(), {variable.value}, variable.namelength) == 1;
 }
+
+namespace {
+
+// The longest the helper sleeps without a notification: some file systems
+// (network shares, some FUSE mounts) send none at all.
+constexpr int FALLBACKMS = 100;
 
 // A pattern that begins with the name matches no piece that begins with
 // another character, so the reader may pass over those without a look.
@@ -28,9 +28,35 @@ LineReader::Piece nextCandidate(LineReader& reader, const consolevariable& varia
 
 }  // namespace
 
+void ConsoleLog::follow(std::string logPath, Console& notices)
+{
+    path = std::move(logPath);
+    console = &notices;
+}
+
+// Returns whether the log is another file now, to be read from its start.
+bool ConsoleLog::takeNewFile()
+{
+    if (path.empty())
+        return false;
+    std::FILE* held = reader.file();
+    // Held open by the helper, a log the game has deleted would keep the
+    // game from making it again.
+    if (held != nullptr && platform::deletePending(held)) {
+        std::fclose(held);
+        reader.replaceFile(nullptr);
+    }
+    if (!followPath(reader, path))
+        return false;
+    ++reopened;
+    console->print("Console log reopened.\n");
+    return true;
+}
+
 // A line without its line feed may still be half written, so it is read
 // again, whole, once the game has added to the log. A log now shorter than
-// what has been read was rewritten, and is scanned again from its start.
+// what has been read was rewritten, and is scanned again from its start, as
+// is a log made anew.
 long long ConsoleLog::waitForMore(long long pieceStart, long long readTo)
 {
     waitedThisRefresh = true;
@@ -38,6 +64,8 @@ long long ConsoleLog::waitForMore(long long pieceStart, long long readTo)
         watch->wait(FALLBACKMS);
     if (afterWait)
         afterWait();
+    if (takeNewFile() || reader.file() == nullptr)
+        return 0;
     long long size = platform::fileSize(reader.file());
     return (size >= 0 && size < readTo) ? 0 : pieceStart;
 }
@@ -50,8 +78,10 @@ bool ConsoleLog::scan(consolevariable& variable, bool waiting)
         long long start = 0;
         LineReader::Piece piece = nextCandidate(reader, variable, line, start);
         if (piece == LineReader::Piece::Line) {
-            if (matches(line, variable))
+            if (matchesListing(line, variable)) {
+                matchStart = start;
                 return true;
+            }
             continue;
         }
         if (!waiting)
@@ -65,6 +95,7 @@ void ConsoleLog::beginRefresh()
     waitedThisRefresh = false;
     if (watch != nullptr)
         watch->markSeen();
+    takeNewFile();
 }
 
 // A refresh that had to wait has seen the log change under it, and the next
@@ -75,12 +106,18 @@ void ConsoleLog::waitForChange(const platform::Keyboard* keyboard)
         watch->wait(FALLBACKMS, keyboard);
 }
 
+// A log made anew while the refresh waited is read again from #0 on, so
+// that all seven values come from the same file.
 void refresh(VariableTable& variables, ConsoleLog& log)
 {
     log.beginRefresh();
-    log.scan(variables.continueval, true);
-    for (int n = VARIABLES + 1; n <= MAXUSERVARIABLES; ++n)
-        variables.setValue(n, 0);
-    for (int n = 1; n <= VARIABLES; ++n)
-        log.scan(*variables.variable(n), true);
+    unsigned opened;
+    do {
+        opened = log.reopenings();
+        log.scan(variables.continueval, true);
+        for (int n = VARIABLES + 1; n <= MAXUSERVARIABLES; ++n)
+            variables.setValue(n, 0);
+        for (int n = 1; n <= VARIABLES; ++n)
+            log.scan(*variables.variable(n), true);
+    } while (log.reopenings() != opened);
 }

@@ -4,10 +4,16 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "link/linereader.h"
 #include "link/variables.h"
 #include "platform/platform.h"
+#include "text/console.h"
+
+// Whether a piece of the log is the variable's listing line; stores the
+// value when it is.
+bool matchesListing(const char* line, consolevariable& variable);
 
 class ConsoleLog {
 public:
@@ -20,6 +26,16 @@ public:
     bool scan(consolevariable& variable, bool waiting);
 
     std::FILE* file() const { return reader.file(); }
+    // Where the piece that the last successful scan matched begins.
+    long long matchedAt() const { return matchStart; }
+
+    // From here on the log is followed by its path: when the game makes its
+    // log anew (deletes and creates it, or renames a new one over it), the
+    // new file is read instead, and the console says so. While the path
+    // names no file the open one is read on.
+    void follow(std::string logPath, Console& notices);
+    // How many times the log has been opened anew.
+    unsigned reopenings() const { return reopened; }
 
     // Called as a refresh begins: from here on every change of the log
     // counts as new.
@@ -35,10 +51,15 @@ public:
 
 private:
     long long waitForMore(long long pieceStart, long long readTo);
+    bool takeNewFile();
 
     LineReader reader;
     platform::FileWatch* watch;
     bool waitedThisRefresh = false;
+    long long matchStart = -1;
+    std::string path;  // empty: not followed
+    Console* console = nullptr;
+    unsigned reopened = 0;
     std::function<void()> afterWait;
 };
 

@@ -54,10 +54,18 @@ void LineReader::seek(long long position)
     at = length = 0;
 }
 
+void LineReader::replaceFile(std::FILE* file)
+{
+    handle = file;
+    seek(0);
+}
+
 // A read error counts as the end of the file, and a later read may find
 // what has been appended since.
 bool LineReader::fill()
 {
+    if (handle == nullptr)
+        return false;
     long long next = bufferStart + static_cast<long long>(length);
     std::size_t got = platform::readAt(handle, next, data, sizeof data);
     if (got == 0)
@@ -210,4 +218,31 @@ void LineReader::skipToCandidate(std::string_view prefix)
         anchor = line;
     }
     at = anchor;
+}
+
+namespace {
+
+bool namesAnotherFile(const std::string& path, std::FILE* file)
+{
+    platform::FileIdentity named, held;
+    if (!platform::identify(path, named))
+        return false;
+    if (file == nullptr)
+        return true;
+    return platform::identify(file, held) && named != held;
+}
+
+}  // namespace
+
+bool followPath(LineReader& reader, const std::string& path)
+{
+    if (!namesAnotherFile(path, reader.file()))
+        return false;
+    std::FILE* fresh = platform::openRegular(path);
+    if (fresh == nullptr)
+        return false;
+    if (reader.file() != nullptr)
+        std::fclose(reader.file());
+    reader.replaceFile(fresh);
+    return true;
 }

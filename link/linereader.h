@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 constexpr int LINEBUFFER = 100;  // 99 characters and the terminator
@@ -37,6 +38,9 @@ public:
     void seek(long long position);
 
     std::FILE* file() const { return handle; }
+    // Reads another file from here on, from its start; none reads as an
+    // empty file. The reader never closes a file.
+    void replaceFile(std::FILE* file);
 
 private:
     bool fill();
@@ -54,3 +58,9 @@ private:
     std::size_t length = 0;
     char data[1 << 16];
 };
+
+// The file a path names now, opened in place of the one the reader holds
+// when that is another file: one made anew, or renamed over it. The reader
+// keeps its file while the path names none, or one that cannot be opened as
+// a regular file. Returns whether it changed files; the old one is closed.
+bool followPath(LineReader& reader, const std::string& path);

@@ -5,17 +5,102 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
+
+// The program's command-line arguments, argv[0] first, as UTF-8 text on
+// every platform. On Windows they come from the wide command line, so a
+// file name in any language arrives whole, not as the ANSI code page can
+// spell it; main()'s own argc and argv are what to fall back on.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// The same, laid out as main()'s argc and argv (a null pointer last), so a
+// main() that takes them first can hand them on unchanged:
+//     platform::Arguments arguments(argc, argv);
+//     argc = arguments.count();
+//     argv = arguments.values();
+class Arguments {
+public:
+    Arguments(int argc, char** argv) : texts(programArguments(argc, argv))
+    {
+        for (std::string& text : texts)
+            pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+    }
+    Arguments(const Arguments&) = delete;
+    Arguments& operator=(const Arguments&) = delete;
+
+    int count() const { return static_cast<int>(texts.size()); }
+    char** values() { return pointers.data(); }
+
+private:
+    std::vector<std::string> texts;
+    std::vector<char*> pointers;
+};
+
+// Writes text to standard output or standard error and flushes it, so that
+// a pipe has it at once. The bytes go out exactly as they are, except to a
+// Windows console, which is shown the characters they stand for: each line
+// read as UTF-8 when it is valid UTF-8, otherwise in the ANSI code page.
+void writeOutput(std::FILE* stream, std::string_view text);
 
 // Where the game writes its console log. On Windows this is C:\helper.log;
 // elsewhere it is the same file seen through the Wine prefix's C: drive.
 std::string consoleLogPath();
 
+// How consoleLogPath() is found, for a program that explains it.
+struct LogLocation {
+    enum class Rule {
+        Fixed,       // Windows: always C:\helper.log
+        WinePrefix,  // the prefix WINEPREFIX names
+        HomeWine,    // WINEPREFIX unset: ~/.wine
+    };
+    Rule rule;
+    std::string path;
+    std::string prefix;  // the Wine prefix whose drive_c holds it; empty when Fixed
+};
+LogLocation consoleLogLocation();
+
+// Whether a file could be made in the directory, found out without leaving
+// one there.
+bool canCreateIn(const std::string& directory);
+
 // Opens a file by path in binary mode ("rb", "wb" or "ab") without keeping
 // the game out: other processes may read and write it at the same time.
 // A directory is never opened for reading. Returns nullptr on failure.
+// On Windows the path is read as UTF-8 when it is valid UTF-8, otherwise
+// in the ANSI code page (a script saved by an old editor); a path that is
+// neither does not open.
 std::FILE* openShared(const std::string& path, const char* mode);
+
+// Opens a file by path for reading, without keeping the game out, only
+// when it is a regular file: a FIFO, a device, a socket or a directory is
+// refused at once, without waiting for a writer to come. For the files the
+// helper reads through again and again, which must be rewound. Returns
+// nullptr on failure.
+std::FILE* openRegular(const std::string& path);
+
+// Tells files apart: two names or handles refer to the same file exactly
+// when their identities are equal. A file keeps its identity while it is
+// held open, so no other file can take it meanwhile.
+struct FileIdentity {
+    unsigned long long volume = 0;  // device, or volume serial number
+    unsigned long long index = 0;   // inode, or file index
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of an open file, or of the file a path names now. False when
+// it cannot be told; for a path, also when no file is there.
+bool identify(std::FILE* file, FileIdentity& identity);
+bool identify(const std::string& path, FileIdentity& identity);
+
+// Whether an open file has been deleted but lingers while it is held open.
+// Windows keeps such a file "delete pending" and lets nobody make a file of
+// that name until the last handle closes. Never so where deleting removes
+// the name at once.
+bool deletePending(std::FILE* file);
 
 // Current size of an open file in bytes, or -1 when it cannot be told.
 long long fileSize(std::FILE* file);

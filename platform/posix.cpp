@@ -41,13 +41,36 @@ namespace platform {
 
 std::string consoleLogPath()
 {
+    return consoleLogLocation().path;
+}
+
+LogLocation consoleLogLocation()
+{
     // A Windows game under Wine writes C:\helper.log into the prefix's
     // drive_c, so that is where the native build looks for it.
     const char* prefix = std::getenv("WINEPREFIX");
     if (prefix != nullptr && prefix[0] != '\0')
-        return std::string(prefix) + "/drive_c/helper.log";
+        return {LogLocation::Rule::WinePrefix, std::string(prefix) + "/drive_c/helper.log", prefix};
     const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.wine/drive_c/helper.log";
+    std::string wine = std::string(home != nullptr ? home : "") + "/.wine";
+    return {LogLocation::Rule::HomeWine, wine + "/drive_c/helper.log", wine};
+}
+
+bool canCreateIn(const std::string& directory)
+{
+    return access(directory.c_str(), W_OK | X_OK) == 0;
+}
+
+// Paths and the terminal are bytes here: nothing to decode.
+std::vector<std::string> programArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void writeOutput(std::FILE* stream, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
 }
 
 std::FILE* openShared(const std::string& path, const char* mode)
@@ -61,6 +84,58 @@ std::FILE* openShared(const std::string& path, const char* mode)
         return nullptr;
     }
     return file;
+}
+
+// O_NONBLOCK keeps the open of a FIFO from waiting for its writer; once the
+// file is known to be regular it is taken off again.
+std::FILE* openRegular(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags == -1 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
+
+namespace {
+
+FileIdentity identityOf(const struct stat& info)
+{
+    return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+}
+
+}  // namespace
+
+bool identify(std::FILE* file, FileIdentity& identity)
+{
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0)
+        return false;
+    identity = identityOf(info);
+    return true;
+}
+
+bool identify(const std::string& path, FileIdentity& identity)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    identity = identityOf(info);
+    return true;
+}
+
+bool deletePending(std::FILE*)
+{
+    return false;
 }
 
 long long fileSize(std::FILE* file)

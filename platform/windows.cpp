@@ -1,8 +1,11 @@
 // Windows side of the platform shim.
 #include "platform/platform.h"
+#include "platform/windows_text.h"
 
 #include <windows.h>
 
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 
@@ -12,7 +15,258 @@ namespace platform {
 
 std::string consoleLogPath()
 {
-    return "C:\\helper.log";
+    return consoleLogLocation().path;
+}
+
+LogLocation consoleLogLocation()
+{
+    return {LogLocation::Rule::Fixed, "C:\\helper.log", ""};
+}
+
+// Windows has no cheap question for this; a probe that the system removes
+// as soon as it is closed answers it.
+bool canCreateIn(const std::string& directory)
+{
+    std::string probe = directory + "\\vostrel-probe-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+    HANDLE handle = CreateFileW(widePath(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(handle);
+    return true;
+}
+
+// ---- text -----------------------------------------------------------------
+
+namespace {
+
+// A UTF-8 sequence as its lead byte says: its length (0 for a byte that
+// leads none) and the range of the byte after the lead. The ranges rule out
+// overlong forms, surrogates and code points past U+10FFFF.
+struct Lead {
+    std::size_t length;
+    unsigned char low;
+    unsigned char high;
+};
+
+Lead leadOf(unsigned char byte)
+{
+    if (byte < 0x80)
+        return {1, 0, 0};
+    if (byte >= 0xC2 && byte <= 0xDF)
+        return {2, 0x80, 0xBF};
+    if (byte == 0xE0)
+        return {3, 0xA0, 0xBF};
+    if (byte == 0xED)
+        return {3, 0x80, 0x9F};
+    if (byte >= 0xE1 && byte <= 0xEF)
+        return {3, 0x80, 0xBF};
+    if (byte == 0xF0)
+        return {4, 0x90, 0xBF};
+    if (byte >= 0xF1 && byte <= 0xF3)
+        return {4, 0x80, 0xBF};
+    if (byte == 0xF4)
+        return {4, 0x80, 0x8F};
+    return {0, 0, 0};
+}
+
+// Strict UTF-8. A legacy script's accented letters (cp1252 bytes) never
+// pass for it, so they are not misread.
+bool validUtf8(std::string_view bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const Lead lead = leadOf(static_cast<unsigned char>(bytes[at]));
+        if (lead.length == 0 || bytes.size() - at < lead.length)
+            return false;
+        for (std::size_t k = 1; k < lead.length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(bytes[at + k]);
+            const unsigned char low = k == 1 ? lead.low : 0x80;
+            const unsigned char high = k == 1 ? lead.high : 0xBF;
+            if (next < low || next > high)
+                return false;
+        }
+        at += lead.length;
+    }
+    return true;
+}
+
+bool decodeWith(std::string_view bytes, UINT codePage, DWORD flags, std::wstring& wide)
+{
+    wide.clear();
+    if (bytes.empty())
+        return true;
+    if (bytes.size() > INT_MAX)
+        return false;
+    const int size = static_cast<int>(bytes.size());
+    const int needed = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+    if (needed <= 0)
+        return false;
+    wide.resize(static_cast<std::size_t>(needed));
+    return MultiByteToWideChar(codePage, flags, bytes.data(), size, wide.data(), needed) == needed;
+}
+
+}  // namespace
+
+bool decodeText(std::string_view bytes, unsigned codePage, std::wstring& wide)
+{
+    const bool decoded = validUtf8(bytes) ? decodeWith(bytes, CP_UTF8, 0, wide)
+                                          : decodeWith(bytes, codePage, MB_ERR_INVALID_CHARS, wide);
+    if (!decoded)
+        wide.clear();
+    return decoded;
+}
+
+std::wstring widePath(const std::string& path)
+{
+    std::wstring wide;
+    decodeText(path, CP_ACP, wide);
+    return wide;
+}
+
+std::string utf8Text(std::wstring_view wide)
+{
+    std::string text;
+    if (wide.empty() || wide.size() > INT_MAX)
+        return text;
+    const int size = static_cast<int>(wide.size());
+    const int needed = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0)
+        return text;
+    text.resize(static_cast<std::size_t>(needed));
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), needed, nullptr, nullptr);
+    return text;
+}
+
+// ---- command line and console output --------------------------------------
+
+namespace {
+
+bool allAscii(const wchar_t* text)
+{
+    for (; *text != L'\0'; ++text) {
+        if (*text >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+using Splitter = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+
+// Splits the command line as Windows does. shell32 brings half the system
+// with it, which would slow every start (under Wine by tens of
+// milliseconds), so it is loaded only for a command line that needs it.
+LPWSTR* splitCommandLine(LPCWSTR line, int& count)
+{
+    HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (shell == nullptr)
+        return nullptr;
+    FARPROC found = GetProcAddress(shell, "CommandLineToArgvW");
+    if (found == nullptr)
+        return nullptr;
+    Splitter split;
+    std::memcpy(&split, &found, sizeof split);
+    return split(line, &count);
+}
+
+}  // namespace
+
+// An ASCII command line reads the same in every code page, so the C
+// library's own argv is taken as it is.
+std::vector<std::string> programArguments(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv, argv + argc);
+    LPCWSTR line = GetCommandLineW();
+    if (line == nullptr || allAscii(line))
+        return arguments;
+    int count = 0;
+    LPWSTR* wide = splitCommandLine(line, count);
+    if (wide == nullptr)
+        return arguments;
+    arguments.clear();
+    for (int k = 0; k < count; ++k)
+        arguments.push_back(utf8Text(wide[k]));
+    LocalFree(wide);
+    return arguments;
+}
+
+namespace {
+
+// A program started without standard output has no descriptor for it.
+HANDLE lookUpConsole(std::FILE* stream)
+{
+    const int fd = _fileno(stream);
+    if (fd < 0)
+        return nullptr;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+        return nullptr;
+    return handle;
+}
+
+// Whether standard output or standard error is a console is settled when
+// the program starts, and asking costs a round trip to the system (under
+// Wine a noticeable share of a line's output); other streams are asked.
+HANDLE consoleOf(std::FILE* stream)
+{
+    if (stream == stdout) {
+        static const HANDLE out = lookUpConsole(stdout);
+        return out;
+    }
+    if (stream == stderr) {
+        static const HANDLE err = lookUpConsole(stderr);
+        return err;
+    }
+    return lookUpConsole(stream);
+}
+
+// What a console is shown for some text: each line's characters, decided
+// line by line, and the CR LF that the C library's text mode makes of a
+// line feed. Bytes that no code page reads show as replacement marks.
+std::wstring shownText(std::string_view text)
+{
+    std::wstring shown;
+    std::wstring line;
+    for (;;) {
+        const std::size_t end = text.find('\n');
+        const std::string_view bytes = text.substr(0, end);
+        if (!decodeText(bytes, CP_ACP, line))
+            decodeWith(bytes, CP_ACP, 0, line);
+        shown += line;
+        if (end == std::string_view::npos)
+            return shown;
+        shown += L"\r\n";
+        text.remove_prefix(end + 1);
+    }
+}
+
+void writeConsole(HANDLE console, std::wstring_view shown)
+{
+    // Consoles take a limited amount in one call.
+    constexpr std::size_t piece = 8192;
+    while (!shown.empty()) {
+        DWORD wrote = 0;
+        const DWORD size = static_cast<DWORD>(shown.size() < piece ? shown.size() : piece);
+        if (!WriteConsoleW(console, shown.data(), size, &wrote, nullptr) || wrote == 0)
+            return;
+        shown.remove_prefix(wrote);
+    }
+}
+
+}  // namespace
+
+void writeOutput(std::FILE* stream, std::string_view text)
+{
+    HANDLE console = consoleOf(stream);
+    if (console == nullptr) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fflush(stream);
+        return;
+    }
+    // What went through the stream before comes first.
+    std::fflush(stream);
+    writeConsole(console, shownText(text));
 }
 
 // ---- files ----------------------------------------------------------------
@@ -102,9 +356,10 @@ std::FILE* wrap(HANDLE handle, const OpenRequest& request, const char* mode)
 std::FILE* openShared(const std::string& path, const char* mode)
 {
     OpenRequest request;
-    if (path.empty() || !requestFor(mode, request))
+    const std::wstring wide = widePath(path);
+    if (wide.empty() || !requestFor(mode, request))
         return nullptr;
-    HANDLE handle = CreateFileA(path.c_str(), request.access, shareAll, nullptr,
+    HANDLE handle = CreateFileW(wide.c_str(), request.access, shareAll, nullptr,
                                 request.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
@@ -113,6 +368,59 @@ std::FILE* openShared(const std::string& path, const char* mode)
         return nullptr;
     }
     return wrap(handle, request, mode);
+}
+
+namespace {
+
+HANDLE handleOf(std::FILE* file)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+}
+
+}  // namespace
+
+// A directory is refused by openShared already; a pipe, a console or a
+// device such as NUL is no file on disk.
+std::FILE* openRegular(const std::string& path)
+{
+    std::FILE* file = openShared(path, "rb");
+    if (file != nullptr && GetFileType(handleOf(file)) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+bool identify(std::FILE* file, FileIdentity& identity)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    HANDLE handle = handleOf(file);
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+        return false;
+    identity = {info.dwVolumeSerialNumber,
+                (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return true;
+}
+
+// Through a handle of its own, opened with the same sharing as every other,
+// so it never stands in the game's way. A file that is delete pending cannot
+// be opened, and so counts as none.
+bool identify(const std::string& path, FileIdentity& identity)
+{
+    std::FILE* file = openShared(path, "rb");
+    if (file == nullptr)
+        return false;
+    bool told = identify(file, identity);
+    std::fclose(file);
+    return told;
+}
+
+bool deletePending(std::FILE* file)
+{
+    FILE_STANDARD_INFO info;
+    HANDLE handle = handleOf(file);
+    return handle != INVALID_HANDLE_VALUE &&
+           GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) && info.DeletePending;
 }
 
 long long fileSize(std::FILE* file)
@@ -407,10 +715,10 @@ unsigned long long joined(DWORD high, DWORD low)
     return (static_cast<unsigned long long>(high) << 32) | low;
 }
 
-Stamp stampOf(const std::string& path)
+Stamp stampOf(const std::wstring& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
         return Stamp{};
     return Stamp{true, joined(data.nFileSizeHigh, data.nFileSizeLow),
                  joined(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
@@ -431,7 +739,7 @@ HANDLE keyEvent(Channel* channel)
 }  // namespace
 
 struct FileWatch::State {
-    std::string path;
+    std::wstring path;
     HANDLE change = INVALID_HANDLE_VALUE;  // none: only the looks at the file
     // Keeps an interval shorter than a tick short where the system has it.
     HANDLE timer = nullptr;
@@ -534,13 +842,13 @@ struct FileWatch::State {
 
 FileWatch::FileWatch(const std::string& path) : state(new State)
 {
-    state->path = path;
-    state->change = FindFirstChangeNotificationA(
-        directoryOf(path).c_str(), FALSE,
+    state->path = widePath(path);
+    state->change = FindFirstChangeNotificationW(
+        widePath(directoryOf(path)).c_str(), FALSE,
         FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
     state->lookOften = state->change == INVALID_HANDLE_VALUE;
     state->timer = CreateWaitableTimerExW(nullptr, nullptr, HIGHRESOLUTIONTIMER, TIMER_ALL_ACCESS);
-    state->seen = stampOf(path);
+    state->seen = stampOf(state->path);
 }
 
 FileWatch::~FileWatch()

@@ -1,11 +1,12 @@
 #include "text/console.h"
 
+#include "platform/platform.h"
+
 void Console::print(std::string_view text)
 {
     if (capture != nullptr) {
         capture->append(text);
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fflush(out);
+    platform::writeOutput(out, text);
 }

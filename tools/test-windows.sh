@@ -13,6 +13,9 @@ build=build-win
 # reused. Exported before the build too, so nothing touches ~/.wine.
 export WINEPREFIX="$PWD/$build/wineprefix"
 export WINEDEBUG=-all
+# Wine spells file names for Linux, and reads the command line, in the
+# locale's character set: UTF-8, so that names in any language get through.
+export LC_ALL=C.UTF-8
 mkdir -p "$WINEPREFIX"
 
 # A wine process that starts Wine's own background services hands them its

@@ -7,6 +7,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # keep compiling; they are never run here.
 bench=OFF
 [ -f /usr/include/benchmark/benchmark.h ] && bench=ON
+# The editor tests need the extension's Node packages (skipped without Node).
+tools/editors.sh deps
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTREL_BUILD_BENCH=$bench
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The VS Code extension, packed for the release package.
+tools/editors.sh vsix build/editors

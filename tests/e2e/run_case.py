@@ -10,15 +10,38 @@ A case file is made of sections, each opened by a line "--- NAME":
   --- args                command-line arguments, one per line
   --- keys                what arrives on standard input, without the final
                           line end ("\\n" in it stands for a line feed)
+  --- steps               what happens while the helper runs, one step a
+                          line, in order (see below); instead of "keys"
   --- stdout              the expected standard output, exactly
   --- expect PATH         the expected bytes of a file after the run: every
                           line end there is CR LF; a last line ending in
                           "<noeol>" has none; "--- expect PATH absent" means
-                          the file must not exist
+                          the file must not exist; a further word "windows"
+                          or "posix" checks it only against that build
   --- status              the expected exit status
 
+"--- log fifo" and "--- script fifo" make a FIFO in place of the file.
 Sections not given are not laid out or not checked. Lines starting with
-"#" before the first section are comments.
+"#" before the first section are comments. A case is bytes: paths and
+arguments reach the file system and the helper exactly as the case file
+spells them (UTF-8, or any other bytes).
+
+Steps play the game's and the player's part while the helper runs. Files
+named in them are the ones "--- file" laid out:
+
+  wait TEXT               until the output, from where the last wait
+                          matched, holds TEXT
+  press KEY...            keys on standard input: a character, or "space"
+  replace-log FILE        a new log with FILE's bytes renamed over the log
+  delete-log              the log removed
+  create-log FILE         the log made anew with FILE's bytes
+  replace-script FILE     the same for readscript.vsq, as an editor that
+  edit-script FILE        saves by renaming, or one that writes in place
+  settle                  a quarter of a second: after its last report line
+                          a pass still reads the script to its end, and an
+                          edit in place must not come while it does
+
+After the last step standard input ends.
 """
 import argparse
 import contextlib
@@ -27,6 +50,8 @@ import shlex
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 LOG_NAME = "helper.log"
 
@@ -61,10 +86,23 @@ def expected_file(lines):
     return body(lines, crlf=True)
 
 
+def raw(text):
+    """A path or argument read from the case, as the str that the file system
+    and the command line turn back into the case's own bytes."""
+    return os.fsdecode(text.encode("latin-1"))
+
+
 def write(path, text):
     os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
     with open(path, "wb") as out:
         out.write(text.encode("latin-1"))
+
+
+def lay_out_file(path, lines, options):
+    if "fifo" in options:
+        os.mkfifo(path)
+    else:
+        write(path, body(lines, "crlf" in options))
 
 
 def lay_out(sections, work, prefix):
@@ -73,22 +111,25 @@ def lay_out(sections, work, prefix):
         kind = words[0]
         crlf = "crlf" in words[1:]
         if kind == "log":
-            write(os.path.join(prefix, "drive_c", LOG_NAME), body(lines, crlf))
+            lay_out_file(os.path.join(prefix, "drive_c", LOG_NAME), lines, words[1:])
         elif kind == "script":
-            write(os.path.join(work, "readscript.vsq"), body(lines, crlf))
+            lay_out_file(os.path.join(work, "readscript.vsq"), lines, words[1:])
         elif kind == "file":
-            write(os.path.join(work, words[1]), body(lines, crlf))
+            write(os.path.join(work, raw(words[1])), body(lines, crlf))
         elif kind == "args":
-            args = lines
+            args = [raw(line) for line in lines]
         elif kind == "keys":
             keys = "\n".join(lines).replace("\\n", "\n").encode("latin-1")
     return args, keys
 
 
-def check(sections, work, stdout, status):
+def check(sections, work, stdout, status, platform):
     failures = []
+    other = {"windows": "posix", "posix": "windows"}[platform]
     for words, lines in sections:
         kind = words[0]
+        if other in words[2:]:
+            continue
         if kind == "stdout":
             want = body(lines)
             if stdout != want:
@@ -97,7 +138,7 @@ def check(sections, work, stdout, status):
             if status != int(lines[0]):
                 failures.append(f"exit status: want {lines[0]}, got {status}")
         elif kind == "expect":
-            path = os.path.join(work, words[1])
+            path = os.path.join(work, raw(words[1]))
             if "absent" in words[2:]:
                 if os.path.exists(path):
                     failures.append(f"{words[1]} exists but should not")
@@ -126,7 +167,131 @@ def pressed_keys(keys):
         os.close(read_end)
 
 
-def run_sections(sections, helper, prefix=None, timeout=20.0):
+class Output:
+    """Standard output of a running helper, gathered as it arrives."""
+
+    def __init__(self, stream):
+        self.data = b""
+        self.matched = 0
+        self.changed = threading.Condition()
+        self.reader = threading.Thread(target=self._gather, args=(stream,), daemon=True)
+        self.reader.start()
+
+    def _gather(self, stream):
+        while True:
+            chunk = os.read(stream.fileno(), 4096)
+            with self.changed:
+                self.data += chunk
+                self.changed.notify_all()
+            if not chunk:
+                return
+
+    def text(self):
+        return self.data.decode("latin-1").replace("\r\n", "\n")
+
+    def wait_for(self, wanted, deadline):
+        """True once wanted follows the last match; False at the deadline."""
+        with self.changed:
+            while True:
+                found = self.text().find(wanted, self.matched)
+                if found >= 0:
+                    self.matched = found + len(wanted)
+                    return True
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return False
+                self.changed.wait(left)
+
+
+def replace_by_rename(target, source):
+    """Writes a new file beside target and renames it over target."""
+    fresh = target + ".new"
+    with open(source, "rb") as f:
+        write(fresh, f.read().decode("latin-1"))
+    os.replace(fresh, target)
+
+
+def rewrite_in_place(target, source):
+    with open(source, "rb") as f:
+        data = f.read()
+    with open(target, "r+b") as out:
+        out.write(data)
+        out.truncate()
+
+
+KEY_NAMES = {"space": " "}
+
+
+def play_step(words, work, log, process, output, deadline):
+    """Plays one step; returns a failure text or None."""
+    step, rest = words[0], words[1:]
+    script = os.path.join(work, "readscript.vsq")
+    source = os.path.join(work, rest[0]) if rest else None
+    if step == "wait":
+        wanted = " ".join(rest)
+        if not output.wait_for(wanted, deadline):
+            return f"step 'wait {wanted}': not in the output\n  got  {output.text()!r}"
+    elif step == "press":
+        keys = "".join(KEY_NAMES.get(key, key) for key in rest)
+        process.stdin.write(keys.encode("latin-1"))
+        process.stdin.flush()
+    elif step == "replace-log":
+        replace_by_rename(log, source)
+    elif step == "delete-log":
+        os.remove(log)
+    elif step == "create-log":
+        with open(source, "rb") as f:
+            write(log, f.read().decode("latin-1"))
+    elif step == "replace-script":
+        replace_by_rename(script, source)
+    elif step == "edit-script":
+        rewrite_in_place(script, source)
+    elif step == "settle":
+        time.sleep(0.25)
+    else:
+        raise SystemExit(f"unknown step: {' '.join(words)}")
+    return None
+
+
+def run_steps(command, steps, work, log, env, timeout):
+    """Runs the helper while playing the steps; returns (stdout, status,
+    stderr, failures)."""
+    deadline = time.monotonic() + timeout
+    process = subprocess.Popen(command, cwd=work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, env=env)
+    output = Output(process.stdout)
+    failures = []
+    try:
+        for line in steps:
+            if line.strip():
+                failure = play_step(line.split(), work, log, process, output, deadline)
+                if failure:
+                    failures.append(failure)
+                    break
+        status = None
+        if not failures:
+            process.stdin.close()
+            status = process.wait(timeout=max(deadline - time.monotonic(), 0.1))
+    except BrokenPipeError:
+        failures.append(f"the helper ended before the steps did\n  got  {output.text()!r}")
+        status = None
+    except subprocess.TimeoutExpired:
+        failures.append(f"the helper did not end within {timeout} s")
+        status = None
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        with contextlib.suppress(BrokenPipeError):
+            process.stdin.close()
+    output.reader.join()
+    stderr = process.stderr.read()
+    process.stderr.close()
+    process.stdout.close()
+    return output.text(), status, stderr, failures
+
+
+def run_sections(sections, helper, prefix=None, timeout=20.0, platform="posix"):
     """Runs the helper on a parsed case; returns a list of failure texts."""
     with tempfile.TemporaryDirectory(prefix="vostrel-e2e-") as work:
         prefix = prefix or os.path.join(work, "prefix")
@@ -135,19 +300,38 @@ def run_sections(sections, helper, prefix=None, timeout=20.0):
             os.remove(log)
         os.makedirs(os.path.dirname(log), exist_ok=True)
         args, keys = lay_out(sections, work, prefix)
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+        # Wine maps file names and the command line to Linux through the
+        # locale's character set: UTF-8, as on every current desktop.
+        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8")
         command = shlex.split(helper) + args
+        steps = [lines for words, lines in sections if words[0] == "steps"]
         try:
-            with pressed_keys(keys) as stdin:
-                run = subprocess.run(command, cwd=work, stdin=stdin, capture_output=True,
-                                     env=env, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return [f"the helper did not end within {timeout} s"]
-        stdout = run.stdout.decode("latin-1").replace("\r\n", "\n")
-        failures = check(sections, work, stdout, run.returncode)
-    if failures and run.stderr:
-        failures.append("stderr: " + run.stderr.decode("latin-1"))
+            if steps:
+                stdout, status, stderr, failures = run_steps(command, steps[0], work, log, env,
+                                                             timeout)
+            else:
+                stdout, status, stderr, failures = run_pressed(command, keys, work, env, timeout)
+            if not failures:
+                failures = check(sections, work, stdout, status, platform)
+        finally:
+            # A FIFO left at the log's path would hold up the next case.
+            if os.path.exists(log):
+                os.remove(log)
+    if failures and stderr:
+        failures.append("stderr: " + stderr.decode("latin-1"))
     return failures
+
+
+def run_pressed(command, keys, work, env, timeout):
+    """Runs the helper with every key there from the start."""
+    try:
+        with pressed_keys(keys) as stdin:
+            run = subprocess.run(command, cwd=work, stdin=stdin, capture_output=True,
+                                 env=env, timeout=timeout)
+    except subprocess.TimeoutExpired as timed_out:
+        return "", None, timed_out.stderr or b"", [f"the helper did not end within {timeout} s"]
+    stdout = run.stdout.decode("latin-1").replace("\r\n", "\n")
+    return stdout, run.returncode, run.stderr, []
 
 
 def main():
@@ -155,12 +339,15 @@ def main():
     parser.add_argument("--helper", required=True, help="command that runs the helper")
     parser.add_argument("--prefix", help="use this Wine prefix instead of a fresh directory")
     parser.add_argument("--timeout", type=float, default=20.0)
+    parser.add_argument("--platform", choices=["posix", "windows"], default="posix",
+                        help="the build the helper is, for expectations that differ")
     parser.add_argument("case")
     options = parser.parse_args()
 
     with open(options.case, encoding="latin-1") as f:
         sections = parse_case(f.read())
-    failures = run_sections(sections, options.helper, options.prefix, options.timeout)
+    failures = run_sections(sections, options.helper, options.prefix, options.timeout,
+                            options.platform)
     for failure in failures:
         print("FAIL:", failure)
     return 1 if failures else 0

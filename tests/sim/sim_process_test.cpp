@@ -265,7 +265,13 @@ TEST_F(SimProcess, AFailedStepIsNamedAndEndsTheRun)
         {"set joyadvaxisx 2\nfrob 1\n", {}, 2,
          "vostrel-sim: s.scn:2: frob 1: unknown step \"frob\""},
         {"set joyadvaxisx 2\nquit\nexpect joyadvaxisx 5\n", {}, 0, ""},
+        // What a file must hold is checked when the steps are over.
+        {"file out.txt a b\\r\\n\nfile none.txt x\nexpect joyadvaxisx 0\n", {}, 1,
+         "vostrel-sim: file out.txt holds \"a b\\n\", not \"a b\\r\\n\"\n"
+         "vostrel-sim: file none.txt: cannot be read\n"},
+        {"file out.txt a b\\n\n", {}, 0, ""},
     };
+    writeAll(dir / "out.txt", "a b\n");
     for (const Case& c : cases) {
         std::vector<std::string> args = scenario(c.steps);
         args.insert(args.end(), c.options.begin(), c.options.end());
@@ -312,6 +318,88 @@ TEST_F(SimProcess, ReadsStepsFromStdinAndWritesTheWinePrefixLog)
     SimRun bad(dir, {"--log", log.string()}, "bogus\nset joyadvaxisz 5\n");
     EXPECT_EQ(bad.finish(), 2);
     EXPECT_TRUE(bad.err().starts_with("vostrel-sim: stdin:1: bogus: unknown step")) << bad.err();
+}
+
+// ---- the helper beside the sim ---------------------------------------------
+// Stand-ins for the helper, as scripts: each tells its process id, so the
+// test can see that none is left running.
+
+class SimBesideHelper : public SimProcess {
+protected:
+    // The stand-in is named by its path, or by `name` when one is given.
+    std::vector<std::string> beside(const std::string& helperBody, const std::string& steps,
+                                    const std::string& name = "")
+    {
+        writeAll(dir / "helper.sh", "#!/bin/sh\necho $$ > helper.pid\n" + helperBody);
+        fs::permissions(dir / "helper.sh", fs::perms::owner_all);
+        std::vector<std::string> args = scenario(steps);
+        const std::string helper = name.empty() ? (dir / "helper.sh").string() : name;
+        args.insert(args.end(), {"--helper", helper, "--timeout", "500"});
+        return args;
+    }
+
+    bool helperGone()
+    {
+        const std::string pid = readAll(dir / "helper.pid");
+        return !pid.empty() && kill(std::stoi(pid), 0) != 0 && errno == ESRCH;
+    }
+};
+
+TEST_F(SimBesideHelper, ShowsTheHelpersLinesMarkedAndEndsItWithQ)
+{
+    // What the stand-in read is what the sim sent: q, then the end. Named
+    // bare, it is found in PATH.
+    SimRun run(dir,
+               beside("printf 'one\\r\\ntwo\\n'\ncat > keys\nprintf last\n", "sleep 50\nquit\n",
+                      "helper.sh"),
+               nullptr, {{"PATH", dir.string() + ":" + std::getenv("PATH")}});
+    ASSERT_EQ(run.finish(), 0) << run.err();
+    EXPECT_EQ(readAll(dir / "keys"), "q");
+    const std::string out = run.out();
+    EXPECT_NE(out.find("[helper] one\n[helper] two\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[game]   step s.scn:1: sleep 50\n"), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with("[helper] last\n[game]   vostrel-sim: the helper quit (exit status 0)\n"))
+        << out;
+    EXPECT_TRUE(helperGone());
+}
+
+TEST_F(SimBesideHelper, AHelperThatCrashesEndsEarlyOrDoesNotQuitFailsTheRun)
+{
+    struct Case {
+        const char* helper;
+        const char* steps;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"cat > /dev/null\nkill -SEGV $$\n", "sleep 50\n",
+         "vostrel-sim: the helper crashed (signal 11"},
+        {"exec sleep 30\n", "sleep 50\n",
+         "vostrel-sim: the helper did not quit within 500 ms of its q, so it was ended\n"},
+        {"exit 3\n", "sleep 5000\n",
+         "vostrel-sim: step failed at s.scn:1: sleep 5000: the helper ended (exit status 3)\n"},
+    };
+    for (const Case& c : cases) {
+        const auto start = Clock::now();
+        SimRun run(dir, beside(c.helper, c.steps));
+        EXPECT_EQ(run.finish(), 1) << c.helper;
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(4)) << c.helper;
+        EXPECT_TRUE(run.err().starts_with(c.message)) << c.helper << " gave: " << run.err();
+        EXPECT_TRUE(helperGone()) << c.helper;
+        fs::remove(dir / "helper.pid");
+    }
+}
+
+TEST_F(SimBesideHelper, AHelperThatCannotStartIsABadCommandLine)
+{
+    for (const std::string& helper : {(dir / "missing").string(), std::string("no-such-helper")}) {
+        std::vector<std::string> args = scenario("pulse\n");
+        args.insert(args.end(), {"--helper", helper});
+        SimRun run(dir, args);
+        EXPECT_EQ(run.finish(), 2);
+        EXPECT_EQ(run.err(),
+                  "vostrel-sim: cannot start the helper " + helper + ": No such file or directory\n");
+        EXPECT_EQ(run.out().find("step "), std::string::npos) << run.out();
+    }
 }
 
 #ifdef __linux__

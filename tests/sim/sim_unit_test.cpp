@@ -12,6 +12,7 @@
 #include "tools/sim/commandfile.h"
 #include "tools/sim/console.h"
 #include "tools/sim/files.h"
+#include "tools/sim/helper.h"
 #include "tools/sim/options.h"
 #include "tools/sim/sim.h"
 #include "tools/sim/steps.h"
@@ -216,6 +217,38 @@ TEST(ParseStep, SaysWhatIsWrongWithABadStep)
     }
 }
 
+TEST(ParseStep, AFileStepTakesThePathAndTheRestOfTheLineWithEscapes)
+{
+    struct Case {
+        const char* line;
+        const char* path;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"file axes.log x=5 y=0\\r\\nx=5 y=8\\r\\n", "axes.log", "x=5 y=0\r\nx=5 y=8\r\n"},
+        {"  file  file   a\\tb\\\\c  ", "file", "a\tb\\c"},
+        {"file out.txt \\x00\\x41\\xfF", "out.txt", std::string("\0A\xff", 3)},
+        {"file empty.txt", "empty.txt", ""},
+    };
+    for (const Case& c : cases) {
+        sim::Step step;
+        std::string error;
+        ASSERT_EQ(sim::parseStep(c.line, step, error), sim::ParseStatus::Step) << c.line << error;
+        EXPECT_EQ(step.kind, sim::StepKind::File);
+        EXPECT_EQ(step.name, c.path) << c.line;
+        EXPECT_EQ(step.text, c.bytes) << c.line;
+        EXPECT_EQ(sim::escaped(step.text).find_first_of("\r\n\t\""), std::string::npos);
+        std::string back;
+        EXPECT_TRUE(sim::unescaped(sim::escaped(step.text), back, error));
+        EXPECT_EQ(back, c.bytes) << c.line;
+    }
+    for (const char* bad : {"file", "file a \\q", "file a x\\", "file a \\x4", "file a \\xg0"}) {
+        sim::Step step;
+        std::string error;
+        EXPECT_EQ(sim::parseStep(bad, step, error), sim::ParseStatus::Error) << bad;
+    }
+}
+
 TEST(ParseScenario, NumbersStepsByFileLineAndNamesTheFirstBadOne)
 {
     std::vector<sim::ScenarioStep> steps;
@@ -249,7 +282,8 @@ TEST(ParseOptions, ReadsPathsTimesAndStartingValues)
 {
     const char* argv[] = {"vostrel-sim", "--log", "/x/helper.log", "--cfg=/y/w.cfg", "--scenario",
                           "s.scn", "--hold", "0", "--hold-reads=8", "--hold-max", "300",
-                          "--timeout", "900", "joyadvanced=1", "extra_var=-4"};
+                          "--timeout", "900", "--helper", "h", "--script=x.vsq", "joyadvanced=1",
+                          "extra_var=-4"};
     sim::Options options;
     std::string error;
     ASSERT_TRUE(sim::parseOptions(static_cast<int>(std::size(argv)), argv, options, error)) << error;
@@ -260,6 +294,8 @@ TEST(ParseOptions, ReadsPathsTimesAndStartingValues)
     EXPECT_EQ(options.settings.holdReads, 8);
     EXPECT_EQ(options.settings.holdMaxMs, 300);
     EXPECT_EQ(options.settings.waitMs, 900);
+    EXPECT_EQ(options.helperPath, "h");
+    EXPECT_EQ(options.scriptPath, "x.vsq");
     using Pair = std::pair<std::string, std::int32_t>;
     EXPECT_EQ(options.variables, (std::vector<Pair>{{"joyadvanced", 1}, {"extra_var", -4}}));
 }
@@ -280,6 +316,8 @@ TEST(ParseOptions, RefusesWhatItDoesNotKnow)
         {{"script.vsq"}, "unexpected argument \"script.vsq\""},
         {{"9lives=1"}, "not a console variable name: \"9lives\""},
         {{"joyadvanced=on"}, "not a 32-bit integer in \"joyadvanced=on\""},
+        {{"--helper="}, "option --helper needs a path"},
+        {{"--script", "a.vsq"}, "option --script needs --helper"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"vostrel-sim"};
@@ -290,6 +328,49 @@ TEST(ParseOptions, RefusesWhatItDoesNotKnow)
             << c.args[0];
         EXPECT_EQ(error, c.error);
     }
+}
+
+// ---- the helper beside the sim --------------------------------------------
+
+// The helper's files are fixed by its system: the sim's own paths must be
+// those, and reach it through where it runs and what it is given.
+TEST(PlanHelper, RunsTheHelperWhereTheCommandFileIsOnTheSimsLog)
+{
+    namespace fs = std::filesystem;
+    sim::Settings settings;
+    settings.cfgPath = (fs::path("game") / "writescript.cfg").string();
+#ifdef _WIN32
+    settings.logPath = "c:/HELPER.log";
+#else
+    settings.logPath = "prefix/drive_c/helper.log";
+#endif
+    sim::HelperLaunch launch;
+    std::string error;
+    ASSERT_TRUE(sim::planHelper("bin/../vostrel-helper", "my.vsq", settings, launch, error))
+        << error;
+    EXPECT_EQ(launch.program, (fs::current_path() / "vostrel-helper").string());
+    EXPECT_EQ(launch.arguments, std::vector<std::string>{(fs::current_path() / "my.vsq").string()});
+    EXPECT_EQ(launch.directory, (fs::current_path() / "game").string());
+#ifndef _WIN32
+    using Pair = std::pair<std::string, std::string>;
+    EXPECT_EQ(launch.environment,
+              (std::vector<Pair>{{"WINEPREFIX", (fs::current_path() / "prefix").string()}}));
+#endif
+
+    ASSERT_TRUE(sim::planHelper("vostrel-helper", "", settings, launch, error));
+    EXPECT_EQ(launch.program, "vostrel-helper");
+    EXPECT_TRUE(launch.arguments.empty());
+
+    for (const char* log : {"drive_c/other.log", "elsewhere/helper.log", "D:\\helper.log"}) {
+        sim::Settings wrong = settings;
+        wrong.logPath = log;
+        EXPECT_FALSE(sim::planHelper("h", "", wrong, launch, error)) << log;
+        EXPECT_TRUE(error.starts_with("with --helper the console log must be")) << error;
+    }
+    settings.cfgPath = "commands.cfg";
+    EXPECT_FALSE(sim::planHelper("h", "", settings, launch, error));
+    EXPECT_EQ(error, "with --helper the command file must be named writescript.cfg, as the "
+                     "helper writes it, not commands.cfg");
 }
 
 // ---- the command file seen by a running game ------------------------------

@@ -172,6 +172,10 @@ public:
             ADD_FAILURE() << "cannot open the fixture's files";
         state = std::make_unique<Helper>(console, log, script, &watch);
         state->commandFile = commandFilePath;
+        // Indexed as at start-up, but quietly: a test that wants the start-up
+        // lines runs scanLabels itself.
+        scanLabels(*state);
+        captured.clear();
     }
     ~HelperFixture()
     {
@@ -199,6 +203,13 @@ public:
     const std::string& scriptPath() const { return scriptFile; }
     const std::string& commandPath() const { return commandFilePath; }
     std::string commandFile() const { return readFile(commandFilePath); }
+
+    // Follows the log and the script by their paths, as the program does.
+    void followPaths()
+    {
+        state->log.follow(logFile, console);
+        state->scriptPath = scriptFile;
+    }
 
     void writeLog(const std::string& text) { writeFile(logFile, text); }
     void appendLog(const std::string& text) { appendFile(logFile, text); }

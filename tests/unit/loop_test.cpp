@@ -213,6 +213,9 @@ TEST(StartUp, FailuresPrintTheirMessageAndEndWithZero)
         {true, {"missing.vsq"}, scriptError},
         {true, {"dir"}, scriptError},
         {true, {"given.vsq", "given.vsq"}, scriptError},
+        // The options are answered before anything is opened, and only alone.
+        {false, {"--version"}, "vostrel-helper " VOSTREL_VERSION "\n"},
+        {true, {"--help", "given.vsq"}, scriptError},
     };
     for (const Case& c : cases) {
         fixture::TempDir dir;

@@ -4,33 +4,40 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/cli.h"
+#include "platform/platform.h"
 #include "tools/check/checker.h"
 
 namespace {
 
 const char* const USAGE =
     "usage: vostrel-check SCRIPT...\n"
+    "       vostrel-check --help | -h | --version\n"
     "Checks each script for mistakes without running it and reports them as\n"
     "FILE:LINE: error: MESSAGE (or warning, or note), then how many there were.\n"
-    "Exit status: 1 when a script has an error, 0 when none has.\n";
+    "Opens no file but the scripts. A script named like one of the options is\n"
+    "given with its folder: ./--help.\n"
+    "\n"
+    "Exit status: 1 when a script has an error, 0 when none has, 2 when no\n"
+    "script is named. More in vostrel-check(1).\n";
 
 void print(std::FILE* out, const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), out);
+    platform::writeOutput(out, text);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    platform::Arguments arguments(argc, argv);
+    argc = arguments.count();
+    argv = arguments.values();
+    if (answerStandardOption(argc, argv, "vostrel-check", USAGE))
+        return 0;
     if (argc < 2) {
         print(stderr, USAGE);
         return 2;
-    }
-    const std::string first = argv[1];
-    if (argc == 2 && (first == "--help" || first == "-h")) {
-        print(stdout, USAGE);
-        return 0;
     }
     Tally tally;
     for (int k = 1; k < argc; ++k) {

@@ -9,6 +9,9 @@
 #endif
 
 #include "platform/platform.h"
+#ifdef _WIN32
+#include "platform/windows_text.h"
+#endif
 
 namespace sim {
 
@@ -48,7 +51,7 @@ Stamp stampOf(const std::string& path)
 {
     Stamp stamp;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(platform::widePath(path).c_str(), GetFileExInfoStandard, &data))
         return stamp;
     const std::chrono::duration<long long, std::ratio<1, 10000000>> ticks(
         (static_cast<long long>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime);
@@ -76,9 +79,30 @@ Stamp stampOf(const std::string& path)
 }
 #endif
 
+namespace {
+
+// A path as the system names it, decoded on Windows as every file the
+// helper opens is.
+std::filesystem::path systemPath(const std::string& path)
+{
+#ifdef _WIN32
+    return std::filesystem::path(platform::widePath(path));
+#else
+    return std::filesystem::path(path);
+#endif
+}
+
+std::string utf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
 bool ensureParentDirectory(const std::string& path, std::string& error)
 {
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const std::filesystem::path parent = systemPath(path).parent_path();
     if (parent.empty())
         return true;
     std::error_code code;
@@ -86,7 +110,7 @@ bool ensureParentDirectory(const std::string& path, std::string& error)
         return true;
     if (std::filesystem::create_directory(parent, code))
         return true;
-    error = "cannot create the directory " + parent.string() + ": " +
+    error = "cannot create the directory " + utf8(parent) + ": " +
             (code ? code.message() : std::string("it is not a directory"));
     return false;
 }

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/cli.h"
 #include "platform/platform.h"
 #include "tools/sim/files.h"
+#include "tools/sim/helper.h"
 #include "tools/sim/input.h"
 #include "tools/sim/options.h"
 #include "tools/sim/runner.h"
@@ -15,18 +17,48 @@ namespace {
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "vostrel-sim: %s\n", message.c_str());
+    platform::writeOutput(stderr, "vostrel-sim: " + message + "\n");
     return sim::exitBadInput;
+}
+
+int runSteps(sim::Sim& game, const std::vector<sim::ScenarioStep>& steps,
+             const sim::Options& options, const sim::Output& screen)
+{
+    if (!options.scenarioPath.empty())
+        return sim::runScenario(game, steps, options.scenarioPath, screen, stderr);
+
+    sim::InputLines input;
+    const bool interactive = sim::InputLines::isTerminal();
+    if (interactive)
+        screen.line(sim::stepHelp);
+    return sim::runInput(game, input, interactive, screen, stderr);
+}
+
+// What the file steps expect is checked last, once the helper has closed
+// every file it wrote.
+int checkFiles(const sim::Sim& game)
+{
+    std::vector<std::string> failures;
+    if (game.checkFiles(failures))
+        return sim::exitDone;
+    for (const std::string& failure : failures)
+        sim::writeLine(stderr, "vostrel-sim: " + failure);
+    return sim::exitStepFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    platform::Arguments arguments(argc, argv);
+    argc = arguments.count();
+    argv = arguments.values();
+    if (answerStandardOption(argc, argv, "vostrel-sim", sim::usageText))
+        return sim::exitDone;
     sim::Options options;
     std::string error;
     if (!sim::parseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "vostrel-sim: %s\n%s", error.c_str(), sim::usageText);
+        platform::writeOutput(stderr, "vostrel-sim: " + error + "\n" + sim::usageText);
         return sim::exitBadInput;
     }
     if (options.help) {
@@ -47,26 +79,36 @@ int main(int argc, char** argv)
             return fail(error);
     }
 
+    const bool withHelper = !options.helperPath.empty();
+    sim::HelperLaunch launch;
+    if (withHelper && !sim::planHelper(options.helperPath, options.scriptPath, options.settings,
+                                       launch, error))
+        return fail(error);
+
     sim::GameConsole console;
     for (const auto& [name, value] : options.variables)
         console.variables().set(name, value);
 
-    sim::Sim game(options.settings, console, stdout);
+    const sim::Output screen(stdout, withHelper ? "[game]   " : "");
+    sim::Sim game(options.settings, console, screen);
     if (!game.start(error))
         return fail(error);
-    std::printf("vostrel-sim: console log %s, command file %s%s\n",
-                options.settings.logPath.c_str(), options.settings.cfgPath.c_str(),
-                game.watchingReads() ? "" : " (reads of the log not seen: pulses hold by time)");
-    std::fflush(stdout);
+    screen.line("vostrel-sim: console log " + options.settings.logPath + ", command file " +
+                options.settings.cfgPath +
+                (game.watchingReads() ? "" : " (reads of the log not seen: pulses hold by time)"));
 
-    if (!options.scenarioPath.empty())
-        return sim::runScenario(game, steps, options.scenarioPath, stdout, stderr);
-
-    sim::InputLines input;
-    const bool interactive = sim::InputLines::isTerminal();
-    if (interactive) {
-        std::printf("%s\n", sim::stepHelp);
-        std::fflush(stdout);
+    // Started once the log is there: the helper ends at once without it.
+    sim::HelperRun helper(sim::Output(stdout, "[helper] "));
+    if (withHelper) {
+        if (!helper.start(launch, error))
+            return fail(error);
+        game.stopWhen([&helper] { return helper.ended(); });
     }
-    return sim::runInput(game, input, interactive, stdout, stderr);
+    int status = runSteps(game, steps, options, screen);
+    if (withHelper && !helper.finish(options.settings.waitMs, !game.stopped().empty(), screen,
+                                     stderr) && status == sim::exitDone)
+        status = sim::exitStepFailed;
+    if (status == sim::exitDone)
+        status = checkFiles(game);
+    return status;
 }

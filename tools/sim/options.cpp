@@ -8,8 +8,10 @@ namespace sim {
 
 const char* const usageText =
     "usage: vostrel-sim [options] [NAME=VALUE ...]\n"
+    "       vostrel-sim --helper PATH [--script FILE] --scenario FILE [options]\n"
     "Plays the game's side of the helper's files: keeps console variables, lists\n"
-    "them in the console log, executes the command file, and runs steps.\n"
+    "them in the console log, executes the command file, and runs steps. With\n"
+    "--helper it runs the helper too and shows both sides' lines as they come.\n"
     "\n"
     "  NAME=VALUE        a console variable and its value at start (joyadvanced and\n"
     "                    joyadvaxisx, -y, -z, -r, -u, -v exist and start at 0)\n"
@@ -23,8 +25,14 @@ const char* const usageText =
     "  --hold-reads N    ... and, where reads of the log are seen, until the log\n"
     "                    was read N times after it was written (default 8)\n"
     "  --hold-max MS     ... but at most MS ms (default 2000)\n"
-    "  --timeout MS      limit of a wait step that gives none (default 5000)\n"
+    "  --timeout MS      limit of a wait step that gives none, and of the wait for\n"
+    "                    the helper to quit (default 5000)\n"
+    "  --helper PATH     start the helper at PATH in the command file's directory,\n"
+    "                    reading this console log; at the end of the steps it is\n"
+    "                    sent q and must quit\n"
+    "  --script FILE     the helper's script (default: its readscript.vsq)\n"
     "  --help            this text\n"
+    "  --version         the version\n"
     "\n"
     "Steps, one a line ('#' starts a comment line):\n"
     "  set NAME VALUE    give a console variable a value (a new name is created)\n"
@@ -32,12 +40,16 @@ const char* const usageText =
     "  wait NAME VALUE [MS]  wait until NAME has VALUE, at most MS ms\n"
     "  expect NAME VALUE NAME must have VALUE now\n"
     "  sleep MS          let the game run for MS ms\n"
+    "  file PATH TEXT    when the run is over, PATH holds exactly TEXT (\\r \\n \\t\n"
+    "                    \\\\ \\xHH stand for bytes)\n"
     "  show              print the console variables\n"
     "  help              list the steps\n"
     "  quit              end\n"
     "\n"
-    "Exit status: 0 at quit or the end of the steps, 1 when a step failed,\n"
-    "2 for a bad command line or scenario or a console log that cannot be written.\n";
+    "Exit status: 0 at quit or the end of the steps, 1 when a step failed (or the\n"
+    "helper ended early, crashed or did not quit), 2 for a bad command line or\n"
+    "scenario, a console log that cannot be written or a helper that cannot start.\n"
+    "More in vostrel-sim(1).\n";
 
 namespace {
 
@@ -108,6 +120,10 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             options.settings.cfgPath = std::string(value);
         else if (name == "--scenario")
             options.scenarioPath = std::string(value);
+        else if (name == "--helper")
+            options.helperPath = std::string(value);
+        else if (name == "--script")
+            options.scriptPath = std::string(value);
         else if (name == "--hold")
             good = readCount(value, options.settings.holdMs);
         else if (name == "--hold-reads")
@@ -125,10 +141,16 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                     std::string(value) + "\"";
             return false;
         }
-        if ((name == "--log" || name == "--cfg" || name == "--scenario") && value.empty()) {
+        const bool path = name == "--log" || name == "--cfg" || name == "--scenario" ||
+                          name == "--helper" || name == "--script";
+        if (path && value.empty()) {
             error = "option " + std::string(name) + " needs a path";
             return false;
         }
+    }
+    if (!options.scriptPath.empty() && options.helperPath.empty()) {
+        error = "option --script needs --helper";
+        return false;
     }
     return true;
 }

@@ -13,6 +13,8 @@ namespace sim {
 struct Options {
     Settings settings;  // logPath stays empty unless --log gives one
     std::string scenarioPath;
+    std::string helperPath;  // --helper: run this helper beside the steps
+    std::string scriptPath;  // --script: the helper's script
     std::vector<std::pair<std::string, std::int32_t>> variables;  // NAME=VALUE, in order
     bool help = false;
 };

@@ -4,27 +4,20 @@ namespace sim {
 
 namespace {
 
-void printLine(std::FILE* stream, const std::string& line)
-{
-    std::fputs(line.c_str(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
-}
-
 std::string where(const std::string& name, int lineNumber, const std::string& text)
 {
     return name + ":" + std::to_string(lineNumber) + ": " + text;
 }
 
 // Runs one step with its reports. Returns the outcome.
-Outcome runStep(Sim& sim, const ScenarioStep& entry, const std::string& name, std::FILE* out,
+Outcome runStep(Sim& sim, const ScenarioStep& entry, const std::string& name, const Output& out,
                 std::FILE* err)
 {
-    printLine(out, "step " + where(name, entry.lineNumber, entry.text));
+    out.line("step " + where(name, entry.lineNumber, entry.text));
     std::string why;
     const Outcome outcome = sim.run(entry.step, why);
     if (outcome == Outcome::Failed)
-        printLine(err, "vostrel-sim: step failed at " + where(name, entry.lineNumber, entry.text) +
+        writeLine(err, "vostrel-sim: step failed at " + where(name, entry.lineNumber, entry.text) +
                            ": " + why);
     return outcome;
 }
@@ -35,7 +28,7 @@ constexpr int inputSliceMs = 10;
 }  // namespace
 
 int runScenario(Sim& sim, const std::vector<ScenarioStep>& steps, const std::string& name,
-                std::FILE* out, std::FILE* err)
+                const Output& out, std::FILE* err)
 {
     for (const ScenarioStep& entry : steps) {
         const Outcome outcome = runStep(sim, entry, name, out, err);
@@ -47,7 +40,7 @@ int runScenario(Sim& sim, const std::vector<ScenarioStep>& steps, const std::str
     return exitDone;
 }
 
-int runInput(Sim& sim, InputLines& input, bool interactive, std::FILE* out, std::FILE* err)
+int runInput(Sim& sim, InputLines& input, bool interactive, const Output& out, std::FILE* err)
 {
     const std::string name = "stdin";
     int lineNumber = 0;
@@ -55,7 +48,10 @@ int runInput(Sim& sim, InputLines& input, bool interactive, std::FILE* out, std:
     while (!input.ended()) {
         if (!input.next(line)) {
             sim.idle(inputSliceMs);
-            continue;
+            if (sim.stopped().empty())
+                continue;
+            writeLine(err, "vostrel-sim: " + sim.stopped());
+            return exitStepFailed;
         }
         ++lineNumber;
         ScenarioStep entry;
@@ -66,7 +62,7 @@ int runInput(Sim& sim, InputLines& input, bool interactive, std::FILE* out, std:
         entry.lineNumber = lineNumber;
         entry.text = std::string(trimmed(line));
         if (status == ParseStatus::Error) {
-            printLine(err, "vostrel-sim: " + where(name, lineNumber, entry.text) + ": " + why);
+            writeLine(err, "vostrel-sim: " + where(name, lineNumber, entry.text) + ": " + why);
             if (interactive)
                 continue;
             return exitBadInput;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 namespace sim {
 
@@ -19,8 +20,8 @@ constexpr int sliceMs = 10;
 
 }  // namespace
 
-Sim::Sim(Settings settings, GameConsole console, std::FILE* out)
-    : settings(std::move(settings)), game(std::move(console)), out(out)
+Sim::Sim(Settings settings, GameConsole console, Output out)
+    : settings(std::move(settings)), game(std::move(console)), out(std::move(out))
 {
 }
 
@@ -50,9 +51,7 @@ bool Sim::watchingReads() const
 
 void Sim::say(std::string_view line)
 {
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fputc('\n', out);
-    std::fflush(out);
+    out.line(line);
 }
 
 void Sim::writeLog()
@@ -128,7 +127,7 @@ void Sim::idle(int ms)
     for (;;) {
         service();
         const long long left = ms - msSince(start);
-        if (left <= 0)
+        if (left <= 0 || !stopped().empty())
             return;
         events.wait(static_cast<int>(std::min<long long>(left, sliceMs)));
     }
@@ -169,7 +168,7 @@ void Sim::finishHold()
         const bool read = !watchingReads() ||
                           events.reads(logWatch) - hold.readsBefore >=
                               static_cast<std::uint64_t>(settings.holdReads);
-        if (elapsed >= settings.holdMs && read)
+        if ((elapsed >= settings.holdMs && read) || !stopped().empty())
             return;
         if (elapsed >= limit) {
             say("note: joyadvanced " + std::to_string(hold.value) + " held " +
@@ -207,13 +206,46 @@ bool Sim::waitFor(const std::string& name, std::int32_t value, int ms)
         if (game.variables().find(name)->value == value)
             return true;
         const long long left = ms - msSince(start);
-        if (left <= 0)
+        if (left <= 0 || !stopped().empty())
             return false;
         events.wait(static_cast<int>(std::min<long long>(left, sliceMs)));
     }
 }
 
+const std::string& Sim::stopped()
+{
+    if (stopReason.empty() && stopCheck)
+        stopReason = stopCheck();
+    return stopReason;
+}
+
 Outcome Sim::run(const Step& step, std::string& why)
+{
+    const Outcome outcome = stopped().empty() ? perform(step, why) : Outcome::Failed;
+    if (stopped().empty())
+        return outcome;
+    why = stopReason;
+    return Outcome::Failed;
+}
+
+// A relative path in a file step is taken from where the command file is,
+// which is where the helper runs.
+bool Sim::checkFiles(std::vector<std::string>& failures) const
+{
+    const std::filesystem::path base = std::filesystem::path(settings.cfgPath).parent_path();
+    for (const Step& step : fileSteps) {
+        std::string content;
+        const std::string path = (base / step.name).string();
+        if (!readFile(path, content))
+            failures.push_back("file " + step.name + ": cannot be read");
+        else if (content != step.text)
+            failures.push_back("file " + step.name + " holds \"" + escaped(content) +
+                               "\", not \"" + escaped(step.text) + "\"");
+    }
+    return failures.empty();
+}
+
+Outcome Sim::perform(const Step& step, std::string& why)
 {
     switch (step.kind) {
     case StepKind::Set:
@@ -239,6 +271,9 @@ Outcome Sim::run(const Step& step, std::string& why)
         return Outcome::Done;
     case StepKind::Quit:
         return Outcome::Quit;
+    case StepKind::File:
+        fileSteps.push_back(step);
+        return Outcome::Done;
     case StepKind::Wait:
     case StepKind::Expect:
         break;

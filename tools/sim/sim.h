@@ -5,12 +5,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/sim/commandfile.h"
 #include "tools/sim/console.h"
 #include "tools/sim/files.h"
+#include "tools/sim/output.h"
 #include "tools/sim/steps.h"
 #include "tools/sim/watch.h"
 
@@ -31,7 +34,7 @@ enum class Outcome { Done, Quit, Failed };
 class Sim {
 public:
     // Reports (commands run, notes, show) go to `out`, a line each, flushed.
-    Sim(Settings settings, GameConsole console, std::FILE* out);
+    Sim(Settings settings, GameConsole console, Output out);
 
     // Writes the first listing into the log and takes what the command file
     // already holds as run. False with `error` when the log cannot be made.
@@ -46,6 +49,17 @@ public:
     // One look at the command file: runs its new complete lines.
     void service();
 
+    // From now on every step fails, and every step that lets time pass ends
+    // early, once `check` returns a reason: a helper that has ended answers
+    // nothing, so waiting for it is pointless.
+    void stopWhen(std::function<std::string()> check) { stopCheck = std::move(check); }
+    // The reason the steps stopped, or "" while they go on.
+    const std::string& stopped();
+
+    // Checks what the file steps expect. Each file that does not hold what
+    // its step says gives a line in `failures`.
+    bool checkFiles(std::vector<std::string>& failures) const;
+
     const GameConsole& console() const { return game; }
     bool watchingReads() const;
 
@@ -56,6 +70,7 @@ private:
         std::uint64_t writes = 0;
     };
 
+    Outcome perform(const Step& step, std::string& why);
     void say(std::string_view line);
     void writeLog();
     void setVariable(const std::string& name, std::int32_t value);
@@ -66,7 +81,10 @@ private:
 
     Settings settings;
     GameConsole game;
-    std::FILE* out;
+    Output out;
+    std::function<std::string()> stopCheck;
+    std::string stopReason;
+    std::vector<Step> fileSteps;  // checked when the run is over
     FileEvents events;
     int logWatch = -1;
     int cfgWatch = -1;

@@ -1,5 +1,7 @@
 #include "tools/sim/steps.h"
 
+#include <cstdint>
+
 #include "tools/sim/commandfile.h"
 #include "tools/sim/variables.h"
 
@@ -7,7 +9,7 @@ namespace sim {
 
 const char* const stepHelp =
     "steps: set NAME VALUE | pulse | wait NAME VALUE [MS] | expect NAME VALUE | sleep MS"
-    " | show | help | quit";
+    " | file PATH TEXT | show | help | quit";
 
 namespace {
 
@@ -52,12 +54,80 @@ const Shape shapes[] = {
     {"wait", StepKind::Wait, 2, 3, "wait NAME VALUE [MS]"},
     {"expect", StepKind::Expect, 2, 2, "expect NAME VALUE"},
     {"sleep", StepKind::Sleep, 1, 1, "sleep MS"},
+    {"file", StepKind::File, 1, SIZE_MAX, "file PATH TEXT"},
     {"show", StepKind::Show, 0, 0, "show"},
     {"help", StepKind::Help, 0, 0, "help"},
     {"quit", StepKind::Quit, 0, 0, "quit"},
 };
 
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The text of a file step: everything after its path, blanks inside kept.
+ParseStatus parseFileStep(std::string_view line, std::string_view path, Step& step,
+                          std::string& error)
+{
+    std::string_view rest = trimmed(line);
+    rest = trimmed(rest.substr(std::string_view("file").size()));
+    rest.remove_prefix(path.size());
+    step.name = std::string(path);
+    if (!unescaped(trimmed(rest), step.text, error))
+        return ParseStatus::Error;
+    return ParseStatus::Step;
+}
+
 }  // namespace
+
+bool unescaped(std::string_view text, std::string& bytes, std::string& error)
+{
+    bytes.clear();
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\\') {
+            bytes += text[at];
+            continue;
+        }
+        const std::size_t start = at;
+        const char kind = at + 1 < text.size() ? text[++at] : '\0';
+        if (kind == 'r' || kind == 'n' || kind == 't' || kind == '\\') {
+            bytes += kind == 'r' ? '\r' : kind == 'n' ? '\n' : kind == 't' ? '\t' : '\\';
+            continue;
+        }
+        const int high = kind == 'x' && at + 2 < text.size() ? hexDigit(text[at + 1]) : -1;
+        const int low = high >= 0 ? hexDigit(text[at + 2]) : -1;
+        if (low < 0) {
+            error = "unknown escape at \"" + std::string(text.substr(start, 4)) +
+                    "\" (\\r, \\n, \\t, \\\\ and \\xHH are known)";
+            return false;
+        }
+        bytes += static_cast<char>(high * 16 + low);
+        at += 2;
+    }
+    return true;
+}
+
+std::string escaped(std::string_view bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r' || c == '\n' || c == '\t' || c == '\\')
+            text += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\\\";
+        else if (byte < 0x20 || byte >= 0x7F || c == '"')
+            text += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+        else
+            text += c;
+    }
+    return text;
+}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -90,6 +160,8 @@ ParseStatus parseStep(std::string_view line, Step& step, std::string& error)
 
     step = Step{};
     step.kind = shape->kind;
+    if (step.kind == StepKind::File)
+        return parseFileStep(line, parts[1], step, error);
     if (shape->minArgs == 2) {
         if (!validName(parts[1])) {
             error = "not a console variable name: \"" + std::string(parts[1]) + "\"";

@@ -4,6 +4,7 @@
 //   wait NAME VALUE [MS]      until NAME has VALUE, at most MS milliseconds
 //   expect NAME VALUE         NAME must have VALUE now
 //   sleep MS                  let the game run for MS milliseconds
+//   file PATH TEXT            when the run is over, PATH holds exactly TEXT
 //   show                      print every console variable
 //   help                      print this list
 //   quit                      end
@@ -17,11 +18,12 @@
 
 namespace sim {
 
-enum class StepKind { Set, Pulse, Wait, Expect, Sleep, Show, Help, Quit };
+enum class StepKind { Set, Pulse, Wait, Expect, Sleep, File, Show, Help, Quit };
 
 struct Step {
     StepKind kind = StepKind::Quit;
-    std::string name;
+    std::string name;   // a console variable; file: the path
+    std::string text;   // file: the bytes the file must hold
     std::int32_t value = 0;
     int ms = -1;  // sleep: its length; wait: its limit, -1 for the default
 };
@@ -42,6 +44,12 @@ struct ScenarioStep {
 // naming it as "NAME:LINE: ...".
 bool parseScenario(std::string_view content, const std::string& name,
                    std::vector<ScenarioStep>& steps, std::string& error);
+
+// Bytes written in a step, with \r, \n, \t, \\ and \xHH for the bytes that
+// cannot stand in a line as they are. False with `error` on a bad escape.
+bool unescaped(std::string_view text, std::string& bytes, std::string& error);
+// The other way, for messages: every byte that is not printable escaped.
+std::string escaped(std::string_view bytes);
 
 // Leading and trailing blanks, tabs and line-end characters removed.
 std::string_view trimmed(std::string_view text);

@@ -1,0 +1,22 @@
+// Windows only: the program's text, bytes in UTF-8 or in the ANSI code
+// page, as the wide API takes it, and back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Decodes bytes as UTF-8 when they are valid UTF-8, otherwise in the given
+// code page. Returns false, and leaves wide empty, when the code page has
+// no characters for them either.
+bool decodeText(std::string_view bytes, unsigned codePage, std::wstring& wide);
+
+// A path for the wide API, decoded as decodeText does with the ANSI code
+// page. Empty when it cannot be decoded: no file opens by that name.
+std::wstring widePath(const std::string& path);
+
+// Wide text as UTF-8.
+std::string utf8Text(std::wstring_view wide);
+
+}  // namespace platform

@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""Runs vostrel-doctor on one case: a small console log, script and home
+folder laid out in a fresh directory, and the findings expected.
+
+A case file is made of sections, each opened by a line "--- NAME":
+
+  --- log [crlf] [noeol] [escaped]
+                     the console log, in the Wine prefix's drive_c (which is
+                     C:\\ for the Windows build); "noeol" leaves the last line
+                     without its line end, "escaped" reads \\xNN and \\0 in it;
+                     "--- log directory" makes a directory there
+  --- home PATH      a file under HOME (Linux build only: the prefix search)
+  --- link PATH TO   a symbolic link under HOME to TO (Linux build only)
+  --- script [crlf]  readscript.vsq in the working directory
+  --- file PATH      a further file in the working directory
+  --- dir PATH       a directory in the working directory
+  --- args           command-line arguments, one per line
+  --- unset          environment variables to remove, one per line
+  --- only linux     the case holds for the Linux build only
+  --- watch KIND     once the doctor says it is watching, the log is changed
+                     every 100 ms until it ends: "rewrite" or "append"
+  --- stdout         the expected standard output; a line starting with
+                     "linux: " or "windows: " is expected from that build
+                     only; {log}, {cfg} (writescript.cfg in the working
+                     directory) and {home} stand for the paths as that build
+                     shows them, and {*} for any text
+  --- status         the expected exit status
+
+Every file laid out was last changed 2.5 hours before the run, and every
+case checks that the doctor left every file and folder as it was.
+"""
+import argparse
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+import run_case  # noqa: E402
+
+AGE = 9000  # seconds: shown as "2 h"
+
+
+def log_bytes(words, lines):
+    text = run_case.body(lines, "crlf" in words)
+    if "noeol" in words:
+        text = text[: -2 if "crlf" in words else -1]
+    if "escaped" in words:
+        text = text.encode("latin-1").decode("unicode_escape")
+    return text
+
+
+def lay_out(sections, work, prefix, home, windows):
+    args, unset = [], []
+    for words, lines in sections:
+        kind = words[0]
+        if kind == "log" and "directory" in words:
+            os.makedirs(os.path.join(prefix, "drive_c", "helper.log"))
+        elif kind == "log":
+            run_case.write(os.path.join(prefix, "drive_c", "helper.log"), log_bytes(words, lines))
+        elif kind == "home" and not windows:
+            run_case.write(os.path.join(home, " ".join(words[1:])), run_case.body(lines))
+        elif kind == "link" and not windows:
+            os.makedirs(os.path.dirname(os.path.join(home, words[1])), exist_ok=True)
+            os.symlink(words[2], os.path.join(home, words[1]))
+        elif kind == "script":
+            run_case.write(os.path.join(work, "readscript.vsq"), run_case.body(lines, "crlf" in words))
+        elif kind == "file":
+            run_case.write(os.path.join(work, words[1]), run_case.body(lines))
+        elif kind == "dir":
+            os.makedirs(os.path.join(work, words[1]), exist_ok=True)
+        elif kind == "args":
+            args = lines
+        elif kind == "unset":
+            unset = lines
+    return args, unset
+
+
+def age_everything(*roots):
+    then = time.time() - AGE
+    for root in roots:
+        for folder, _, files in os.walk(root):
+            for name in files:
+                os.utime(os.path.join(folder, name), (then, then))
+
+
+def snapshot(roots, leave_out):
+    """Every entry under the roots: its kind, size, time and bytes."""
+    seen = {}
+    for root in roots:
+        for folder, folders, files in os.walk(root):
+            for name in folders + files:
+                path = os.path.join(folder, name)
+                if path == leave_out:
+                    continue
+                info = os.lstat(path)
+                data = None
+                if name in files:
+                    with open(path, "rb") as f:
+                        data = f.read()
+                seen[path] = (info.st_mode, info.st_size, info.st_mtime_ns, data)
+    return seen
+
+
+def expected(sections, windows, places):
+    want = None
+    for words, lines in sections:
+        if words[0] != "stdout":
+            continue
+        want = []
+        for line in lines:
+            for build, mine in (("linux: ", not windows), ("windows: ", windows)):
+                if line.startswith(build):
+                    line = line[len(build):] if mine else None
+                    break
+            if line is None:
+                continue
+            for key, value in places.items():
+                line = line.replace("{" + key + "}", value)
+            want.append(line)
+    return want
+
+
+def change_log(path, kind, stop):
+    """Plays a game writing its log: in place, or only at its end."""
+    count = 0
+    while not stop.is_set():
+        count += 1
+        if kind == "rewrite":
+            with open(path, "r+b") as log:
+                log.write(b"joyadvanced     :        %d\n" % (count % 2))
+        else:
+            with open(path, "ab") as log:
+                log.write(b"] echo %d\n" % count)
+        stop.wait(0.1)
+
+
+def run(command, cwd, env, watch, log, timeout):
+    """Runs the doctor; returns (stdout lines, exit status)."""
+    process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    timer = threading.Timer(timeout, process.kill)
+    timer.start()
+    stop = threading.Event()
+    writer = None
+    lines = []
+    try:
+        for raw in process.stdout:
+            line = raw.decode("latin-1").rstrip("\r\n")
+            lines.append(line)
+            if watch and writer is None and line.startswith("note: watching"):
+                writer = threading.Thread(target=change_log, args=(log, watch, stop))
+                writer.start()
+        status = process.wait()
+    finally:
+        stop.set()
+        timer.cancel()
+        if writer:
+            writer.join()
+    return lines, status
+
+
+def same_lines(want, got):
+    if len(want) != len(got):
+        return False
+    for pattern, line in zip(want, got):
+        if not re.fullmatch(".*".join(map(re.escape, pattern.split("{*}"))), line):
+            return False
+    return True
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def run_sections(sections, doctor, windows, prefix=None, timeout=60.0):
+    if any(words == ["only", "linux"] for words, _ in sections) and windows:
+        return []
+    with tempfile.TemporaryDirectory(prefix="vostrel-doctor-") as top:
+        top = os.path.realpath(top)
+        work, home = os.path.join(top, "work"), os.path.join(top, "home")
+        prefix = prefix or os.path.join(top, "prefix")
+        log = os.path.join(prefix, "drive_c", "helper.log")
+        if os.path.isdir(log):
+            os.rmdir(log)
+        elif os.path.exists(log):
+            os.remove(log)
+        for folder in (work, home, os.path.dirname(log)):
+            os.makedirs(folder, exist_ok=True)
+        args, unset = lay_out(sections, work, prefix, home, windows)
+        age_everything(work, home, *([] if windows else [prefix]))
+        if windows and os.path.exists(log):
+            os.utime(log, (time.time() - AGE, time.time() - AGE))
+        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+        if not windows:
+            env["HOME"] = home
+        for name in unset:
+            env.pop(name, None)
+        places = {"log": "C:\\helper.log" if windows else log,
+                  "cfg": windows_path(work) + "\\writescript.cfg" if windows
+                  else work + "/writescript.cfg",
+                  "home": home}
+        watch = next((words[1] for words, _ in sections if words[0] == "watch"), None)
+        # The shared prefix of the Windows tests holds Wine's own files,
+        # which Wine itself changes.
+        watched = [work, home] + ([os.path.dirname(log)] if not windows else [])
+        before = snapshot(watched, log if watch else None)
+        try:
+            lines, status = run(shlex.split(doctor) + args, work, env, watch, log, timeout)
+        except OSError as error:
+            return [f"cannot run the doctor: {error}"]
+        changed = sorted(set(before.items()) ^ set(snapshot(watched, log if watch else None).items()))
+    failures = []
+    if changed:
+        failures.append("the doctor changed files: " + ", ".join(sorted({path for path, _ in changed})))
+    want = expected(sections, windows, places)
+    if want is not None and not same_lines(want, lines):
+        failures.append("stdout differs:\n  want:\n    " + "\n    ".join(want) +
+                        "\n  got:\n    " + "\n    ".join(lines))
+    for words, body in sections:
+        if words[0] == "status" and status != int(body[0]):
+            failures.append(f"exit status: want {body[0]}, got {status}")
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--doctor", required=True, help="command that runs vostrel-doctor")
+    parser.add_argument("--windows", action="store_true", help="the doctor is the Windows build")
+    parser.add_argument("--prefix", help="use this Wine prefix instead of a fresh directory")
+    parser.add_argument("case")
+    options = parser.parse_args()
+    with open(options.case, encoding="latin-1") as f:
+        sections = run_case.parse_case(f.read())
+    failures = run_sections(sections, options.doctor, options.windows, options.prefix)
+    for failure in failures:
+        print("FAIL:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

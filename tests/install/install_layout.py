@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Installs a build into a scratch folder and compares the files with the
+layout a player gets.
+
+Linux (the default): cmake --install with DESTDIR and the prefix /usr, as a
+package build does; the programs in usr/bin, the documents and the examples
+in usr/share/doc/vostrel-helper, a man page for every program in
+usr/share/man/man1. The installed helper must then run.
+
+--flat (the Windows ZIP): everything in one folder, the documents where
+they are in the source tree, no man pages.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+PROGRAMS = ["vostrel-helper", "vostrel-check", "vostrel-sim"]
+DOCUMENTS = ["README.md", "docs/language.md", "docs/game-setup.md"]
+NOTEPAD = "editors/notepad++/vostrel-script.xml"
+
+
+def programs(source):
+    names = list(PROGRAMS)
+    if os.path.isdir(os.path.join(source, "tools", "doctor")):
+        names.append("vostrel-doctor")
+    return names
+
+
+def files_under(root, folder):
+    top = os.path.join(root, folder)
+    if not os.path.isdir(top):
+        return []
+    return sorted(os.path.relpath(os.path.join(where, name), root).replace(os.sep, "/")
+                  for where, _, names in os.walk(top) for name in names)
+
+
+def editor_files(vsix):
+    """The Notepad++ file always; the packed extension once it has been built."""
+    names = [os.path.basename(NOTEPAD)]
+    if vsix and os.path.exists(vsix):
+        names.append(os.path.basename(vsix))
+    return names
+
+
+def expected_files(source, flat, vsix):
+    documents = [d for d in DOCUMENTS if os.path.exists(os.path.join(source, d))]
+    examples = files_under(source, "examples")
+    editors = editor_files(vsix)
+    if flat:
+        demo = ["demo.cmd"] if os.path.exists(os.path.join(source, "tools", "demo.cmd")) else []
+        return set([p + ".exe" for p in programs(source)] + documents + examples + demo +
+                   ["editors/" + e for e in editors])
+    doc = "usr/share/doc/vostrel-helper/"
+    return set(["usr/bin/" + p for p in programs(source)] +
+               [doc + os.path.basename(d) for d in documents] +
+               [doc + e for e in examples] +
+               ["usr/share/vostrel-helper/editors/" + e for e in editors] +
+               ["usr/share/man/man1/" + os.path.basename(m)
+                for m in files_under(source, "docs/man") if m.endswith(".1")])
+
+
+def install(cmake, build, root, flat):
+    env = dict(os.environ)
+    if flat:
+        command = [cmake, "--install", build, "--prefix", root]
+    else:
+        env["DESTDIR"] = root
+        command = [cmake, "--install", build, "--prefix", "/usr"]
+    run = subprocess.run(command, env=env, capture_output=True, text=True, timeout=120)
+    if run.returncode != 0:
+        raise SystemExit(f"cmake --install failed:\n{run.stdout}{run.stderr}")
+
+
+def check_layout(source, root, flat, vsix):
+    failures = []
+    got = set(files_under(root, "."))
+    want = expected_files(source, flat, vsix)
+    for name in sorted(want - got):
+        failures.append(f"not installed: {name}")
+    for name in sorted(got - want):
+        failures.append(f"installed but not expected: {name}")
+    if not flat:
+        for name in programs(source):
+            if not os.path.exists(os.path.join(source, "docs", "man", name + ".1")):
+                failures.append(f"no man page for {name}")
+            path = os.path.join(root, "usr", "bin", name)
+            if os.path.exists(path) and not os.access(path, os.X_OK):
+                failures.append(f"not executable: usr/bin/{name}")
+    return failures
+
+
+def check_runs(root, version):
+    helper = os.path.join(root, "usr", "bin", "vostrel-helper")
+    run = subprocess.run([helper, "--version"], capture_output=True, text=True,
+                         stdin=subprocess.DEVNULL, timeout=30)
+    want = f"vostrel-helper {version}\n"
+    if run.returncode != 0 or run.stdout != want:
+        return [f"installed vostrel-helper --version: status {run.returncode}, "
+                f"printed {run.stdout!r}, want {want!r}"]
+    return []
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cmake", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--flat", action="store_true")
+    parser.add_argument("--vsix", default="")
+    options = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(prefix="vostrel-install-") as root:
+        install(options.cmake, options.build, root, options.flat)
+        failures = check_layout(options.source, root, options.flat, options.vsix)
+        if not failures and not options.flat:
+            failures = check_runs(root, options.version)
+    for failure in failures:
+        print("FAIL:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,11 @@
+// vostrel-doctor [--watch SECONDS] [SCRIPT]: says why the helper does
+// nothing. Exit status 0 when no problem was found, 1 otherwise, 2 on a
+// usage error.
+#include "platform/platform.h"
+#include "tools/doctor/doctor.h"
+
+int main(int argc, char** argv)
+{
+    platform::Arguments arguments(argc, argv);
+    return runDoctor(arguments.count(), arguments.values());
+}

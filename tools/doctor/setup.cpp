@@ -1,0 +1,88 @@
+// The two files beside the log: the script the helper runs and the command
+// file it writes for the game.
+#include <memory>
+#include <system_error>
+
+#include "engine/helper.h"
+#include "engine/statements.h"
+#include "tools/check/checker.h"
+#include "tools/doctor/doctor.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The labels the helper keeps, from its own pre-scan, its report lines
+// swallowed.
+int labelCount(std::FILE* script)
+{
+    std::string discarded;
+    Console quiet(&discarded);
+    auto helper = std::make_unique<Helper>(quiet, nullptr, script, nullptr);
+    scanLabels(*helper);
+    return helper->labelcount;
+}
+
+void reportChecker(Report& report, const std::string& path)
+{
+    std::string lines;
+    Tally tally;
+    checkFile(path, lines, tally);
+    std::string summary = summaryLine(tally);
+    summary.pop_back();
+    std::string found = "vostrel-check finds " + summary;
+    if (tally.errors > 0)
+        report.problem(found + ": the script will misbehave; vostrel-check " + path + " shows where");
+    else if (tally.warnings > 0)
+        report.note(found + "; vostrel-check " + path + " shows them");
+    else
+        report.ok(found);
+}
+
+// Whether the helper's first pass can empty or make the file, found out
+// without changing it: a file opened to append and closed at once is as it
+// was.
+std::string whyNotWritable(const std::string& name)
+{
+    std::error_code error;
+    fs::file_status status = fs::status(name, error);
+    if (fs::is_directory(status))
+        return "it is a directory";
+    if (fs::exists(status)) {
+        std::FILE* file = platform::openShared(name, "ab");
+        if (file == nullptr)
+            return "the file cannot be opened for writing";
+        std::fclose(file);
+        return "";
+    }
+    return platform::canCreateIn(".") ? "" : "the working directory does not let the helper make it";
+}
+
+}  // namespace
+
+void checkHelperScript(Report& report, const std::string& path)
+{
+    std::FILE* script = platform::openShared(path, "rb");
+    if (script == nullptr) {
+        report.problem("the script " + path + " cannot be opened: the helper prints \"Error opening readscript.\" "
+                       "and ends");
+        return;
+    }
+    int labels = labelCount(script);
+    std::fclose(script);
+    report.ok("the script " + path + " opens; it has " + counted(labels, "label"));
+    reportChecker(report, path);
+}
+
+void checkCommandFile(Report& report, const std::string& name)
+{
+    std::error_code error;
+    fs::path where = fs::absolute(name, error);
+    std::string path = error ? name : shown(where);
+    std::string why = whyNotWritable(name);
+    if (why.empty())
+        report.ok("the helper writes its commands to " + path + ", and can write there");
+    else
+        report.problem("the helper cannot write its commands to " + path + ": " + why);
+    report.note("the game must execute " + name + " after each pass: the helper only writes it");
+}

@@ -1,0 +1,177 @@
+#include "tools/sim/helper.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/process.h"
+
+namespace sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+bool helperReadsLog(const std::string& logPath, HelperLaunch&, std::string& error)
+{
+    std::string spelled = logPath;
+    for (char& c : spelled)
+        c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (spelled == "c:\\helper.log")
+        return true;
+    error = "with --helper the console log must be C:\\helper.log, the one the helper reads, not " +
+            logPath;
+    return false;
+}
+#else
+// The helper finds its log in the Wine prefix it is given.
+bool helperReadsLog(const std::string& logPath, HelperLaunch& launch, std::string& error)
+{
+    const fs::path log = fs::absolute(logPath);
+    if (log.filename() != "helper.log" || log.parent_path().filename() != "drive_c") {
+        error = "with --helper the console log must be PREFIX/drive_c/helper.log, where the "
+                "helper looks for it, not " + logPath;
+        return false;
+    }
+    launch.environment.emplace_back("WINEPREFIX", log.parent_path().parent_path().string());
+    return true;
+}
+#endif
+
+}  // namespace
+
+bool planHelper(const std::string& helperPath, const std::string& scriptPath,
+                const Settings& settings, HelperLaunch& launch, std::string& error)
+{
+    launch = HelperLaunch{};
+    const fs::path commandFile = fs::absolute(settings.cfgPath);
+    if (commandFile.filename() != "writescript.cfg") {
+        error = "with --helper the command file must be named writescript.cfg, as the helper "
+                "writes it, not " + settings.cfgPath;
+        return false;
+    }
+    if (!helperReadsLog(settings.logPath, launch, error))
+        return false;
+    // The helper runs elsewhere: paths given from here must still find it.
+    // A bare name is the system's to look for.
+    launch.directory = commandFile.parent_path().string();
+    const bool bare = !fs::path(helperPath).has_parent_path();
+    launch.program = bare ? helperPath : fs::absolute(helperPath).lexically_normal().string();
+    if (!scriptPath.empty())
+        launch.arguments.push_back(fs::absolute(scriptPath).lexically_normal().string());
+    return true;
+}
+
+// What the relay thread and the sim share. The thread keeps it alive, so a
+// helper whose output never closes (a program it started holds it) cannot
+// leave the thread reading freed memory when the sim moves on.
+struct HelperRun::Shared {
+    explicit Shared(Output lines) : lines(std::move(lines)) {}
+
+    Output lines;
+    platform::ChildProcess child;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool relayDone = false;
+};
+
+HelperRun::HelperRun(Output lines) : shared(std::make_shared<Shared>(std::move(lines))) {}
+
+HelperRun::~HelperRun()
+{
+    if (shared->child.running())
+        shared->child.kill();
+    awaitRelay();
+}
+
+bool HelperRun::start(const HelperLaunch& launch, std::string& error)
+{
+    if (!shared->child.start(launch.program, launch.arguments, launch.directory,
+                             launch.environment, error)) {
+        error = "cannot start the helper " + launch.program + ": " + error;
+        return false;
+    }
+    relayThread = std::thread(relay, shared);
+    return true;
+}
+
+// Shows the helper's output a line at a time, as it comes.
+void HelperRun::relay(std::shared_ptr<Shared> shared)
+{
+    auto show = [&shared](std::string_view line) {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        shared->lines.line(line);
+    };
+    std::string pending;
+    char buffer[4096];
+    while (const std::size_t got = shared->child.read(buffer, sizeof buffer)) {
+        pending.append(buffer, got);
+        std::size_t start = 0;
+        for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos;
+             start = end + 1)
+            show(std::string_view(pending).substr(start, end - start));
+        pending.erase(0, start);
+    }
+    if (!pending.empty())
+        show(pending);
+    const std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->relayDone = true;
+    shared->changed.notify_all();
+}
+
+// The helper's last lines come after its end; they are shown before the
+// sim says how it ended. An output that stays open is given up after a while.
+void HelperRun::awaitRelay()
+{
+    if (!relayThread.joinable())
+        return;
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    const bool done = shared->changed.wait_for(lock, std::chrono::seconds(2),
+                                               [this] { return shared->relayDone; });
+    lock.unlock();
+    if (done)
+        relayThread.join();
+    else
+        relayThread.detach();
+}
+
+std::string HelperRun::ended()
+{
+    platform::ChildEnd end;
+    if (endText.empty() && shared->child.wait(0, end))
+        endText = "the helper ended (" + platform::describe(end) + ")";
+    return endText;
+}
+
+bool HelperRun::finish(int ms, bool endTold, const Output& out, std::FILE* err)
+{
+    if (!ended().empty()) {
+        awaitRelay();
+        if (!endTold)
+            writeLine(err, "vostrel-sim: " + endText + " before it was sent q");
+        return false;
+    }
+    shared->child.write("q");
+    shared->child.closeInput();
+    platform::ChildEnd end;
+    if (!shared->child.wait(ms, end)) {
+        shared->child.kill();
+        awaitRelay();
+        writeLine(err, "vostrel-sim: the helper did not quit within " + std::to_string(ms) +
+                           " ms of its q, so it was ended");
+        return false;
+    }
+    awaitRelay();
+    if (end.crashed) {
+        writeLine(err, "vostrel-sim: the helper crashed (" + platform::describe(end) + ")");
+        return false;
+    }
+    out.line("vostrel-sim: the helper quit (" + platform::describe(end) + ")");
+    return true;
+}
+
+}  // namespace sim
