@@ -15,6 +15,13 @@ namespace {
 // (network shares, some FUSE mounts) send none at all.
 constexpr int FALLBACKMS = 100;
 
+// After an idle wait that ran out of time nothing changed in the log's
+// directory where notifications work, so the path still names the same
+// file; looking that up costs more than the rest of a refresh under Wine.
+// For file systems that send no notifications it is still looked up after
+// every so many such waits.
+constexpr unsigned QUIETLOOKUPS = 10;
+
 // A pattern that begins with the name matches no piece that begins with
 // another character, so the reader may pass over those without a look.
 LineReader::Piece nextCandidate(LineReader& reader, const consolevariable& variable,
@@ -95,15 +102,16 @@ void ConsoleLog::beginRefresh()
     waitedThisRefresh = false;
     if (watch != nullptr)
         watch->markSeen();
-    takeNewFile();
+    if (quietWaits % QUIETLOOKUPS == 0)
+        takeNewFile();
 }
 
 // A refresh that had to wait has seen the log change under it, and the next
 // one may read it differently: that cycle does not sleep.
 void ConsoleLog::waitForChange(const platform::Keyboard* keyboard)
 {
-    if (watch != nullptr && !waitedThisRefresh)
-        watch->wait(FALLBACKMS, keyboard);
+    bool quiet = watch != nullptr && !waitedThisRefresh && !watch->wait(FALLBACKMS, keyboard);
+    quietWaits = quiet ? quietWaits + 1 : 0;
 }
 
 // A log made anew while the refresh waited is read again from #0 on, so

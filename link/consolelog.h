@@ -56,6 +56,8 @@ private:
     LineReader reader;
     platform::FileWatch* watch;
     bool waitedThisRefresh = false;
+    // Idle waits in a row that ran out of time with nothing changed.
+    unsigned quietWaits = 0;
     long long matchStart = -1;
     std::string path;  // empty: not followed
     Console* console = nullptr;

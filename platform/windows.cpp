@@ -391,27 +391,65 @@ std::FILE* openRegular(const std::string& path)
     return file;
 }
 
-bool identify(std::FILE* file, FileIdentity& identity)
+namespace {
+
+// NtQueryInformationFile's FileInternalInformation: the file index alone.
+// Every refresh asks for it, and what the other calls also tell (the
+// volume's serial number, the file's name) costs half a millisecond under
+// Wine. A file keeps its index on its volume, and a path that names a file
+// on another volume than before is no case for the console log or the
+// script: the identity's volume is left 0.
+struct InternalInformation {
+    LARGE_INTEGER index;
+};
+struct IoStatus {
+    void* status;
+    ULONG_PTR information;
+};
+using QueryInformation = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+constexpr int FILEINTERNALINFORMATION = 6;
+
+QueryInformation queryInformation()
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    HANDLE handle = handleOf(file);
-    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    FARPROC found = ntdll != nullptr ? GetProcAddress(ntdll, "NtQueryInformationFile") : nullptr;
+    QueryInformation query = nullptr;
+    if (found != nullptr)
+        std::memcpy(&query, &found, sizeof query);
+    return query;
+}
+
+bool identifyHandle(HANDLE handle, FileIdentity& identity)
+{
+    static const QueryInformation query = queryInformation();
+    IoStatus status = {};
+    InternalInformation info = {};
+    if (handle == INVALID_HANDLE_VALUE || query == nullptr ||
+        query(handle, &status, &info, sizeof info, FILEINTERNALINFORMATION) < 0)
         return false;
-    identity = {info.dwVolumeSerialNumber,
-                (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    identity = {0, static_cast<unsigned long long>(info.index.QuadPart)};
     return true;
 }
 
-// Through a handle of its own, opened with the same sharing as every other,
-// so it never stands in the game's way. A file that is delete pending cannot
-// be opened, and so counts as none.
+}  // namespace
+
+bool identify(std::FILE* file, FileIdentity& identity)
+{
+    return identifyHandle(handleOf(file), identity);
+}
+
+// Through a handle of its own, opened with the same sharing as every other
+// and no right to read, so it never stands in the game's way. A file that
+// is delete pending cannot be opened, and so counts as none; nor can a
+// directory.
 bool identify(const std::string& path, FileIdentity& identity)
 {
-    std::FILE* file = openShared(path, "rb");
-    if (file == nullptr)
+    HANDLE handle = CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
         return false;
-    bool told = identify(file, identity);
-    std::fclose(file);
+    bool told = identifyHandle(handle, identity);
+    CloseHandle(handle);
     return told;
 }
 
