@@ -86,7 +86,7 @@ std::FILE* openRegular(const std::string& path);
 // when their identities are equal. A file keeps its identity while it is
 // held open, so no other file can take it meanwhile.
 struct FileIdentity {
-    unsigned long long volume = 0;  // device, or volume serial number
+    unsigned long long volume = 0;  // device; on Windows 0, as the index is asked for alone
     unsigned long long index = 0;   // inode, or file index
     bool operator==(const FileIdentity&) const = default;
 };
