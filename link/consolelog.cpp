@@ -15,13 +15,6 @@ namespace {
 // (network shares, some FUSE mounts) send none at all.
 constexpr int FALLBACKMS = 100;
 
-// After an idle wait that ran out of time nothing changed in the log's
-// directory where notifications work, so the path still names the same
-// file; looking that up costs more than the rest of a refresh under Wine.
-// For file systems that send no notifications it is still looked up after
-// every so many such waits.
-constexpr unsigned QUIETLOOKUPS = 10;
-
 // A pattern that begins with the name matches no piece that begins with
 // another character, so the reader may pass over those without a look.
 LineReader::Piece nextCandidate(LineReader& reader, const consolevariable& variable,
@@ -38,6 +31,7 @@ LineReader::Piece nextCandidate(LineReader& reader, const consolevariable& varia
 void ConsoleLog::follow(std::string logPath, Console& notices)
 {
     path = std::move(logPath);
+    names = std::make_unique<platform::NameWatch>(path);
     console = &notices;
 }
 
@@ -53,7 +47,7 @@ bool ConsoleLog::takeNewFile()
         std::fclose(held);
         reader.replaceFile(nullptr);
     }
-    if (!followPath(reader, path))
+    if (!followPath(reader, path, *names))
         return false;
     ++reopened;
     console->print("Console log reopened.\n");
@@ -102,16 +96,15 @@ void ConsoleLog::beginRefresh()
     waitedThisRefresh = false;
     if (watch != nullptr)
         watch->markSeen();
-    if (quietWaits % QUIETLOOKUPS == 0)
-        takeNewFile();
+    takeNewFile();
 }
 
 // A refresh that had to wait has seen the log change under it, and the next
 // one may read it differently: that cycle does not sleep.
 void ConsoleLog::waitForChange(const platform::Keyboard* keyboard)
 {
-    bool quiet = watch != nullptr && !waitedThisRefresh && !watch->wait(FALLBACKMS, keyboard);
-    quietWaits = quiet ? quietWaits + 1 : 0;
+    if (watch != nullptr && !waitedThisRefresh)
+        watch->wait(FALLBACKMS, keyboard);
 }
 
 // A log made anew while the refresh waited is read again from #0 on, so

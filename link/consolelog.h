@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "link/linereader.h"
@@ -56,10 +57,9 @@ private:
     LineReader reader;
     platform::FileWatch* watch;
     bool waitedThisRefresh = false;
-    // Idle waits in a row that ran out of time with nothing changed.
-    unsigned quietWaits = 0;
     long long matchStart = -1;
     std::string path;  // empty: not followed
+    std::unique_ptr<platform::NameWatch> names;
     Console* console = nullptr;
     unsigned reopened = 0;
     std::function<void()> afterWait;

@@ -86,7 +86,7 @@ std::FILE* openRegular(const std::string& path);
 // when their identities are equal. A file keeps its identity while it is
 // held open, so no other file can take it meanwhile.
 struct FileIdentity {
-    unsigned long long volume = 0;  // device; on Windows 0, as the index is asked for alone
+    unsigned long long volume = 0;  // device, or volume serial number
     unsigned long long index = 0;   // inode, or file index
     bool operator==(const FileIdentity&) const = default;
 };
@@ -95,6 +95,30 @@ struct FileIdentity {
 // it cannot be told; for a path, also when no file is there.
 bool identify(std::FILE* file, FileIdentity& identity);
 bool identify(const std::string& path, FileIdentity& identity);
+
+// Tells whether a path may have come to name another file since the last
+// question: whether a name in its directory was made, removed or changed.
+// Looking up the file a path names costs an open on Windows, a tenth of a
+// millisecond and more under Wine, which every pass would pay; a directory
+// notification answers for nothing. The first answer is yes, and so is every
+// one where this cannot be told (POSIX, where a look at the path costs next
+// to nothing, and directories that send no notifications). A change made
+// after an answer is told by the next one.
+class NameWatch {
+public:
+    explicit NameWatch(const std::string& path);
+    ~NameWatch();
+    NameWatch(const NameWatch&) = delete;
+    NameWatch& operator=(const NameWatch&) = delete;
+
+    bool mayHaveChanged();
+    // Makes the next answer yes, whatever changes meanwhile.
+    void lookAgain();
+
+private:
+    struct State;
+    State* state;
+};
 
 // Whether an open file has been deleted but lingers while it is held open.
 // Windows keeps such a file "delete pending" and lets nobody make a file of

@@ -393,41 +393,13 @@ std::FILE* openRegular(const std::string& path)
 
 namespace {
 
-// NtQueryInformationFile's FileInternalInformation: the file index alone.
-// Every refresh asks for it, and what the other calls also tell (the
-// volume's serial number, the file's name) costs half a millisecond under
-// Wine. A file keeps its index on its volume, and a path that names a file
-// on another volume than before is no case for the console log or the
-// script: the identity's volume is left 0.
-struct InternalInformation {
-    LARGE_INTEGER index;
-};
-struct IoStatus {
-    void* status;
-    ULONG_PTR information;
-};
-using QueryInformation = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
-constexpr int FILEINTERNALINFORMATION = 6;
-
-QueryInformation queryInformation()
-{
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    FARPROC found = ntdll != nullptr ? GetProcAddress(ntdll, "NtQueryInformationFile") : nullptr;
-    QueryInformation query = nullptr;
-    if (found != nullptr)
-        std::memcpy(&query, &found, sizeof query);
-    return query;
-}
-
 bool identifyHandle(HANDLE handle, FileIdentity& identity)
 {
-    static const QueryInformation query = queryInformation();
-    IoStatus status = {};
-    InternalInformation info = {};
-    if (handle == INVALID_HANDLE_VALUE || query == nullptr ||
-        query(handle, &status, &info, sizeof info, FILEINTERNALINFORMATION) < 0)
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
         return false;
-    identity = {0, static_cast<unsigned long long>(info.index.QuadPart)};
+    identity = {info.dwVolumeSerialNumber,
+                (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     return true;
 }
 
@@ -943,6 +915,44 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
             return false;
         state->backOff();
     }
+}
+
+
+struct NameWatch::State {
+    HANDLE change = INVALID_HANDLE_VALUE;  // none: every answer is yes
+    bool asked = false;
+};
+
+NameWatch::NameWatch(const std::string& path) : state(new State)
+{
+    state->change =
+        FindFirstChangeNotificationW(widePath(directoryOf(path)).c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+}
+
+NameWatch::~NameWatch()
+{
+    if (state->change != INVALID_HANDLE_VALUE)
+        FindCloseChangeNotification(state->change);
+    delete state;
+}
+
+// The system keeps a change made before the notification is asked for
+// again, so asking at once leaves nothing out.
+bool NameWatch::mayHaveChanged()
+{
+    if (state->change == INVALID_HANDLE_VALUE || !state->asked) {
+        state->asked = true;
+        return true;
+    }
+    if (WaitForSingleObject(state->change, 0) == WAIT_TIMEOUT)
+        return false;
+    FindNextChangeNotification(state->change);
+    return true;
+}
+
+void NameWatch::lookAgain()
+{
+    state->asked = false;
 }
 
 }  // namespace platform
