@@ -1,5 +1,6 @@
 // Whole-process figures of the real helper, with this program playing the
-// game's part (Linux only: inotify and /proc):
+// game's part (Linux only: inotify and /proc; the Windows build is run
+// under Wine):
 //
 // - trigger latency: from the game's write of the flip of #0 into the log
 //   until the command file holds the lines of the pass it starts. The
@@ -12,9 +13,16 @@
 //   change, once with a keyboard that stays open and no key pressed, once
 //   with standard input already at its end.
 //
+// With --wine, HELPER and FLOOR are Windows programs, run by WINE in the
+// prefix WINEPREFIX names, whose server (already running, with the
+// prefix's own services) has the process id SERVERPID. Every program then
+// shares that prefix's C:\helper.log, so the idle figures are taken one
+// after the other, each with the server's own CPU time, after the server
+// alone and the floor's idle wait have been timed the same way.
+//
 // Prints one "name value" line per figure; tools/bench.sh makes the table.
 //
-//     vostrel-bench-process HELPER FLOOR [FLIPS [IDLESECONDS]]
+//     vostrel-bench-process [--wine WINE SERVERPID] HELPER FLOOR [FLIPS [IDLESECONDS]]
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -24,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,9 +49,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
+// Every program started and not yet stopped: a failed run takes them along.
+std::vector<pid_t> running;
+
 [[noreturn]] void fail(const std::string& what)
 {
     std::fprintf(stderr, "vostrel-bench-process: %s\n", what.c_str());
+    for (pid_t pid : running)
+        kill(pid, SIGKILL);
     std::exit(1);
 }
 
@@ -63,15 +77,34 @@ std::string readAll(int fd)
 
 // ---- a child process --------------------------------------------------------
 
+// How the programs measured are started: as they are, or by Wine in one
+// prefix that every run shares.
+struct Runner {
+    std::string wine;  // empty: native programs
+    pid_t server = -1;  // the Wine server, when there is one
+    fs::path prefix;
+
+    bool underWine() const { return !wine.empty(); }
+    std::vector<std::string> command(std::vector<std::string> words) const
+    {
+        if (underWine())
+            words.insert(words.begin(), wine);
+        return words;
+    }
+};
+
 struct Child {
     pid_t pid = -1;
     int keys = -1;  // the write end of its standard input; -1 when it has none
 };
 
 // Standard output goes to /dev/null, standard input is a pipe that stays
-// open (keys = true) or /dev/null, already at its end.
+// open (keys = true) or /dev/null, already at its end. Under Wine standard
+// output is a file in the working directory instead: there the C runtime
+// spends 1.5 ms on each line written to /dev/null, which it takes for a
+// terminal, and a file costs what it costs on Linux.
 Child spawn(const std::vector<std::string>& command, const fs::path& cwd, const fs::path& prefix,
-            bool keys)
+            bool keys, bool outputToFile = false)
 {
     int ends[2] = {-1, -1};
     if (keys && pipe2(ends, O_CLOEXEC) != 0)
@@ -81,7 +114,8 @@ Child spawn(const std::vector<std::string>& command, const fs::path& cwd, const 
         fail("fork");
     if (pid == 0) {
         int in = keys ? ends[0] : open("/dev/null", O_RDONLY);
-        int out = open("/dev/null", O_WRONLY);
+        int out = outputToFile ? open((cwd / "output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                               : open("/dev/null", O_WRONLY);
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         if (chdir(cwd.c_str()) != 0)
@@ -96,6 +130,7 @@ Child spawn(const std::vector<std::string>& command, const fs::path& cwd, const 
     }
     if (keys)
         close(ends[0]);
+    running.push_back(pid);
     return Child{pid, keys ? ends[1] : -1};
 }
 
@@ -111,12 +146,17 @@ void stop(Child& child)
     }
     int status = 0;
     waitpid(child.pid, &status, 0);
+    running.erase(std::remove(running.begin(), running.end(), child.pid), running.end());
 }
 
 // Sleeping ('S') is the only state in which the helper, with a log that
 // holds every line it needs, waits for anything: it is then in its idle
 // wait. And a process that a write has woken is runnable before the write
 // returns, so sleeping seen after a write means a sleep begun after it.
+// Under Wine the write wakes the Wine server first, which wakes the program
+// only then, and a busy Windows program also sleeps for a moment in each
+// call to the server: there a program counts as asleep once it and the
+// server have been seen sleeping for a while without a break.
 char processState(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -127,23 +167,73 @@ char processState(pid_t pid)
     return text[paren + 2];
 }
 
-void awaitSleep(pid_t pid)
+bool sleeping(pid_t pid, const Runner& runner)
 {
+    return processState(pid) == 'S' && (runner.server < 0 || processState(runner.server) == 'S');
+}
+
+void awaitSleep(pid_t pid, const Runner& runner)
+{
+    const auto settle = runner.underWine() ? std::chrono::milliseconds(2) : std::chrono::milliseconds(0);
     Clock::time_point give_up = Clock::now() + std::chrono::seconds(10);
-    while (processState(pid) != 'S') {
-        if (Clock::now() > give_up)
-            fail("process " + std::to_string(pid) + " never went to sleep");
+    Clock::time_point asleepSince = Clock::now();
+    bool asleep = false;
+    for (;;) {
+        Clock::time_point now = Clock::now();
+        if (!sleeping(pid, runner))
+            asleep = false;
+        else if (!asleep)
+            asleep = true, asleepSince = now;
+        if (asleep && now - asleepSince >= settle)
+            return;
+        if (now > give_up)
+            fail("process " + std::to_string(pid) + " never went to sleep (state " +
+                 std::string(1, processState(pid)) + ")");
         std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
 }
 
-// Nanoseconds on a CPU, from the scheduler's own count.
-double cpuSeconds(pid_t pid)
+// How often the process's main thread has been put on a CPU: it grows with
+// every wake-up.
+long long runs(pid_t pid)
 {
     std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    double nanoseconds = 0;
-    if (!(schedstat >> nanoseconds))
+    double running = 0;
+    double waiting = 0;
+    long long count = 0;
+    if (!(schedstat >> running >> waiting >> count))
         fail("cannot read /proc/" + std::to_string(pid) + "/schedstat");
+    return count;
+}
+
+// A process seen asleep before a write, woken since and asleep again has
+// gone through its wait, and every wait ends in a read of the log.
+void awaitWakeUp(pid_t pid, long long runsBefore, const Runner& runner)
+{
+    Clock::time_point give_up = Clock::now() + std::chrono::seconds(10);
+    while (runs(pid) == runsBefore) {
+        if (Clock::now() > give_up)
+            fail("process " + std::to_string(pid) + " was not woken by a write");
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    awaitSleep(pid, runner);
+}
+
+// Seconds on a CPU of all the process's threads, from the scheduler's own
+// count (a Windows program under Wine has several).
+double cpuSeconds(pid_t pid)
+{
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    double nanoseconds = 0;
+    std::error_code error;
+    for (const fs::directory_entry& task : fs::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double own = 0;
+        if (schedstat >> own)
+            nanoseconds += own;
+    }
+    if (error || nanoseconds == 0)
+        fail("cannot read the CPU time of process " + std::to_string(pid));
     return nanoseconds / 1e9;
 }
 
@@ -239,16 +329,46 @@ struct Setup {
     fs::path log;
 };
 
-Setup makeSetup(const char* name)
+Setup makeSetup(const char* name, const Runner& runner)
 {
     std::string pattern = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr)
         fail("mkdtemp");
-    Setup setup{pattern, fs::path(pattern) / "work", fs::path(pattern) / "prefix", {}};
+    fs::path prefix = runner.underWine() ? runner.prefix : fs::path(pattern) / "prefix";
+    Setup setup{pattern, fs::path(pattern) / "work", prefix, {}};
     fs::create_directories(setup.work);
     fs::create_directories(setup.prefix / "drive_c");
     setup.log = setup.prefix / "drive_c" / "helper.log";
     return setup;
+}
+
+// The floor's two files, and their names as the floor is given them. Under
+// Wine they lie on C: too, in a directory of their own so that the floor and
+// the helper never see each other's changes, and the answer one below it, as
+// the floor watches the directory and must not be woken by its own write.
+struct FloorFiles {
+    fs::path watched;
+    fs::path answer;
+    std::string watchedName;
+    std::string answerName;
+};
+
+FloorFiles makeFloorFiles(const Setup& setup, const Runner& runner, const std::string& name = "vostrel-floor")
+{
+    FloorFiles files;
+    if (runner.underWine()) {
+        fs::path dir = setup.prefix / "drive_c" / name;
+        fs::create_directories(dir / "out");
+        files = {dir / "watched", dir / "out" / "answer", "C:\\" + name + "\\watched",
+                 "C:\\" + name + "\\out\\answer"};
+    } else {
+        files = {setup.root / (name + ".watched"), setup.root / (name + ".answer"), {}, {}};
+        files.watchedName = files.watched.string();
+        files.answerName = files.answer.string();
+    }
+    writeFile(files.watched, std::string(32, ' '));
+    writeFile(files.answer, std::string(32, ' '));
+    return files;
 }
 
 // ---- trigger latency ------------------------------------------------------
@@ -261,52 +381,102 @@ double elapsedMs(Clock::time_point start)
 struct Latencies {
     std::vector<double> helper;
     std::vector<double> floor;
+    std::vector<double> passFloor;  // under Wine only
 };
 
-void measureLatency(const std::string& helperPath, const std::string& floorPath, int flips, Latencies& out)
+// A floor program and the files it answers through.
+class FloorRun {
+public:
+    FloorRun(const std::string& floorPath, const Setup& setup, const Runner& runner, const std::string& name,
+             bool reopen)
+        : files(makeFloorFiles(setup, runner, name)),
+          child(spawn(runner.command(reopen ? std::vector<std::string>{floorPath, "--reopen", files.watchedName,
+                                                                       files.answerName}
+                                            : std::vector<std::string>{floorPath, files.watchedName,
+                                                                       files.answerName}),
+                      setup.root, setup.prefix, true)),
+          input(files.watched), answer(files.answer), runner(runner)
+    {
+    }
+    ~FloorRun()
+    {
+        stop(child);
+        if (runner.underWine())
+            fs::remove_all(files.watched.parent_path());
+    }
+
+    // Milliseconds from the write until the floor has answered it.
+    double flip(int number)
+    {
+        std::string message = "flip " + std::to_string(number);
+        message.resize(32, ' ');
+        awaitSleep(child.pid, runner);
+        answer.forget();
+        Clock::time_point start = Clock::now();
+        input.write(message);
+        answer.await(message);
+        return elapsedMs(start);
+    }
+
+private:
+    FloorFiles files;
+    Child child;
+    GameFile input;
+    Answer answer;
+    const Runner& runner;
+};
+
+void measureLatency(const std::string& helperPath, const std::string& floorPath, int flips,
+                    const Runner& runner, Latencies& out)
 {
-    Setup setup = makeSetup("vostrel-bench-latency");
+    Setup setup = makeSetup("vostrel-bench-latency", runner);
     writeFile(setup.log, helperLog(0, 0));
     writeFile(setup.work / "readscript.vsq", "set #2 #1\r\nset #0 0\r\n");
     writeFile(setup.work / "writescript.cfg", "");
-    fs::path watched = setup.root / "floor.watched";
-    fs::path answered = setup.root / "floor.answer";
-    writeFile(watched, std::string(32, ' '));
-    writeFile(answered, std::string(32, ' '));
 
-    Child helper = spawn({helperPath}, setup.work, setup.prefix, true);
-    Child floor = spawn({floorPath, watched.string(), answered.string()}, setup.root, setup.prefix, true);
+    Child helper = spawn(runner.command({helperPath}), setup.work, setup.prefix, true, runner.underWine());
+    FloorRun floor(floorPath, setup, runner, "vostrel-floor", false);
+    // Under Wine each opening of a file costs a great deal: the floor of
+    // the pass shows how much of the helper's time that is.
+    std::unique_ptr<FloorRun> passFloor;
+    if (runner.underWine())
+        passFloor = std::make_unique<FloorRun>(floorPath, setup, runner, "vostrel-pass-floor", true);
     GameFile log(setup.log);
-    GameFile floorInput(watched);
     Answer commands(setup.work / "writescript.cfg");
-    Answer floorAnswer(answered);
 
     const int warmUp = 20;
+    awaitSleep(helper.pid, runner);
+    long long helperRuns = runs(helper.pid);
     for (int flip = 1; flip <= flips + warmUp; ++flip) {
-        awaitSleep(helper.pid);  // it has read the 0 and is armed
+        if (flip > 1)
+            awaitWakeUp(helper.pid, helperRuns, runner);  // it has read the 0 and is armed
         commands.forget();
         Clock::time_point start = Clock::now();
         log.write(helperLog(1, flip));
         commands.await(passLines(flip));
         double helperMs = elapsedMs(start);
+        // The game's 0 comes once the helper sleeps after its pass, so that
+        // only a wake-up after the write can have shown it the 0.
+        awaitSleep(helper.pid, runner);
+        helperRuns = runs(helper.pid);
         log.write(helperLog(0, flip));
+        // Under Wine a wake-up may also be the server's business: the 0
+        // stays for as long as a helper that only looks now and then needs.
+        if (runner.underWine())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-        std::string message = "flip " + std::to_string(flip);
-        message.resize(32, ' ');
-        awaitSleep(floor.pid);
-        floorAnswer.forget();
-        start = Clock::now();
-        floorInput.write(message);
-        floorAnswer.await(message);
-        double floorMs = elapsedMs(start);
+        double floorMs = floor.flip(flip);
+        double passFloorMs = passFloor ? passFloor->flip(flip) : 0;
 
         if (flip > warmUp) {
             out.helper.push_back(helperMs);
             out.floor.push_back(floorMs);
+            if (passFloor)
+                out.passFloor.push_back(passFloorMs);
         }
     }
     stop(helper);
-    stop(floor);
+    passFloor.reset();
     fs::remove_all(setup.root);
 }
 
@@ -324,22 +494,169 @@ struct IdleRun {
     Child helper;
 };
 
-IdleRun startIdle(const std::string& helperPath, bool keys)
+IdleRun startIdle(const std::string& helperPath, bool keys, const Runner& runner)
 {
-    Setup setup = makeSetup("vostrel-bench-idle");
+    Setup setup = makeSetup("vostrel-bench-idle", runner);
     writeFile(setup.log, helperLog(0, 0));
     writeFile(setup.work / "readscript.vsq", "set #2 #1\r\n");
-    Child helper = spawn({helperPath}, setup.work, setup.prefix, keys);
-    awaitSleep(helper.pid);
+    Child helper = spawn(runner.command({helperPath}), setup.work, setup.prefix, keys, runner.underWine());
+    awaitSleep(helper.pid, runner);
     return IdleRun{setup, helper};
+}
+
+void finishIdle(IdleRun& run)
+{
+    stop(run.helper);
+    fs::remove_all(run.setup.root);
+}
+
+void printLatencies(const Latencies& latencies)
+{
+    std::printf("latency.flips %zu\n", latencies.helper.size());
+    std::printf("latency.helper.median_ms %.4f\n", percentile(latencies.helper, 0.5));
+    std::printf("latency.helper.p99_ms %.4f\n", percentile(latencies.helper, 0.99));
+    std::printf("latency.floor.median_ms %.4f\n", percentile(latencies.floor, 0.5));
+    std::printf("latency.floor.p99_ms %.4f\n", percentile(latencies.floor, 0.99));
+    if (!latencies.passFloor.empty()) {
+        std::printf("latency.passfloor.median_ms %.4f\n", percentile(latencies.passFloor, 0.5));
+        std::printf("latency.passfloor.p99_ms %.4f\n", percentile(latencies.passFloor, 0.99));
+    }
+}
+
+// The idle helpers sleep through the latency runs, so both are timed at
+// once; the latency's sleeps are brief and its wake-ups not theirs.
+void measureNative(const std::string& helperPath, const std::string& floorPath, int flips,
+                   double idleSeconds, const Runner& runner)
+{
+    IdleRun keyboard = startIdle(helperPath, true, runner);
+    IdleRun ended = startIdle(helperPath, false, runner);
+    Clock::time_point idleStart = Clock::now();
+    double keyboardCpu = cpuSeconds(keyboard.helper.pid);
+    double endedCpu = cpuSeconds(ended.helper.pid);
+
+    Latencies latencies;
+    measureLatency(helperPath, floorPath, flips, runner, latencies);
+
+    double wait = idleSeconds - std::chrono::duration<double>(Clock::now() - idleStart).count();
+    if (wait > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    double wall = std::chrono::duration<double>(Clock::now() - idleStart).count();
+    double keyboardShare = (cpuSeconds(keyboard.helper.pid) - keyboardCpu) / wall;
+    double endedShare = (cpuSeconds(ended.helper.pid) - endedCpu) / wall;
+    finishIdle(keyboard);
+    finishIdle(ended);
+
+    printLatencies(latencies);
+    std::printf("idle.seconds %.1f\n", wall);
+    std::printf("idle.keyboard.cpu_share %.6f\n", keyboardShare);
+    std::printf("idle.ended.cpu_share %.6f\n", endedShare);
+}
+
+// CPU time per wall second of a program (none: -1) and of the Wine server
+// over the given seconds.
+struct Shares {
+    double program = 0;
+    double server = 0;
+};
+
+Shares timeIdle(pid_t program, const Runner& runner, double seconds)
+{
+    Clock::time_point start = Clock::now();
+    double programCpu = program > 0 ? cpuSeconds(program) : 0;
+    double serverCpu = cpuSeconds(runner.server);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    Shares shares;
+    if (program > 0)
+        shares.program = (cpuSeconds(program) - programCpu) / wall;
+    shares.server = (cpuSeconds(runner.server) - serverCpu) / wall;
+    return shares;
+}
+
+void printShares(const char* name, const Shares& shares)
+{
+    std::printf("idle.%s.cpu_share %.6f\n", name, shares.program);
+    std::printf("idle.%s.server_share %.6f\n", name, shares.server);
+}
+
+Shares idleFloor(const std::string& floorPath, const Runner& runner, double seconds)
+{
+    Setup setup = makeSetup("vostrel-bench-idle", runner);
+    FloorFiles floorFiles = makeFloorFiles(setup, runner);
+    Child floor = spawn(runner.command({floorPath, floorFiles.watchedName, floorFiles.answerName}),
+                        setup.root, setup.prefix, true);
+    awaitSleep(floor.pid, runner);
+    Shares shares = timeIdle(floor.pid, runner, seconds);
+    stop(floor);
+    fs::remove_all(setup.root);
+    fs::remove_all(floorFiles.watched.parent_path());
+    return shares;
+}
+
+Shares idleHelper(const std::string& helperPath, bool keys, const Runner& runner, double seconds)
+{
+    IdleRun run = startIdle(helperPath, keys, runner);
+    Shares shares = timeIdle(run.helper.pid, runner, seconds);
+    finishIdle(run);
+    return shares;
+}
+
+Shares median(std::vector<Shares> rounds)
+{
+    std::vector<double> program;
+    std::vector<double> server;
+    for (const Shares& round : rounds) {
+        program.push_back(round.program);
+        server.push_back(round.server);
+    }
+    return Shares{percentile(program, 0.5), percentile(server, 0.5)};
+}
+
+// Under Wine every program shares C:\helper.log and the server, so each
+// idle figure is taken alone, after the latency: the server with only the
+// prefix's own services, the floor, then the two helpers. The prefix's
+// services keep the server busy now and then whatever runs, so the four
+// take turns three times, and the median of each is shown.
+void measureUnderWine(const std::string& helperPath, const std::string& floorPath, int flips,
+                      double idleSeconds, const Runner& runner)
+{
+    Latencies latencies;
+    measureLatency(helperPath, floorPath, flips, runner, latencies);
+
+    std::vector<Shares> alone, floor, keyboard, ended;
+    for (int round = 0; round < 3; ++round) {
+        alone.push_back(timeIdle(-1, runner, idleSeconds));
+        floor.push_back(idleFloor(floorPath, runner, idleSeconds));
+        keyboard.push_back(idleHelper(helperPath, true, runner, idleSeconds));
+        ended.push_back(idleHelper(helperPath, false, runner, idleSeconds));
+    }
+
+    printLatencies(latencies);
+    std::printf("idle.seconds %.1f\n", idleSeconds);
+    std::printf("idle.alone.server_share %.6f\n", median(alone).server);
+    printShares("floor", median(floor));
+    printShares("keyboard", median(keyboard));
+    printShares("ended", median(ended));
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    Runner runner;
+    if (argc > 3 && std::string(argv[1]) == "--wine") {
+        runner.wine = argv[2];
+        runner.server = static_cast<pid_t>(std::atoi(argv[3]));
+        const char* prefix = std::getenv("WINEPREFIX");
+        if (prefix == nullptr || runner.server <= 0)
+            fail("--wine needs WINEPREFIX and the process id of its server");
+        runner.prefix = fs::absolute(prefix);
+        argc -= 3;
+        argv += 3;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: vostrel-bench-process HELPER FLOOR [FLIPS [IDLESECONDS]]\n");
+        std::fprintf(stderr,
+                     "usage: vostrel-bench-process [--wine WINE SERVERPID] HELPER FLOOR [FLIPS [IDLESECONDS]]\n");
         return 2;
     }
     std::string helperPath = fs::absolute(argv[1]).string();
@@ -349,35 +666,9 @@ int main(int argc, char** argv)
     if (flips < 1 || idleSeconds <= 0)
         fail("FLIPS and IDLESECONDS must be positive");
 
-    // The idle helpers sleep through the latency runs, so both are timed at
-    // once; the latency's sleeps are brief and its wake-ups not theirs.
-    IdleRun keyboard = startIdle(helperPath, true);
-    IdleRun ended = startIdle(helperPath, false);
-    Clock::time_point idleStart = Clock::now();
-    double keyboardCpu = cpuSeconds(keyboard.helper.pid);
-    double endedCpu = cpuSeconds(ended.helper.pid);
-
-    Latencies latencies;
-    measureLatency(helperPath, floorPath, flips, latencies);
-
-    double wait = idleSeconds - std::chrono::duration<double>(Clock::now() - idleStart).count();
-    if (wait > 0)
-        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    double wall = std::chrono::duration<double>(Clock::now() - idleStart).count();
-    double keyboardShare = (cpuSeconds(keyboard.helper.pid) - keyboardCpu) / wall;
-    double endedShare = (cpuSeconds(ended.helper.pid) - endedCpu) / wall;
-    stop(keyboard.helper);
-    stop(ended.helper);
-    fs::remove_all(keyboard.setup.root);
-    fs::remove_all(ended.setup.root);
-
-    std::printf("latency.flips %zu\n", latencies.helper.size());
-    std::printf("latency.helper.median_ms %.4f\n", percentile(latencies.helper, 0.5));
-    std::printf("latency.helper.p99_ms %.4f\n", percentile(latencies.helper, 0.99));
-    std::printf("latency.floor.median_ms %.4f\n", percentile(latencies.floor, 0.5));
-    std::printf("latency.floor.p99_ms %.4f\n", percentile(latencies.floor, 0.99));
-    std::printf("idle.seconds %.1f\n", wall);
-    std::printf("idle.keyboard.cpu_share %.6f\n", keyboardShare);
-    std::printf("idle.ended.cpu_share %.6f\n", endedShare);
+    if (runner.underWine())
+        measureUnderWine(helperPath, floorPath, flips, idleSeconds, runner);
+    else
+        measureNative(helperPath, floorPath, flips, idleSeconds, runner);
     return 0;
 }

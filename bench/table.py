@@ -2,6 +2,11 @@
 """Prints the performance table from one run of the benchmarks.
 
     table.py INPROCESS.json PROCESS.txt
+    table.py --windows PROCESS.txt
+
+The second form is for the Windows build timed under Wine
+(vostrel-bench-process --wine): whole-process figures only, each idle
+cost with the Wine server's own share beside the program's.
 
 INPROCESS.json is Google Benchmark's JSON output of vostrel-bench (with
 repetitions); PROCESS.txt holds the "name value" lines of
@@ -62,12 +67,17 @@ def in_process_rows(path):
     return rows
 
 
-def process_rows(path):
+def read_values(path):
     values = {}
     with open(path) as f:
         for line in f:
             name, value = line.split()
             values[name] = float(value)
+    return values
+
+
+def process_rows(path):
+    values = read_values(path)
     flips = int(values["latency.flips"])
     rows = []
     for key, label, target in (("median", "median", 3.0), ("p99", "99th percentile", 5.0)):
@@ -85,8 +95,43 @@ def process_rows(path):
     return rows
 
 
+def windows_rows(path):
+    values = read_values(path)
+    flips = int(values["latency.flips"])
+    rows = []
+    for key, label, target_ms, target_ratio in (("median", "median", 1.0, 2.0),
+                                                ("p99", "99th percentile", 5.0, None)):
+        helper = values[f"latency.helper.{key}_ms"]
+        floor = values[f"latency.floor.{key}_ms"]
+        ratio = helper / floor
+        target = f"<= {target_ms:g} ms" + (f", <= {target_ratio:g}x" if target_ratio else "")
+        met = helper <= target_ms and (target_ratio is None or ratio <= target_ratio)
+        rows.append((f"trigger latency, {label} of {flips} flips", f"{helper:.3f} ms",
+                     f"{floor:.3f} ms (change notification)", f"{ratio:.2f}x", target, met))
+    for key, label in (("median", "median"), ("p99", "99th percentile")):
+        helper = values[f"latency.helper.{key}_ms"]
+        floor = values[f"latency.passfloor.{key}_ms"]
+        rows.append((f"trigger latency, {label}, against a pass's floor", f"{helper:.3f} ms",
+                     f"{floor:.3f} ms (notification, 3 opens)", f"{helper / floor:.2f}x", "-", True))
+    seconds = values["idle.seconds"]
+    alone = values["idle.alone.server_share"] * 100
+    rows.append((f"idle over {seconds:.0f} s, Wine server alone", f"server {alone:.3f}%", "-", "-", "-",
+                 True))
+    for key, label, target in (("floor", "wake-up floor", None), ("keyboard", "keyboard open, no key", 0.5),
+                               ("ended", "standard input ended", 0.5)):
+        own = values[f"idle.{key}.cpu_share"] * 100
+        server = values[f"idle.{key}.server_share"] * 100
+        rows.append((f"idle over {seconds:.0f} s, {label}",
+                     f"{own + server:.3f}% ({own:.3f}% + server {server:.3f}%)", "-", "-",
+                     f"< {target:g}%" if target else "-", target is None or own + server < target))
+    return rows
+
+
 def main():
-    rows = process_rows(sys.argv[2]) + in_process_rows(sys.argv[1])
+    if sys.argv[1] == "--windows":
+        rows = windows_rows(sys.argv[2])
+    else:
+        rows = process_rows(sys.argv[2]) + in_process_rows(sys.argv[1])
     header = ("figure", "helper", "floor", "ratio", "target", "met")
     lines = [header] + [row[:5] + ("yes" if row[5] else "NO",) for row in rows]
     widths = [max(len(line[k]) for line in lines) for k in range(len(header))]

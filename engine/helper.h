@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "link/consolelog.h"
 #include "link/linereader.h"
 #include "link/variables.h"
+#include "platform/platform.h"
 #include "text/apstring.h"
 #include "text/console.h"
 
@@ -78,6 +80,7 @@ struct Helper {
     // Where the script is opened anew when another file has taken its name,
     // as an editor that saves by renaming leaves it; empty: not followed.
     std::string scriptPath;
+    std::unique_ptr<platform::NameWatch> scriptNames;  // made at the first pass
     char line[LINEBUFFER] = {};
 
     std::string commandFile = COMMANDFILE;

@@ -8,12 +8,24 @@
 #include "engine/statements.h"
 #include "platform/platform.h"
 
+namespace {
+
 // The player may have edited the script since the last pass, or saved it
 // by renaming a new file over it.
+void followScript(Helper& helper)
+{
+    if (helper.scriptPath.empty())
+        return;
+    if (helper.scriptNames == nullptr)
+        helper.scriptNames = std::make_unique<platform::NameWatch>(helper.scriptPath);
+    followPath(helper.script, helper.scriptPath, *helper.scriptNames);
+}
+
+}  // namespace
+
 void runPass(Helper& helper)
 {
-    if (!helper.scriptPath.empty())
-        followPath(helper.script, helper.scriptPath);
+    followScript(helper);
     rescanLabels(helper);
     if (std::FILE* commands = platform::openShared(helper.commandFile, "wb"))
         std::fclose(commands);

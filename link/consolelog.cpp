@@ -31,6 +31,7 @@ LineReader::Piece nextCandidate(LineReader& reader, const consolevariable& varia
 void ConsoleLog::follow(std::string logPath, Console& notices)
 {
     path = std::move(logPath);
+    names = std::make_unique<platform::NameWatch>(path);
     console = &notices;
 }
 
@@ -46,7 +47,7 @@ bool ConsoleLog::takeNewFile()
         std::fclose(held);
         reader.replaceFile(nullptr);
     }
-    if (!followPath(reader, path))
+    if (!followPath(reader, path, *names))
         return false;
     ++reopened;
     console->print("Console log reopened.\n");

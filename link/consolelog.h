@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "link/linereader.h"
@@ -58,6 +59,7 @@ private:
     bool waitedThisRefresh = false;
     long long matchStart = -1;
     std::string path;  // empty: not followed
+    std::unique_ptr<platform::NameWatch> names;
     Console* console = nullptr;
     unsigned reopened = 0;
     std::function<void()> afterWait;

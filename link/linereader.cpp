@@ -222,25 +222,36 @@ void LineReader::skipToCandidate(std::string_view prefix)
 
 namespace {
 
-bool namesAnotherFile(const std::string& path, std::FILE* file)
+enum class Named { HeldFile, AnotherFile, Unknown };
+
+Named whatPathNames(const std::string& path, std::FILE* file)
 {
     platform::FileIdentity named, held;
     if (!platform::identify(path, named))
-        return false;
+        return Named::Unknown;
     if (file == nullptr)
-        return true;
-    return platform::identify(file, held) && named != held;
+        return Named::AnotherFile;
+    if (!platform::identify(file, held))
+        return Named::Unknown;
+    return named == held ? Named::HeldFile : Named::AnotherFile;
 }
 
 }  // namespace
 
-bool followPath(LineReader& reader, const std::string& path)
+// Until the path is seen to name the file the reader holds it is looked up
+// on every call: it may name no file yet, or one that cannot be opened yet,
+// and when that file is made readable or filled no name changes.
+bool followPath(LineReader& reader, const std::string& path, platform::NameWatch& names)
 {
-    if (!namesAnotherFile(path, reader.file()))
+    if (reader.file() != nullptr && !names.mayHaveChanged())
         return false;
-    std::FILE* fresh = platform::openRegular(path);
-    if (fresh == nullptr)
+    Named named = whatPathNames(path, reader.file());
+    std::FILE* fresh = named == Named::AnotherFile ? platform::openRegular(path) : nullptr;
+    if (fresh == nullptr) {
+        if (named != Named::HeldFile)
+            names.lookAgain();
         return false;
+    }
     if (reader.file() != nullptr)
         std::fclose(reader.file());
     reader.replaceFile(fresh);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 constexpr int LINEBUFFER = 100;  // 99 characters and the terminator
 
 class LineReader {
@@ -62,5 +64,7 @@ private:
 // The file a path names now, opened in place of the one the reader holds
 // when that is another file: one made anew, or renamed over it. The reader
 // keeps its file while the path names none, or one that cannot be opened as
-// a regular file. Returns whether it changed files; the old one is closed.
-bool followPath(LineReader& reader, const std::string& path);
+// a regular file. The path is looked up only when `names`, watching it,
+// says it may name another file. Returns whether it changed files; the old
+// one is closed.
+bool followPath(LineReader& reader, const std::string& path, platform::NameWatch& names);

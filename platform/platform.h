@@ -96,6 +96,30 @@ struct FileIdentity {
 bool identify(std::FILE* file, FileIdentity& identity);
 bool identify(const std::string& path, FileIdentity& identity);
 
+// Tells whether a path may have come to name another file since the last
+// question: whether a name in its directory was made, removed or changed.
+// Looking up the file a path names costs an open on Windows, a tenth of a
+// millisecond and more under Wine, which every pass would pay; a directory
+// notification answers for nothing. The first answer is yes, and so is every
+// one where this cannot be told (POSIX, where a look at the path costs next
+// to nothing, and directories that send no notifications). A change made
+// after an answer is told by the next one.
+class NameWatch {
+public:
+    explicit NameWatch(const std::string& path);
+    ~NameWatch();
+    NameWatch(const NameWatch&) = delete;
+    NameWatch& operator=(const NameWatch&) = delete;
+
+    bool mayHaveChanged();
+    // Makes the next answer yes, whatever changes meanwhile.
+    void lookAgain();
+
+private:
+    struct State;
+    State* state;
+};
+
 // Whether an open file has been deleted but lingers while it is held open.
 // Windows keeps such a file "delete pending" and lets nobody make a file of
 // that name until the last handle closes. Never so where deleting removes
@@ -146,10 +170,13 @@ private:
 //   yet, and for a key already waiting. It returns true when a change or a
 //   key woke it, false when the time ran out.
 // A notification may be only a hint: where the system may withhold it for a
-// while (Windows, for a file the writer keeps open) wait() sleeps at most
-// 10 ms whatever maxMs says, and true may also mean "look again". Where no
-// notifications are to be had, wait() only sleeps. Either way the caller
-// reads the file again after every wait, so nothing is ever missed.
+// while (Windows, for a file the writer keeps open) wait() also looks at the
+// file's size and last write itself, within milliseconds of a change it saw
+// and, once a change has come without a notification, every 16 ms however
+// quiet the file is; there true may also mean "look again". Where no
+// notifications are to be had, wait() only sleeps (on Windows, it looks).
+// Either way the caller reads the file again after every wait, so nothing
+// is ever missed.
 class FileWatch {
 public:
     explicit FileWatch(const std::string& path);

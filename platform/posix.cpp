@@ -133,6 +133,18 @@ bool identify(const std::string& path, FileIdentity& identity)
     return true;
 }
 
+// A look at the path is one stat(), which costs less than any watch.
+NameWatch::NameWatch(const std::string&) : state(nullptr) {}
+
+NameWatch::~NameWatch() = default;
+
+bool NameWatch::mayHaveChanged()
+{
+    return true;
+}
+
+void NameWatch::lookAgain() {}
+
 bool deletePending(std::FILE*)
 {
     return false;

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <chrono>
+
 namespace platform {
 
 std::string consoleLogPath()
@@ -306,11 +308,13 @@ bool requestFor(const char* mode, OpenRequest& request)
     }
 }
 
+// Only the attributes: the full information also names the file, which
+// under Wine means a look through every drive letter on each open.
 bool isDirectory(HANDLE handle)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(handle, &info) &&
-           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    FILE_BASIC_INFO info;
+    return GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info) &&
+           (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool empty(HANDLE handle)
@@ -387,10 +391,11 @@ std::FILE* openRegular(const std::string& path)
     return file;
 }
 
-bool identify(std::FILE* file, FileIdentity& identity)
+namespace {
+
+bool identifyHandle(HANDLE handle, FileIdentity& identity)
 {
     BY_HANDLE_FILE_INFORMATION info;
-    HANDLE handle = handleOf(file);
     if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
         return false;
     identity = {info.dwVolumeSerialNumber,
@@ -398,16 +403,25 @@ bool identify(std::FILE* file, FileIdentity& identity)
     return true;
 }
 
-// Through a handle of its own, opened with the same sharing as every other,
-// so it never stands in the game's way. A file that is delete pending cannot
-// be opened, and so counts as none.
+}  // namespace
+
+bool identify(std::FILE* file, FileIdentity& identity)
+{
+    return identifyHandle(handleOf(file), identity);
+}
+
+// Through a handle of its own, opened with the same sharing as every other
+// and no right to read, so it never stands in the game's way. A file that
+// is delete pending cannot be opened, and so counts as none; nor can a
+// directory.
 bool identify(const std::string& path, FileIdentity& identity)
 {
-    std::FILE* file = openShared(path, "rb");
-    if (file == nullptr)
+    HANDLE handle = CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
         return false;
-    bool told = identify(file, identity);
-    std::fclose(file);
+    bool told = identifyHandle(handle, identity);
+    CloseHandle(handle);
     return told;
 }
 
@@ -433,18 +447,18 @@ std::size_t readAt(std::FILE* file, long long position, char* buffer, std::size_
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     if (handle == INVALID_HANDLE_VALUE || position < 0)
         return 0;
-    // A read at an offset still moves a synchronous handle's position, which
-    // is the stream's; put it back.
+    // The handle's position is the stream's: moved for the read and put
+    // back. (A read that names its offset would not need the seeks, but
+    // under Wine it costs a round trip to the server, thirty times theirs.)
     LARGE_INTEGER none = {};
     LARGE_INTEGER kept = {};
     if (!SetFilePointerEx(handle, none, &kept, FILE_CURRENT))
         return 0;
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFF);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    LARGE_INTEGER at;
+    at.QuadPart = position;
     DWORD wanted = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD got = 0;
-    if (!ReadFile(handle, buffer, wanted, &got, &at))
+    if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) || !ReadFile(handle, buffer, wanted, &got, nullptr))
         got = 0;
     SetFilePointerEx(handle, kept, nullptr, FILE_BEGIN);
     return got;
@@ -463,6 +477,9 @@ namespace {
 struct Channel {
     HANDLE input;  // the thread's own, closed when it ends
     bool console;
+    // Set while a byte waits, so that an idle wait can sleep on it together
+    // with the log's change notification.
+    HANDLE arrived = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SRWLOCK lock = SRWLOCK_INIT;
     CONDITION_VARIABLE taken = CONDITION_VARIABLE_INIT;   // the loop took the byte
     CONDITION_VARIABLE filled = CONDITION_VARIABLE_INIT;  // a byte or the end arrived
@@ -473,6 +490,13 @@ struct Channel {
     LONG users = 2;
 
     Channel(HANDLE input, bool console) : input(input), console(console) {}
+    ~Channel()
+    {
+        if (arrived != nullptr)
+            CloseHandle(arrived);
+    }
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
 
     void release()
     {
@@ -487,6 +511,8 @@ bool handOver(Channel& channel, unsigned char byte)
     AcquireSRWLockExclusive(&channel.lock);
     channel.byte = byte;
     channel.full = true;
+    if (channel.arrived != nullptr)
+        SetEvent(channel.arrived);
     WakeAllConditionVariable(&channel.filled);
     while (channel.full && !channel.closing)
         SleepConditionVariableSRW(&channel.taken, &channel.lock, INFINITE, 0);
@@ -553,7 +579,25 @@ bool isConsole(HANDLE input)
 
 struct Keyboard::State {
     Channel* channel = nullptr;  // null when there is no input
+    bool asked = false;          // keyWaiting() has been called
 };
+
+namespace {
+
+// Keys that wait in standard input when the helper starts are waiting for
+// its first cycle, as they are where the system can tell without a read:
+// the first question gives the reading thread a moment to fetch one.
+constexpr DWORD FIRSTKEYMS = 50;
+
+void awaitFirstByte(Channel& channel)
+{
+    AcquireSRWLockExclusive(&channel.lock);
+    if (!channel.full && !channel.ended)
+        SleepConditionVariableSRW(&channel.filled, &channel.lock, FIRSTKEYMS, 0);
+    ReleaseSRWLockExclusive(&channel.lock);
+}
+
+}  // namespace
 
 Keyboard::Keyboard() : state(new State)
 {
@@ -594,6 +638,10 @@ bool Keyboard::keyWaiting()
     Channel* channel = state->channel;
     if (channel == nullptr)
         return false;
+    if (!state->asked) {
+        state->asked = true;
+        awaitFirstByte(*channel);
+    }
     AcquireSRWLockShared(&channel->lock);
     bool full = channel->full;
     ReleaseSRWLockShared(&channel->lock);
@@ -607,6 +655,8 @@ int takeByte(Channel& channel)
     AcquireSRWLockExclusive(&channel.lock);
     int key = channel.full ? channel.byte : -1;
     channel.full = false;
+    if (channel.arrived != nullptr)
+        ResetEvent(channel.arrived);
     ReleaseSRWLockExclusive(&channel.lock);
     WakeAllConditionVariable(&channel.taken);
     return key;
@@ -626,9 +676,29 @@ int Keyboard::readKey()
 namespace {
 
 // Change notifications come for the log's directory. For a file the writer
-// keeps open they often come only once it closes the file, so one is only a
-// hint to look again, and no wait lasts longer than this.
-constexpr DWORD HINTMS = 10;
+// keeps open a file system may send them only when the writer closes it or
+// its cache is flushed, so the wait also looks at the file itself, through
+// its path: BUSYMS after a change it saw, then ever less often while the
+// file stays quiet. Once a look has found a change that no notification
+// told of within CONFIRMMS, it goes on looking every QUIETMS however quiet
+// the file is; until then a quiet file is left to the notifications and to
+// the caller's own timeout, so that where they work (under Wine, and for a
+// writer that closes the file) an idle wait costs next to nothing.
+constexpr int BUSYMS = 1;
+constexpr int QUIETMS = 16;
+constexpr int CONFIRMMS = 50;
+// Until then a look at a quiet file, to find out whether a change came
+// that no notification told of, is taken only this often.
+constexpr int TRUSTEDMS = 1000;
+
+// A plain wait ends only at the system's timer tick, by default every
+// 15.6 ms; a shorter one needs a timer of its own.
+constexpr int TICKMS = 16;
+
+// Not in every SDK's headers; Windows 10 1803 and later know it.
+constexpr DWORD HIGHRESOLUTIONTIMER = 0x00000002;
+
+using Clock = std::chrono::steady_clock;
 
 std::string directoryOf(const std::string& path)
 {
@@ -639,81 +709,250 @@ std::string directoryOf(const std::string& path)
     return path.substr(0, slash == 2 && path[1] == ':' ? 3 : slash);
 }
 
-bool channelFull(Channel& channel, bool& ended)
+// What a look at the file through its path tells: its size and last write
+// as the file system has them now, even while the writer holds it open, and
+// whether it is there at all (a file made anew differs too).
+struct Stamp {
+    bool exists = false;
+    unsigned long long size = 0;
+    unsigned long long written = 0;
+
+    bool operator==(const Stamp&) const = default;
+};
+
+unsigned long long joined(DWORD high, DWORD low)
 {
-    AcquireSRWLockShared(&channel.lock);
-    bool full = channel.full;
-    ended = channel.ended;
-    ReleaseSRWLockShared(&channel.lock);
-    return full;
+    return (static_cast<unsigned long long>(high) << 32) | low;
 }
 
-// Returns whether a byte came before the time ran out.
-bool waitForByte(Channel& channel, DWORD ms)
+Stamp stampOf(const std::wstring& path)
 {
-    AcquireSRWLockExclusive(&channel.lock);
-    if (!channel.full && !channel.ended)
-        SleepConditionVariableSRW(&channel.filled, &channel.lock, ms, 0);
-    bool full = channel.full;
-    ReleaseSRWLockExclusive(&channel.lock);
-    return full;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return Stamp{};
+    return Stamp{true, joined(data.nFileSizeHigh, data.nFileSizeLow),
+                 joined(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
+}
+
+// The keyboard's event while a key may still come: after the end of the
+// input nothing can, and the wait must not watch it. Null without one.
+HANDLE keyEvent(Channel* channel)
+{
+    if (channel == nullptr)
+        return nullptr;
+    AcquireSRWLockShared(&channel->lock);
+    bool live = channel->full || !channel->ended;
+    ReleaseSRWLockShared(&channel->lock);
+    return live ? channel->arrived : nullptr;
 }
 
 }  // namespace
 
 struct FileWatch::State {
-    HANDLE change = INVALID_HANDLE_VALUE;  // none: a wait only sleeps
+    std::wstring path;
+    HANDLE change = INVALID_HANDLE_VALUE;  // none: only the looks at the file
+    // Keeps an interval shorter than a tick short where the system has it.
+    HANDLE timer = nullptr;
+    Stamp seen;
+    int interval = BUSYMS;
+    // A notification has told of a change since the last look: the next
+    // look takes the file as it finds it, and the next wait asks for the
+    // next notification (changes meanwhile are kept for it), so that a
+    // wake-up goes straight to the caller's read.
+    bool stale = false;
+    bool rearm = false;
+    // Notifications have been seen to miss a change: look often for good.
+    bool lookOften = false;
+    // A look found a change at this time, and no notification has told of
+    // it yet.
+    bool unconfirmed = false;
+    Clock::time_point foundAt;
+    Clock::time_point lookedAt;
 
-    // Returns whether a change was signalled within ms, and asks for the
-    // next one.
-    bool takeChange(DWORD ms)
+    // Whether the file changed since the last look.
+    bool looked()
     {
-        if (change == INVALID_HANDLE_VALUE) {
-            if (ms > 0)
-                Sleep(ms);
-            return false;
+        lookedAt = Clock::now();
+        Stamp now = stampOf(path);
+        bool changed = !stale && !(now == seen);
+        seen = now;
+        stale = false;
+        if (changed && !lookOften && !unconfirmed) {
+            unconfirmed = true;
+            foundAt = Clock::now();
         }
-        if (WaitForSingleObject(change, ms) != WAIT_OBJECT_0)
-            return false;
-        FindNextChangeNotification(change);
+        return changed;
+    }
+
+    bool busy()
+    {
+        interval = BUSYMS;
         return true;
+    }
+
+    void notified()
+    {
+        stale = rearm = true;
+        unconfirmed = false;
+    }
+
+    // A change a look found has had its time for a notification to follow.
+    // One that came is left for the wait to take: it may also tell of a
+    // newer change.
+    void judge()
+    {
+        if (!unconfirmed || Clock::now() - foundAt < std::chrono::milliseconds(CONFIRMMS))
+            return;
+        if (WaitForSingleObject(change, 0) != WAIT_OBJECT_0)
+            lookOften = true;
+        unconfirmed = false;
+    }
+
+    bool trusted() const { return interval >= QUIETMS && !lookOften; }
+
+    // A quiet file where notifications can be trusted is looked at only
+    // now and then.
+    bool due() const { return !trusted() || Clock::now() - lookedAt >= std::chrono::milliseconds(TRUSTEDMS); }
+
+    // How long to sleep before the next look, at most left: in a quiet file
+    // where notifications can be trusted, the whole time.
+    int pause(long long left) const
+    {
+        if (left <= 0)
+            return 0;
+        return static_cast<int>(trusted() || left < interval ? left : interval);
+    }
+
+    void backOff() { interval = interval * 2 < QUIETMS ? interval * 2 : QUIETMS; }
+
+    // Sleeps for at most ms on the handles, leaving room for one more.
+    // Returns what ended the sleep, WAIT_TIMEOUT for the time.
+    DWORD sleep(HANDLE* handles, DWORD count, int ms)
+    {
+        if (timer != nullptr && ms > 0 && ms < TICKMS) {
+            LARGE_INTEGER due;
+            due.QuadPart = -10000LL * ms;  // relative, in units of 100 ns
+            if (SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+                handles[count] = timer;
+                DWORD woke = WaitForMultipleObjects(count + 1, handles, FALSE, static_cast<DWORD>(ms + TICKMS));
+                CancelWaitableTimer(timer);
+                return woke == WAIT_OBJECT_0 + count ? WAIT_TIMEOUT : woke;
+            }
+        }
+        if (count == 0) {
+            Sleep(static_cast<DWORD>(ms));
+            return WAIT_TIMEOUT;
+        }
+        DWORD woke = WaitForMultipleObjects(count, handles, FALSE, static_cast<DWORD>(ms));
+        if (woke == WAIT_FAILED)
+            Sleep(static_cast<DWORD>(ms));
+        return woke;
     }
 };
 
 FileWatch::FileWatch(const std::string& path) : state(new State)
 {
+    state->path = widePath(path);
     state->change = FindFirstChangeNotificationW(
         widePath(directoryOf(path)).c_str(), FALSE,
         FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    state->lookOften = state->change == INVALID_HANDLE_VALUE;
+    state->timer = CreateWaitableTimerExW(nullptr, nullptr, HIGHRESOLUTIONTIMER, TIMER_ALL_ACCESS);
+    state->seen = stampOf(state->path);
 }
 
 FileWatch::~FileWatch()
 {
     if (state->change != INVALID_HANDLE_VALUE)
         FindCloseChangeNotification(state->change);
+    if (state->timer != nullptr)
+        CloseHandle(state->timer);
     delete state;
 }
 
-// A change the system recorded before this may still signal once more: a
-// hint to look again, which costs one cycle.
+// Nothing to do, so that a refresh costs no call to the system here: a
+// notification or a look may still report a change made before this, a
+// hint to look again that costs one cycle.
 void FileWatch::markSeen()
 {
-    state->takeChange(0);
 }
 
-// A key ends the sleep at once; the thread that reads it signals it.
+// One wait on the notification, the key and the clock at once; before it
+// and between its sleeps a look at the file, so that a change no
+// notification tells of still ends the wait.
 bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
 {
-    DWORD ms = maxMs < 1 ? 0 : (static_cast<DWORD>(maxMs) < HINTMS ? static_cast<DWORD>(maxMs) : HINTMS);
-    const Keyboard::State* keys = keyboard != nullptr ? keyboard->state : nullptr;
-    if (keys != nullptr && keys->channel != nullptr) {
-        bool ended = false;
-        if (channelFull(*keys->channel, ended))
-            return true;
-        if (!ended)
-            return waitForByte(*keys->channel, ms) || state->takeChange(0);
+    Clock::time_point end = Clock::now() + std::chrono::milliseconds(maxMs < 0 ? 0 : maxMs);
+    HANDLE handles[3];
+    DWORD count = 0;
+    bool notifications = state->change != INVALID_HANDLE_VALUE;
+    if (notifications) {
+        if (state->rearm)
+            FindNextChangeNotification(state->change);
+        state->rearm = false;
+        state->judge();
+        handles[count++] = state->change;
     }
-    return state->takeChange(ms);
+    HANDLE key = keyEvent(keyboard != nullptr ? keyboard->state->channel : nullptr);
+    if (key != nullptr)
+        handles[count++] = key;
+    for (bool look = state->due() || maxMs <= 0;; look = true) {
+        if (look && state->looked())
+            return state->busy();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        int ms = state->pause(left);
+        bool last = ms >= left;
+        DWORD woke = state->sleep(handles, count, ms);
+        if (notifications && woke == WAIT_OBJECT_0) {
+            state->notified();
+            return state->busy();
+        }
+        if (key != nullptr && woke == WAIT_OBJECT_0 + count - 1)
+            return true;
+        // A sleep meant to last to the end ends the wait, however near the
+        // clock says the end still is.
+        if (last)
+            return false;
+        state->backOff();
+    }
+}
+
+
+struct NameWatch::State {
+    HANDLE change = INVALID_HANDLE_VALUE;  // none: every answer is yes
+    bool asked = false;
+};
+
+NameWatch::NameWatch(const std::string& path) : state(new State)
+{
+    state->change =
+        FindFirstChangeNotificationW(widePath(directoryOf(path)).c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+}
+
+NameWatch::~NameWatch()
+{
+    if (state->change != INVALID_HANDLE_VALUE)
+        FindCloseChangeNotification(state->change);
+    delete state;
+}
+
+// The system keeps a change made before the notification is asked for
+// again, so asking at once leaves nothing out.
+bool NameWatch::mayHaveChanged()
+{
+    if (state->change == INVALID_HANDLE_VALUE || !state->asked) {
+        state->asked = true;
+        return true;
+    }
+    if (WaitForSingleObject(state->change, 0) == WAIT_TIMEOUT)
+        return false;
+    FindNextChangeNotification(state->change);
+    return true;
+}
+
+void NameWatch::lookAgain()
+{
+    state->asked = false;
 }
 
 }  // namespace platform

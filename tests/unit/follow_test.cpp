@@ -60,6 +60,32 @@ TEST(FileIdentity, TellsTheOpenFileFromOneRenamedOverIt)
     std::fclose(held);
 }
 
+#ifdef _WIN32
+// A write in place changes no name, so the path is not looked up again for
+// it; a file made beside it is a change of names, told once.
+TEST(NameWatch, SaysYesFirstThenOnlyForChangedNames)
+{
+    TempDir dir;
+    const std::string path = dir.file("helper.log");
+    writeFile(path, "old\n");
+    platform::NameWatch names(path);
+    EXPECT_TRUE(names.mayHaveChanged());
+    writeFile(path, "rewritten in place\n");
+    Sleep(200);  // Wine hears of changes from the host a moment later
+    EXPECT_FALSE(names.mayHaveChanged());
+    names.lookAgain();
+    EXPECT_TRUE(names.mayHaveChanged());
+
+    writeFile(dir.file("other.log"), "made\n");
+    bool told = false;
+    for (int tries = 0; tries < 100 && !told; ++tries) {
+        told = names.mayHaveChanged();
+        Sleep(told ? 0 : 50);
+    }
+    EXPECT_TRUE(told);
+}
+#endif
+
 TEST(OpenRegular, RefusesWhatIsNoRegularFileWithoutWaiting)
 {
     TempDir dir;

@@ -1,11 +1,20 @@
 // The wait of an idle helper: what wakes it and what must not. Only Linux
-// promises a notification for every write; elsewhere a wake-up is a hint.
+// promises a notification for every write; on Windows a wake-up is a hint,
+// and the wait looks at the log itself where notifications fail.
 #include <gtest/gtest.h>
 
-#ifdef __linux__
+#if defined(__linux__) || defined(_WIN32)
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "platform/platform.h"
 #include "tests/unit/fixture.h"
@@ -15,6 +24,7 @@ namespace {
 using fixture::appendFile;
 using fixture::TempDir;
 using fixture::writeFile;
+using Clock = std::chrono::steady_clock;
 
 // Long enough that only a wait that is never woken reaches it; the test's
 // own time limit is longer still.
@@ -24,6 +34,36 @@ constexpr int NEVER = 20000;
 // press keys and end the input.
 class PipedStdin {
 public:
+#ifdef _WIN32
+    PipedStdin() : saved(GetStdHandle(STD_INPUT_HANDLE))
+    {
+        if (!CreatePipe(&reader, &writer, nullptr, 0) || !SetStdHandle(STD_INPUT_HANDLE, reader))
+            ADD_FAILURE() << "cannot replace standard input";
+    }
+    ~PipedStdin()
+    {
+        endInput();
+        SetStdHandle(STD_INPUT_HANDLE, saved);
+        CloseHandle(reader);
+    }
+
+    void press(char key)
+    {
+        DWORD wrote = 0;
+        ASSERT_TRUE(WriteFile(writer, &key, 1, &wrote, nullptr) && wrote == 1);
+    }
+    void endInput()
+    {
+        if (writer != nullptr)
+            CloseHandle(writer);
+        writer = nullptr;
+    }
+
+private:
+    HANDLE saved;
+    HANDLE reader = nullptr;
+    HANDLE writer = nullptr;
+#else
     PipedStdin()
     {
         saved = dup(STDIN_FILENO);
@@ -51,12 +91,62 @@ public:
 private:
     int saved = -1;
     int writer = -1;
+#endif
 };
 
 struct WatchedLog {
     TempDir dir;
     std::string path = dir.file("helper.log");
 };
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// On Windows a key reaches the keyboard through its reading thread, a
+// moment after it was pressed.
+bool awaitKey(platform::Keyboard& keyboard)
+{
+    Clock::time_point start = Clock::now();
+    while (!keyboard.keyWaiting() && secondsSince(start) < 30)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return keyboard.keyWaiting();
+}
+
+TEST(FileWatch, AKeyWakesTheIdleWaitAndStaysToBeRead)
+{
+    WatchedLog log;
+    writeFile(log.path, "unchanged\n");
+    PipedStdin input;
+    platform::Keyboard keyboard;
+    platform::FileWatch watch(log.path);
+    watch.markSeen();
+
+    EXPECT_FALSE(watch.wait(0, &keyboard));
+    input.press(' ');
+    EXPECT_TRUE(watch.wait(NEVER, &keyboard));
+    ASSERT_TRUE(keyboard.keyWaiting());
+    EXPECT_EQ(keyboard.readKey(), ' ');
+    EXPECT_FALSE(watch.wait(0, &keyboard));
+}
+
+TEST(FileWatch, TheRefreshWaitIgnoresKeys)
+{
+    WatchedLog log;
+    writeFile(log.path, "unchanged\n");
+    PipedStdin input;
+    platform::Keyboard keyboard;
+    platform::FileWatch watch(log.path);
+    watch.markSeen();
+
+    input.press('q');
+    ASSERT_TRUE(awaitKey(keyboard));
+    EXPECT_FALSE(watch.wait(100)) << "a key read only between refreshes must not wake the refresh";
+    EXPECT_TRUE(keyboard.keyWaiting());
+}
+
+#ifdef __linux__
 
 TEST(FileWatch, ReportsEachChangeMadeAfterMarkSeenOnce)
 {
@@ -104,23 +194,6 @@ TEST(FileWatch, WatchesALogThatIsMadeOnlyLater)
     EXPECT_TRUE(watch.wait(NEVER));
 }
 
-TEST(FileWatch, AKeyWakesTheIdleWaitAndStaysToBeRead)
-{
-    WatchedLog log;
-    writeFile(log.path, "unchanged\n");
-    PipedStdin input;
-    platform::Keyboard keyboard;
-    platform::FileWatch watch(log.path);
-    watch.markSeen();
-
-    EXPECT_FALSE(watch.wait(0, &keyboard));
-    input.press(' ');
-    EXPECT_TRUE(watch.wait(NEVER, &keyboard));
-    ASSERT_TRUE(keyboard.keyWaiting());
-    EXPECT_EQ(keyboard.readKey(), ' ');
-    EXPECT_FALSE(watch.wait(0, &keyboard));
-}
-
 TEST(FileWatch, TheEndOfStandardInputDoesNotKeepWakingIt)
 {
     WatchedLog log;
@@ -139,19 +212,73 @@ TEST(FileWatch, TheEndOfStandardInputDoesNotKeepWakingIt)
     EXPECT_FALSE(watch.wait(0, &keyboard));
 }
 
-TEST(FileWatch, TheRefreshWaitIgnoresKeys)
+#else
+
+// Here a wake-up may also mean "look again", but a change must end even a
+// long wait, whether the log was added to, rewritten or made anew.
+TEST(FileWatch, EveryKindOfChangeEndsALongWait)
+{
+    TempDir dir;
+    const std::string log = dir.file("helper.log");
+    writeFile(log, "joyadvanced     :        0\r\n");
+    platform::FileWatch watch(log);
+    const struct {
+        const char* what;
+        void (*change)(const std::string&);
+    } changes[] = {
+        {"appended", [](const std::string& path) { appendFile(path, "joyadvaxisx     :        1\r\n"); }},
+        {"rewritten", [](const std::string& path) { writeFile(path, "joyadvanced     :        1\r\n"); }},
+        {"made anew",
+         [](const std::string& path) {
+             std::filesystem::remove(path);
+             writeFile(path, "joyadvanced     :        2\r\n");
+         }},
+    };
+    for (const auto& change : changes) {
+        watch.markSeen();
+        change.change(log);
+        Clock::time_point start = Clock::now();
+        EXPECT_TRUE(watch.wait(NEVER)) << change.what;
+        EXPECT_LT(secondsSince(start), 10) << change.what;
+    }
+}
+
+// Without notifications (here the log's directory is made only after the
+// watch) the looks at the log alone must see it made and written.
+TEST(FileWatch, LooksAtALogNoNotificationTellsOf)
+{
+    TempDir dir;
+    const std::string log = (dir.path() / "later" / "helper.log").string();
+    platform::FileWatch watch(log);
+    std::filesystem::create_directory(dir.path() / "later");
+    writeFile(log, "joyadvanced     :        0\r\n");
+    EXPECT_TRUE(watch.wait(NEVER));
+
+    watch.markSeen();
+    appendFile(log, "joyadvaxisx     :        1\r\n");
+    Clock::time_point start = Clock::now();
+    EXPECT_TRUE(watch.wait(NEVER));
+    EXPECT_LT(secondsSince(start), 10);
+}
+
+TEST(FileWatch, TheEndOfStandardInputDoesNotWakeIt)
 {
     WatchedLog log;
-    writeFile(log.path, "unchanged\n");
+    writeFile(log.path, "unchanged\r\n");
     PipedStdin input;
     platform::Keyboard keyboard;
     platform::FileWatch watch(log.path);
-    watch.markSeen();
 
-    input.press('q');
-    EXPECT_FALSE(watch.wait(0)) << "a key read only between refreshes must not wake the refresh";
-    EXPECT_TRUE(keyboard.keyWaiting());
+    input.endInput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reading thread sees the end
+    Clock::time_point start = Clock::now();
+    EXPECT_FALSE(watch.wait(300, &keyboard));
+    EXPECT_GE(secondsSince(start), 0.25) << "the end of input woke the wait";
+    appendFile(log.path, "appended\r\n");
+    EXPECT_TRUE(watch.wait(NEVER, &keyboard));
 }
+
+#endif
 
 }  // namespace
 
