@@ -99,6 +99,17 @@ struct WatchedLog {
     std::string path = dir.file("helper.log");
 };
 
+// A log that does not change, watched with a pipe for standard input as the
+// keyboard nobody has touched yet.
+class WatchWithKeys : public ::testing::Test {
+protected:
+    WatchedLog log;
+    bool written = (writeFile(log.path, "unchanged\r\n"), true);  // before the watch begins
+    PipedStdin input;
+    platform::Keyboard keyboard;
+    platform::FileWatch watch{log.path};
+};
+
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -114,13 +125,8 @@ bool awaitKey(platform::Keyboard& keyboard)
     return keyboard.keyWaiting();
 }
 
-TEST(FileWatch, AKeyWakesTheIdleWaitAndStaysToBeRead)
+TEST_F(WatchWithKeys, AKeyWakesTheIdleWaitAndStaysToBeRead)
 {
-    WatchedLog log;
-    writeFile(log.path, "unchanged\n");
-    PipedStdin input;
-    platform::Keyboard keyboard;
-    platform::FileWatch watch(log.path);
     watch.markSeen();
 
     EXPECT_FALSE(watch.wait(0, &keyboard));
@@ -131,13 +137,8 @@ TEST(FileWatch, AKeyWakesTheIdleWaitAndStaysToBeRead)
     EXPECT_FALSE(watch.wait(0, &keyboard));
 }
 
-TEST(FileWatch, TheRefreshWaitIgnoresKeys)
+TEST_F(WatchWithKeys, TheRefreshWaitIgnoresKeys)
 {
-    WatchedLog log;
-    writeFile(log.path, "unchanged\n");
-    PipedStdin input;
-    platform::Keyboard keyboard;
-    platform::FileWatch watch(log.path);
     watch.markSeen();
 
     input.press('q');
@@ -194,13 +195,8 @@ TEST(FileWatch, WatchesALogThatIsMadeOnlyLater)
     EXPECT_TRUE(watch.wait(NEVER));
 }
 
-TEST(FileWatch, TheEndOfStandardInputDoesNotKeepWakingIt)
+TEST_F(WatchWithKeys, TheEndOfStandardInputDoesNotKeepWakingIt)
 {
-    WatchedLog log;
-    writeFile(log.path, "unchanged\n");
-    PipedStdin input;
-    platform::Keyboard keyboard;
-    platform::FileWatch watch(log.path);
     watch.markSeen();
 
     input.endInput();
@@ -261,14 +257,8 @@ TEST(FileWatch, LooksAtALogNoNotificationTellsOf)
     EXPECT_LT(secondsSince(start), 10);
 }
 
-TEST(FileWatch, TheEndOfStandardInputDoesNotWakeIt)
+TEST_F(WatchWithKeys, TheEndOfStandardInputDoesNotWakeIt)
 {
-    WatchedLog log;
-    writeFile(log.path, "unchanged\r\n");
-    PipedStdin input;
-    platform::Keyboard keyboard;
-    platform::FileWatch watch(log.path);
-
     input.endInput();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reading thread sees the end
     Clock::time_point start = Clock::now();
