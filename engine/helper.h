@@ -78,9 +78,10 @@ struct Helper {
     ConsoleLog log;
     LineReader script;
     // Where the script is opened anew when another file has taken its name,
-    // as an editor that saves by renaming leaves it; empty: not followed.
+    // as an editor that saves by renaming leaves it, and what tells when
+    // that may be; none: not followed.
     std::string scriptPath;
-    std::unique_ptr<platform::NameWatch> scriptNames;  // made at the first pass
+    std::unique_ptr<platform::NameWatch> scriptNames;
     char line[LINEBUFFER] = {};
 
     std::string commandFile = COMMANDFILE;

@@ -2,30 +2,25 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/cli.h"
 #include "engine/reader.h"
 #include "engine/statements.h"
 #include "platform/platform.h"
 
-namespace {
+void followScript(Helper& helper, std::string path)
+{
+    helper.scriptPath = std::move(path);
+    helper.scriptNames = std::make_unique<platform::NameWatch>(helper.scriptPath);
+}
 
 // The player may have edited the script since the last pass, or saved it
 // by renaming a new file over it.
-void followScript(Helper& helper)
-{
-    if (helper.scriptPath.empty())
-        return;
-    if (helper.scriptNames == nullptr)
-        helper.scriptNames = std::make_unique<platform::NameWatch>(helper.scriptPath);
-    followPath(helper.script, helper.scriptPath, *helper.scriptNames);
-}
-
-}  // namespace
-
 void runPass(Helper& helper)
 {
-    followScript(helper);
+    if (helper.scriptNames != nullptr)
+        followPath(helper.script, helper.scriptPath, *helper.scriptNames);
     rescanLabels(helper);
     if (std::FILE* commands = platform::openShared(helper.commandFile, "wb"))
         std::fclose(commands);
@@ -136,7 +131,8 @@ int runHelper(int argc, char** argv)
         console.print("Error opening file C:\\HELPER.LOG\n");
         return 0;
     }
-    std::FILE* script = platform::openRegular(scriptPath(argc, argv));
+    const char* path = scriptPath(argc, argv);
+    std::FILE* script = platform::openRegular(path);
     if (script == nullptr) {
         console.print("Error opening readscript.\n");
         std::fclose(log);
@@ -147,7 +143,7 @@ int runHelper(int argc, char** argv)
     platform::FileWatch watch(logPath);
     auto helper = std::make_unique<Helper>(console, log, script, &watch);
     helper->log.follow(logPath, console);
-    helper->scriptPath = scriptPath(argc, argv);
+    followScript(*helper, path);
     scanLabels(*helper);
     KeyboardKeys keys;
     int exitStatus = 0;

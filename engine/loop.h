@@ -2,6 +2,8 @@
 // at most one key, again and again until q.
 #pragma once
 
+#include <string>
+
 #include "engine/helper.h"
 #include "platform/platform.h"
 
@@ -19,6 +21,10 @@ public:
     // there from the start.
     virtual const platform::Keyboard* wakingKeyboard() const { return nullptr; }
 };
+
+// From here on the script is followed by its path: a pass reads the file
+// the path names then, as followPath tells.
+void followScript(Helper& helper, std::string path);
 
 // One pass over the script, from its first line to its end.
 void runPass(Helper& helper);

@@ -435,7 +435,7 @@ bool deletePending(std::FILE* file)
 
 long long fileSize(std::FILE* file)
 {
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    HANDLE handle = handleOf(file);
     LARGE_INTEGER size;
     if (handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle, &size))
         return -1;
@@ -444,7 +444,7 @@ long long fileSize(std::FILE* file)
 
 std::size_t readAt(std::FILE* file, long long position, char* buffer, std::size_t size)
 {
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    HANDLE handle = handleOf(file);
     if (handle == INVALID_HANDLE_VALUE || position < 0)
         return 0;
     // The handle's position is the stream's: moved for the read and put

@@ -208,7 +208,7 @@ public:
     void followPaths()
     {
         state->log.follow(logFile, console);
-        state->scriptPath = scriptFile;
+        followScript(*state, scriptFile);
     }
 
     void writeLog(const std::string& text) { writeFile(logFile, text); }
