@@ -128,13 +128,13 @@ int runHelper(int argc, char** argv)
     std::string logPath = platform::consoleLogPath();
     std::FILE* log = platform::openRegular(logPath);
     if (log == nullptr) {
-        console.print("Error opening file C:\\HELPER.LOG\n");
+        console.print(LOGOPENERROR);
         return 0;
     }
     const char* path = scriptPath(argc, argv);
     std::FILE* script = platform::openRegular(path);
     if (script == nullptr) {
-        console.print("Error opening readscript.\n");
+        console.print(SCRIPTOPENERROR);
         std::fclose(log);
         return 0;
     }

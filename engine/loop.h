@@ -10,6 +10,11 @@
 // The script the helper runs when the command line names none.
 constexpr const char* DEFAULTSCRIPT = "readscript.vsq";
 
+// What start-up prints, before it ends, when it cannot open the console log
+// or the script.
+constexpr const char* LOGOPENERROR = "Error opening file C:\\HELPER.LOG\n";
+constexpr const char* SCRIPTOPENERROR = "Error opening readscript.\n";
+
 // Where the poll loop's keys come from: the keyboard in the program, a
 // string of keys in the tests.
 class KeySource {

@@ -8,6 +8,10 @@
 
 #include "tools/check/checker.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // tmpfile() wants the root of the drive on Windows; a named file in the
@@ -214,5 +218,20 @@ TEST(Check, SummaryCountsErrorsAndWarningsOfEveryFile)
     tally.warnings = 2;
     EXPECT_EQ(summaryLine(tally), "1 errors, 2 warnings\n");
 }
+
+#ifndef _WIN32
+// Reading a FIFO would wait for a writer that never comes.
+TEST(Check, AFifoIsNoScriptToOpen)
+{
+    const std::filesystem::path path = scriptPath();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    Tally tally;
+    std::string report;
+    checkFile(path.string(), report, tally);
+    std::filesystem::remove(path);
+    EXPECT_EQ(report, path.string() + ": error: cannot open the script\n");
+    EXPECT_EQ(tally.errors, 1);
+}
+#endif
 
 }  // namespace

@@ -11,8 +11,11 @@ A case file is made of sections, each opened by a line "--- NAME":
                      "--- log directory" makes a directory there
   --- home PATH      a file under HOME (Linux build only: the prefix search)
   --- link PATH TO   a symbolic link under HOME to TO (Linux build only)
-  --- script [crlf]  readscript.vsq in the working directory
-  --- file PATH      a further file in the working directory
+  --- script [crlf] [fifo]
+                     readscript.vsq in the working directory; "fifo" makes
+                     a FIFO there instead (Linux build only)
+  --- file PATH [fifo]
+                     a further file in the working directory, or a FIFO
   --- dir PATH       a directory in the working directory
   --- args           command-line arguments, one per line
   --- unset          environment variables to remove, one per line
@@ -33,6 +36,7 @@ import argparse
 import os
 import re
 import shlex
+import stat
 import subprocess
 import sys
 import tempfile
@@ -68,9 +72,9 @@ def lay_out(sections, work, prefix, home, windows):
             os.makedirs(os.path.dirname(os.path.join(home, words[1])), exist_ok=True)
             os.symlink(words[2], os.path.join(home, words[1]))
         elif kind == "script":
-            run_case.write(os.path.join(work, "readscript.vsq"), run_case.body(lines, "crlf" in words))
+            run_case.lay_out_file(os.path.join(work, "readscript.vsq"), lines, words[1:])
         elif kind == "file":
-            run_case.write(os.path.join(work, words[1]), run_case.body(lines))
+            run_case.lay_out_file(os.path.join(work, words[1]), lines, words[2:])
         elif kind == "dir":
             os.makedirs(os.path.join(work, words[1]), exist_ok=True)
         elif kind == "args":
@@ -99,7 +103,7 @@ def snapshot(roots, leave_out):
                     continue
                 info = os.lstat(path)
                 data = None
-                if name in files:
+                if name in files and stat.S_ISREG(info.st_mode):
                     with open(path, "rb") as f:
                         data = f.read()
                 seen[path] = (info.st_mode, info.st_size, info.st_mtime_ns, data)
@@ -185,10 +189,7 @@ def run_sections(sections, doctor, windows, prefix=None, timeout=60.0):
         work, home = os.path.join(top, "work"), os.path.join(top, "home")
         prefix = prefix or os.path.join(top, "prefix")
         log = os.path.join(prefix, "drive_c", "helper.log")
-        if os.path.isdir(log):
-            os.rmdir(log)
-        elif os.path.exists(log):
-            os.remove(log)
+        run_case.clear(log)
         for folder in (work, home, os.path.dirname(log)):
             os.makedirs(folder, exist_ok=True)
         args, unset = lay_out(sections, work, prefix, home, windows)

@@ -105,6 +105,14 @@ def lay_out_file(path, lines, options):
         write(path, body(lines, "crlf" in options))
 
 
+def clear(path):
+    """Removes what an earlier case left at path: a file, a FIFO or a directory."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        os.rmdir(path)
+    elif os.path.lexists(path):
+        os.remove(path)
+
+
 def lay_out(sections, work, prefix):
     args, keys = [], b""
     for words, lines in sections:
@@ -296,8 +304,7 @@ def run_sections(sections, helper, prefix=None, timeout=20.0, platform="posix"):
     with tempfile.TemporaryDirectory(prefix="vostrel-e2e-") as work:
         prefix = prefix or os.path.join(work, "prefix")
         log = os.path.join(prefix, "drive_c", LOG_NAME)
-        if os.path.exists(log):
-            os.remove(log)
+        clear(log)
         os.makedirs(os.path.dirname(log), exist_ok=True)
         args, keys = lay_out(sections, work, prefix)
         # Wine maps file names and the command line to Linux through the

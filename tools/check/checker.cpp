@@ -684,7 +684,7 @@ std::vector<Finding> checkScript(std::FILE* script)
 
 void checkFile(const std::string& path, std::string& report, Tally& tally)
 {
-    std::FILE* script = platform::openShared(path, "rb");
+    std::FILE* script = platform::openRegular(path);
     if (script == nullptr) {
         report += path + ": error: cannot open the script\n";
         ++tally.errors;
@@ -692,8 +692,14 @@ void checkFile(const std::string& path, std::string& report, Tally& tally)
     }
     std::vector<Finding> findings = checkScript(script);
     std::fclose(script);
-    for (const Finding& finding : findings) {
+    for (const Finding& finding : findings)
         report += reportLine(path, finding);
+    addToTally(findings, tally);
+}
+
+void addToTally(const std::vector<Finding>& findings, Tally& tally)
+{
+    for (const Finding& finding : findings) {
         if (finding.severity == Severity::Error)
             ++tally.errors;
         else if (finding.severity == Severity::Warning)

@@ -24,8 +24,12 @@ struct Tally {
 };
 
 // Checks the script at path, appends its report lines to report and
-// counts them. A file that cannot be opened counts as one error.
+// counts them. A file that cannot be opened counts as one error, and so
+// does one that is no regular file (a FIFO would never end).
 void checkFile(const std::string& path, std::string& report, Tally& tally);
+
+// Counts the errors and warnings among the findings.
+void addToTally(const std::vector<Finding>& findings, Tally& tally);
 
 // "FILE:LINE: error: MESSAGE", the form editors and build tools read.
 std::string reportLine(const std::string& path, const Finding& finding);

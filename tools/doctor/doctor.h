@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "text/console.h"
@@ -53,6 +54,9 @@ void checkCommandFile(Report& report, const std::string& name);
 
 // Shared wording.
 std::string counted(long long count, const char* word);  // "1 label", "2 labels"
+
+// One of the helper's own lines in quotes, without its line feed.
+std::string quotedMessage(std::string_view message);
 // "5 s", "3 min", "2 h" or "4 days" since the file at path last changed;
 // empty when that cannot be told.
 std::string sinceLastChange(const std::filesystem::path& path);

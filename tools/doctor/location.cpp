@@ -6,13 +6,14 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/loop.h"
 #include "tools/doctor/doctor.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const OPEN_ERROR = "the helper prints \"Error opening file C:\\HELPER.LOG\" and ends";
+const std::string OPEN_ERROR = "the helper prints " + quotedMessage(LOGOPENERROR) + " and ends";
 
 // The directories in one place, in name order so that the findings come in
 // the same order every time.
@@ -130,7 +131,7 @@ std::FILE* openLog(Report& report, const platform::LogLocation& where)
         report.problem(where.path + " is not a regular file: the console log must be a file the game writes");
         return nullptr;
     }
-    std::FILE* log = platform::openShared(where.path, "rb");
+    std::FILE* log = platform::openRegular(where.path);
     if (log == nullptr) {
         report.problem("the console log " + where.path + " cannot be opened for reading: " + OPEN_ERROR);
         return nullptr;

@@ -19,6 +19,13 @@ std::string counted(long long count, const char* word)
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
+std::string quotedMessage(std::string_view message)
+{
+    if (message.ends_with('\n'))
+        message.remove_suffix(1);
+    return "\"" + std::string(message) + "\"";
+}
+
 namespace {
 
 std::string roughly(long long seconds)

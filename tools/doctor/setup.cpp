@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/helper.h"
+#include "engine/loop.h"
 #include "engine/statements.h"
 #include "tools/check/checker.h"
 #include "tools/doctor/doctor.h"
@@ -23,14 +24,12 @@ int labelCount(std::FILE* script)
     return helper->labelcount;
 }
 
-void reportChecker(Report& report, const std::string& path)
+void reportChecker(Report& report, const std::string& path, std::FILE* script)
 {
-    std::string lines;
     Tally tally;
-    checkFile(path, lines, tally);
-    std::string summary = summaryLine(tally);
-    summary.pop_back();
-    std::string found = "vostrel-check finds " + summary;
+    addToTally(checkScript(script), tally);
+    std::string found = "vostrel-check finds " + summaryLine(tally);
+    found.pop_back();  // its line feed
     if (tally.errors > 0)
         report.problem(found + ": the script will misbehave; vostrel-check " + path + " shows where");
     else if (tally.warnings > 0)
@@ -49,6 +48,9 @@ std::string whyNotWritable(const std::string& name)
     if (fs::is_directory(status))
         return "it is a directory";
     if (fs::exists(status)) {
+        // Opening a FIFO to write would wait for a reader.
+        if (!fs::is_regular_file(status))
+            return "it is not a regular file";
         std::FILE* file = platform::openShared(name, "ab");
         if (file == nullptr)
             return "the file cannot be opened for writing";
@@ -62,16 +64,15 @@ std::string whyNotWritable(const std::string& name)
 
 void checkHelperScript(Report& report, const std::string& path)
 {
-    std::FILE* script = platform::openShared(path, "rb");
+    std::FILE* script = platform::openRegular(path);
     if (script == nullptr) {
-        report.problem("the script " + path + " cannot be opened: the helper prints \"Error opening readscript.\" "
-                       "and ends");
+        report.problem("the script " + path + " cannot be opened: the helper prints " + quotedMessage(SCRIPTOPENERROR) +
+                       " and ends");
         return;
     }
-    int labels = labelCount(script);
+    report.ok("the script " + path + " opens; it has " + counted(labelCount(script), "label"));
+    reportChecker(report, path, script);
     std::fclose(script);
-    report.ok("the script " + path + " opens; it has " + counted(labels, "label"));
-    reportChecker(report, path);
 }
 
 void checkCommandFile(Report& report, const std::string& name)

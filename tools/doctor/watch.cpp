@@ -41,7 +41,7 @@ std::string readHead(std::FILE* file, std::size_t wanted)
 Snapshot take(const std::string& path, std::size_t headBytes)
 {
     Snapshot snapshot;
-    std::FILE* file = platform::openShared(path, "rb");
+    std::FILE* file = platform::openRegular(path);
     if (file == nullptr)
         return snapshot;
     snapshot.present = true;
