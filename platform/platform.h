@@ -63,6 +63,13 @@ struct LogLocation {
 };
 LogLocation consoleLogLocation();
 
+// Where a Windows game under Wine writes C:\helper.log: in the prefix's
+// drive_c.
+inline std::string consoleLogIn(const std::string& winePrefix)
+{
+    return winePrefix + "/drive_c/helper.log";
+}
+
 // Whether a file could be made in the directory, found out without leaving
 // one there.
 bool canCreateIn(const std::string& directory);

@@ -34,13 +34,6 @@ void closeHandle(HANDLE& handle)
     handle = nullptr;
 }
 
-// Paths, arguments and the environment are read as every path is: UTF-8
-// when they are valid UTF-8, otherwise in the ANSI code page.
-std::wstring wide(const std::string& text)
-{
-    return widePath(text);
-}
-
 std::string lastError()
 {
     const DWORD code = GetLastError();
@@ -97,14 +90,14 @@ std::wstring environmentWith(const std::vector<std::pair<std::string, std::strin
         const std::wstring text = entry;
         bool replaced = false;
         for (const auto& change : changes)
-            replaced = replaced || sameName(text, wide(change.first));
+            replaced = replaced || sameName(text, widePath(change.first));
         if (!replaced)
             block += text + L'\0';
     }
     if (strings != nullptr)
         FreeEnvironmentStringsW(strings);
     for (const auto& [name, value] : changes)
-        block += wide(name) + L'=' + wide(value) + L'\0';
+        block += widePath(name) + L'=' + widePath(value) + L'\0';
     block += L'\0';
     return block;
 }
@@ -140,6 +133,13 @@ bool ChildProcess::start(const std::string& path, const std::vector<std::string>
                          const std::vector<std::pair<std::string, std::string>>& environment,
                          std::string& error)
 {
+    // Paths, arguments and the environment are read as every path is: UTF-8
+    // when they are valid UTF-8, otherwise in the ANSI code page.
+    const std::wstring where = widePath(directory);
+    if (!directory.empty() && where.empty()) {
+        error = "cannot read the name of the directory " + directory;
+        return false;
+    }
     HANDLE childInput = nullptr;
     HANDLE childOutput = nullptr;
     HANDLE childError = nullptr;
@@ -163,15 +163,14 @@ bool ChildProcess::start(const std::string& path, const std::vector<std::string>
     startup.hStdOutput = childOutput;
     startup.hStdError = childError;
 
-    const std::wstring program = wide(path);
+    const std::wstring program = widePath(path);
     std::wstring line;
     appendQuoted(line, program);
     for (const std::string& argument : arguments) {
         line += L' ';
-        appendQuoted(line, wide(argument));
+        appendQuoted(line, widePath(argument));
     }
     std::wstring block = environmentWith(environment);
-    const std::wstring where = wide(directory);
     PROCESS_INFORMATION started = {};
     // Without a program path the system looks for the name as a Command
     // Prompt would, beginning beside this program.

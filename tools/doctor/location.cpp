@@ -75,7 +75,7 @@ void reportOtherPrefixes(Report& report, const platform::LogLocation& where)
     }
     std::vector<fs::path> logs;
     for (const fs::path& prefix : winePrefixes(home)) {
-        fs::path log = prefix / "drive_c" / "helper.log";
+        fs::path log = platform::consoleLogIn(prefix.string());
         std::error_code error;
         if (!fs::is_regular_file(log, error) || sameFile(log, where.path))
             continue;

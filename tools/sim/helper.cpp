@@ -1,11 +1,13 @@
 #include "tools/sim/helper.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 
+#include "platform/platform.h"
 #include "platform/process.h"
 
 namespace sim {
@@ -17,10 +19,12 @@ namespace {
 #ifdef _WIN32
 bool helperReadsLog(const std::string& logPath, HelperLaunch&, std::string& error)
 {
-    std::string spelled = logPath;
-    for (char& c : spelled)
-        c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (spelled == "c:\\helper.log")
+    auto spelled = [](std::string path) {
+        for (char& c : path)
+            c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return path;
+    };
+    if (spelled(logPath) == spelled(platform::consoleLogPath()))
         return true;
     error = "with --helper the console log must be C:\\helper.log, the one the helper reads, not " +
             logPath;
@@ -31,12 +35,13 @@ bool helperReadsLog(const std::string& logPath, HelperLaunch&, std::string& erro
 bool helperReadsLog(const std::string& logPath, HelperLaunch& launch, std::string& error)
 {
     const fs::path log = fs::absolute(logPath);
-    if (log.filename() != "helper.log" || log.parent_path().filename() != "drive_c") {
+    const fs::path prefix = log.parent_path().parent_path();
+    if (log != fs::path(platform::consoleLogIn(prefix.string()))) {
         error = "with --helper the console log must be PREFIX/drive_c/helper.log, where the "
                 "helper looks for it, not " + logPath;
         return false;
     }
-    launch.environment.emplace_back("WINEPREFIX", log.parent_path().parent_path().string());
+    launch.environment.emplace_back("WINEPREFIX", prefix.string());
     return true;
 }
 #endif

@@ -105,7 +105,7 @@ int main(int argc, char** argv)
         game.stopWhen([&helper] { return helper.ended(); });
     }
     int status = runSteps(game, steps, options, screen);
-    if (withHelper && !helper.finish(options.settings.waitMs, !game.stopped().empty(), screen,
+    if (withHelper && !helper.finish(options.settings.waitMs, !game.stopReasonSoFar().empty(), screen,
                                      stderr) && status == sim::exitDone)
         status = sim::exitStepFailed;
     if (status == sim::exitDone)

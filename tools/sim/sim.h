@@ -55,6 +55,9 @@ public:
     void stopWhen(std::function<std::string()> check) { stopCheck = std::move(check); }
     // The reason the steps stopped, or "" while they go on.
     const std::string& stopped();
+    // The reason found so far, without asking again: a reason found now
+    // would be one no step has told.
+    const std::string& stopReasonSoFar() const { return stopReason; }
 
     // Checks what the file steps expect. Each file that does not hold what
     // its step says gives a line in `failures`.
