@@ -52,8 +52,10 @@ endif()
 
 # Editor support: the Notepad++ language file, and the VS Code extension
 # when tools/test.sh (tools/editors.sh vsix) has packed it.
-set(VOSTREL_VSIX ${PROJECT_SOURCE_DIR}/build/editors/vostrel-script-${PROJECT_VERSION}.vsix
-    CACHE FILEPATH "The packed VS Code extension that the package carries when it exists")
+# Only the folder is kept between runs, so a new version finds its own file.
+set(VOSTREL_VSIX_DIR ${PROJECT_SOURCE_DIR}/build/editors
+    CACHE PATH "Where tools/editors.sh vsix packs the VS Code extension")
+set(VOSTREL_VSIX ${VOSTREL_VSIX_DIR}/vostrel-script-${PROJECT_VERSION}.vsix)
 install(FILES ${PROJECT_SOURCE_DIR}/editors/notepad++/vostrel-script.xml DESTINATION ${editor_dir})
 install(FILES ${VOSTREL_VSIX} DESTINATION ${editor_dir} OPTIONAL)
 
@@ -67,15 +69,21 @@ set(CPACK_PACKAGE_FILE_NAME vostrel-helper-${PROJECT_VERSION}-${system})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Runs a player's script beside a game with a developer console")
-# The .deb's dependencies come from dpkg-shlibdeps (dpkg-dev); a system
-# without it gets the .tar.gz alone.
+# The .deb's dependencies come from dpkg-shlibdeps (dpkg-dev), and CPack
+# looks at each program with file(1) first; a system without either gets
+# the .tar.gz alone.
 find_program(VOSTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(VOSTREL_FILE file)
+set(VOSTREL_MAKES_DEB OFF)
+if(NOT WIN32 AND VOSTREL_DPKG_SHLIBDEPS AND VOSTREL_FILE)
+  set(VOSTREL_MAKES_DEB ON)
+endif()
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-elseif(VOSTREL_DPKG_SHLIBDEPS)
+elseif(VOSTREL_MAKES_DEB)
   set(CPACK_GENERATOR DEB TGZ)
 else()
-  message(STATUS "No dpkg-shlibdeps (dpkg-dev): the package target makes no .deb")
+  message(STATUS "No dpkg-shlibdeps (dpkg-dev) or no file: the package target makes no .deb")
   set(CPACK_GENERATOR TGZ)
 endif()
 
