@@ -53,11 +53,27 @@ class Terminal:
         # From the start of the history: a dead pane may have scrolled.
         return [line.rstrip() for line in self.run("capture-pane", "-p", "-S", "-", "-t", "t").split("\n")]
 
-    def value(self, name):
-        return self.run("display-message", "-p", "-t", "t", "#{" + name + "}").strip()
-
     def close(self):
         subprocess.run(self.tmux + ["kill-server"], env=self.env, capture_output=True, timeout=20)
+
+
+def with_status(command, status_file):
+    """The command run by a shell that writes its exit status to a file.
+
+    tmux's own pane_dead_status depends on its server reaping the child, which
+    on a loaded machine was seen not to happen at all (the helper left as a
+    zombie), so the shell in the pane waits for it instead.
+    """
+    script = '"$@"; echo $? > "$0.part" && mv "$0.part" "$0"'
+    return ["sh", "-c", script, status_file, *command]
+
+
+def exit_status(status_file):
+    try:
+        with open(status_file) as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return None
 
 
 def from_banner(screen):
@@ -90,7 +106,8 @@ def run(helper, prefix, platform, timeout):
         env = {k: v for k, v in os.environ.items() if k != "TMUX"}
         env.update(WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8", TERM="xterm")
         deadline = time.monotonic() + timeout
-        terminal = Terminal(shlex.split(helper), work, env)
+        status_file = os.path.join(work, "status")
+        terminal = Terminal(with_status(shlex.split(helper), status_file), work, env)
         try:
             if not wait_for(terminal, lambda t: from_banner(t.screen()), deadline):
                 return [f"no banner on the terminal: {terminal.screen()}"]
@@ -98,13 +115,13 @@ def run(helper, prefix, platform, timeout):
             if not wait_for(terminal, lambda t: len(from_banner(t.screen())) >= len(want), deadline):
                 return [f"the pass did not show: {from_banner(terminal.screen())}"]
             terminal.run("send-keys", "-t", "t", "q")
-            if not wait_for(terminal, lambda t: t.value("pane_dead") == "1", deadline):
+            if not wait_for(terminal, lambda t: exit_status(status_file) is not None, deadline):
                 return ["the helper did not end after q"]
             failures = []
             shown = from_banner(terminal.screen())[:len(want)]
             if shown != want:
                 failures.append(f"the terminal shows\n  {shown}\nnot\n  {want}")
-            status = terminal.value("pane_dead_status")
+            status = exit_status(status_file)
             if status != str(STATUS):
                 failures.append(f"exit status {status}, not {STATUS}")
             return failures
