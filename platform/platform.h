@@ -46,11 +46,7 @@ private:
 // read as UTF-8 when it is valid UTF-8, otherwise in the ANSI code page.
 void writeOutput(std::FILE* stream, std::string_view text);
 
-// Where the game writes its console log. On Windows this is C:\helper.log;
-// elsewhere it is the same file seen through the Wine prefix's C: drive.
-std::string consoleLogPath();
-
-// How consoleLogPath() is found, for a program that explains it.
+// How the console log's place is found, for a program that explains it.
 struct LogLocation {
     enum class Rule {
         Fixed,       // Windows: always C:\helper.log
@@ -62,6 +58,13 @@ struct LogLocation {
     std::string prefix;  // the Wine prefix whose drive_c holds it; empty when Fixed
 };
 LogLocation consoleLogLocation();
+
+// Where the game writes its console log. On Windows this is C:\helper.log;
+// elsewhere it is the same file seen through the Wine prefix's C: drive.
+inline std::string consoleLogPath()
+{
+    return consoleLogLocation().path;
+}
 
 // Where a Windows game under Wine writes C:\helper.log: in the prefix's
 // drive_c.

@@ -39,11 +39,6 @@ const bool standardStreamsClaimed = claimClosedStandardStreams();
 
 namespace platform {
 
-std::string consoleLogPath()
-{
-    return consoleLogLocation().path;
-}
-
 LogLocation consoleLogLocation()
 {
     // A Windows game under Wine writes C:\helper.log into the prefix's

@@ -13,11 +13,6 @@
 
 namespace platform {
 
-std::string consoleLogPath()
-{
-    return consoleLogLocation().path;
-}
-
 LogLocation consoleLogLocation()
 {
     return {LogLocation::Rule::Fixed, "C:\\helper.log", ""};
