@@ -4,6 +4,7 @@
 #include "engine/cli.h"
 #include "engine/helper.h"
 #include "engine/loop.h"
+#include "text/scan.h"
 #include "tools/doctor/doctor.h"
 
 namespace {
@@ -30,13 +31,9 @@ bool readSeconds(const char* text, int& seconds)
 {
     if (text == nullptr || *text == '\0' || std::strlen(text) > 4)
         return false;
-    seconds = 0;
-    for (const char* at = text; *at != '\0'; ++at) {
-        if (*at < '0' || *at > '9')
-            return false;
-        seconds = seconds * 10 + (*at - '0');
-    }
-    return seconds >= 1 && seconds <= MAXWATCH;
+    const char* at = text;
+    seconds = static_cast<int>(readDigits(at));
+    return *at == '\0' && seconds >= 1 && seconds <= MAXWATCH;
 }
 
 // Returns an empty text when the command line is good, else what is wrong.
