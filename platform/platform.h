@@ -55,7 +55,6 @@ struct LogLocation {
     };
     Rule rule;
     std::string path;
-    std::string prefix;  // the Wine prefix whose drive_c holds it; empty when Fixed
 };
 LogLocation consoleLogLocation();
 

@@ -45,10 +45,10 @@ LogLocation consoleLogLocation()
     // drive_c, so that is where the native build looks for it.
     const char* prefix = std::getenv("WINEPREFIX");
     if (prefix != nullptr && prefix[0] != '\0')
-        return {LogLocation::Rule::WinePrefix, consoleLogIn(prefix), prefix};
+        return {LogLocation::Rule::WinePrefix, consoleLogIn(prefix)};
     const char* home = std::getenv("HOME");
     std::string wine = std::string(home != nullptr ? home : "") + "/.wine";
-    return {LogLocation::Rule::HomeWine, consoleLogIn(wine), wine};
+    return {LogLocation::Rule::HomeWine, consoleLogIn(wine)};
 }
 
 bool canCreateIn(const std::string& directory)

@@ -15,7 +15,7 @@ namespace platform {
 
 LogLocation consoleLogLocation()
 {
-    return {LogLocation::Rule::Fixed, "C:\\helper.log", ""};
+    return {LogLocation::Rule::Fixed, "C:\\helper.log"};
 }
 
 // Windows has no cheap question for this; a probe that the system removes
