@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs vostrel-sim on files named beyond ASCII: a log in a Cyrillic
-folder, a command file and a scenario with Chinese and Cyrillic names. The
-test plays the helper: once the log is there it writes the command file.
+folder, a command file and a scenario with Chinese and Cyrillic names, and
+a file step's file. The test plays the helper: once the log is there it
+writes the command file.
 """
 import argparse
 import os
@@ -14,7 +15,8 @@ import time
 LOG = os.path.join("журнал", "helper.log")
 CFG = "命令.cfg"
 SCENARIO = "сцена.scn"
-STEPS = "set joyadvaxisx 3\nwait joyadvaxisy 7 10000\nquit\n"
+REPORT = "отчёт.txt"
+STEPS = f"set joyadvaxisx 3\nwait joyadvaxisy 7 10000\nfile {REPORT} ok\nquit\n"
 FIRST_LINE = f"vostrel-sim: console log {LOG}, command file {CFG}"
 
 
@@ -22,6 +24,8 @@ def run(sim, timeout):
     with tempfile.TemporaryDirectory(prefix="vostrel-sim-names-") as work:
         with open(os.path.join(work, SCENARIO), "w", encoding="utf-8") as steps:
             steps.write(STEPS)
+        with open(os.path.join(work, REPORT), "wb") as report:
+            report.write(b"ok")
         # Under Wine: the prefix the test run gives, and a UTF-8 locale,
         # through which Wine spells file names for Linux.
         env = dict(os.environ, WINEDEBUG="-all", LC_ALL="C.UTF-8")

@@ -373,6 +373,30 @@ TEST(PlanHelper, RunsTheHelperWhereTheCommandFileIsOnTheSimsLog)
                      "helper writes it, not commands.cfg");
 }
 
+// Paths come in UTF-8 on every system; on Windows the file system library
+// would take their bytes for characters one by one.
+TEST(PlanHelper, GivesNamesBeyondAsciiInUtf8)
+{
+    namespace fs = std::filesystem;
+    const auto here = [](const char8_t* name) {
+        const std::u8string text = (fs::current_path() / name).lexically_normal().u8string();
+        return std::string(text.begin(), text.end());
+    };
+    sim::Settings settings;
+    settings.cfgPath = "игра/writescript.cfg";
+#ifdef _WIN32
+    settings.logPath = "C:\\helper.log";
+#else
+    settings.logPath = "префикс/drive_c/helper.log";
+#endif
+    sim::HelperLaunch launch;
+    std::string error;
+    ASSERT_TRUE(sim::planHelper("bin/помощник", "сценарий.vsq", settings, launch, error)) << error;
+    EXPECT_EQ(launch.directory, here(u8"игра"));
+    EXPECT_EQ(launch.program, here(u8"bin/помощник"));
+    EXPECT_EQ(launch.arguments, std::vector<std::string>{here(u8"сценарий.vsq")});
+}
+
 // ---- the command file seen by a running game ------------------------------
 
 // Plays the helper's side of the command file step by step: a pass empties

@@ -79,10 +79,6 @@ Stamp stampOf(const std::string& path)
 }
 #endif
 
-namespace {
-
-// A path as the system names it, decoded on Windows as every file the
-// helper opens is.
 std::filesystem::path systemPath(const std::string& path)
 {
 #ifdef _WIN32
@@ -97,8 +93,6 @@ std::string utf8(const std::filesystem::path& path)
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
 }
-
-}  // namespace
 
 bool ensureParentDirectory(const std::string& path, std::string& error)
 {

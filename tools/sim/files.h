@@ -27,6 +27,12 @@ struct Stamp {
 };
 Stamp stampOf(const std::string& path);
 
+// A path for std::filesystem, decoded on Windows as every file the helper
+// opens is: the library there would read its bytes one character each.
+std::filesystem::path systemPath(const std::string& path);
+// The other way, for opening and for messages: the path's name in UTF-8.
+std::string utf8(const std::filesystem::path& path);
+
 // Creates the directory that will hold the file when it is missing (only the
 // last level: a missing Wine prefix above it is reported, not made up).
 bool ensureParentDirectory(const std::string& path, std::string& error);

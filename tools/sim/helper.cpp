@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "tools/sim/files.h"
 
 namespace sim {
 
@@ -46,13 +47,19 @@ bool helperReadsLog(const std::string& logPath, HelperLaunch& launch, std::strin
 }
 #endif
 
+// A path given from here, as the helper that runs elsewhere must be given it.
+std::string absoluteText(const std::string& path)
+{
+    return utf8(fs::absolute(systemPath(path)).lexically_normal());
+}
+
 }  // namespace
 
 bool planHelper(const std::string& helperPath, const std::string& scriptPath,
                 const Settings& settings, HelperLaunch& launch, std::string& error)
 {
     launch = HelperLaunch{};
-    const fs::path commandFile = fs::absolute(settings.cfgPath);
+    const fs::path commandFile = fs::absolute(systemPath(settings.cfgPath));
     if (commandFile.filename() != "writescript.cfg") {
         error = "with --helper the command file must be named writescript.cfg, as the helper "
                 "writes it, not " + settings.cfgPath;
@@ -62,11 +69,11 @@ bool planHelper(const std::string& helperPath, const std::string& scriptPath,
         return false;
     // The helper runs elsewhere: paths given from here must still find it.
     // A bare name is the system's to look for.
-    launch.directory = commandFile.parent_path().string();
+    launch.directory = utf8(commandFile.parent_path());
     const bool bare = !fs::path(helperPath).has_parent_path();
-    launch.program = bare ? helperPath : fs::absolute(helperPath).lexically_normal().string();
+    launch.program = bare ? helperPath : absoluteText(helperPath);
     if (!scriptPath.empty())
-        launch.arguments.push_back(fs::absolute(scriptPath).lexically_normal().string());
+        launch.arguments.push_back(absoluteText(scriptPath));
     return true;
 }
 

@@ -232,10 +232,10 @@ Outcome Sim::run(const Step& step, std::string& why)
 // which is where the helper runs.
 bool Sim::checkFiles(std::vector<std::string>& failures) const
 {
-    const std::filesystem::path base = std::filesystem::path(settings.cfgPath).parent_path();
+    const std::filesystem::path base = systemPath(settings.cfgPath).parent_path();
     for (const Step& step : fileSteps) {
         std::string content;
-        const std::string path = (base / step.name).string();
+        const std::string path = utf8(base / systemPath(step.name));
         if (!readFile(path, content))
             failures.push_back("file " + step.name + ": cannot be read");
         else if (content != step.text)
