@@ -77,8 +77,9 @@ TEST(NameWatch, SaysYesFirstThenOnlyForChangedNames)
     EXPECT_TRUE(names.mayHaveChanged());
 
     writeFile(dir.file("other.log"), "made\n");
+    // Half a minute: a loaded machine may hold Wine up for seconds.
     bool told = false;
-    for (int tries = 0; tries < 100 && !told; ++tries) {
+    for (int tries = 0; tries < 600 && !told; ++tries) {
         told = names.mayHaveChanged();
         Sleep(told ? 0 : 50);
     }
