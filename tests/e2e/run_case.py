@@ -5,7 +5,8 @@ A case file is made of sections, each opened by a line "--- NAME":
 
   --- log                 the console log the game has written (LF line ends;
                           "--- log crlf" writes CR LF)
-  --- script              readscript.vsq (same crlf option)
+  --- script              readscript.vsq (same crlf option; "bom" on either
+                          puts a UTF-8 byte-order mark first)
   --- file PATH           a further file laid out before the run
   --- args                command-line arguments, one per line
   --- keys                what arrives on standard input, without the final
@@ -102,7 +103,8 @@ def lay_out_file(path, lines, options):
     if "fifo" in options:
         os.mkfifo(path)
     else:
-        write(path, body(lines, "crlf" in options))
+        mark = "\xef\xbb\xbf" if "bom" in options else ""
+        write(path, mark + body(lines, "crlf" in options))
 
 
 def clear(path):
