@@ -120,7 +120,7 @@ bool pollCycle(Helper& helper, KeySource& keys, int& exitStatus)
     return true;
 }
 
-int runHelper(int argc, char** argv)
+int runHelper(int argc, char** argv, bool* quit)
 {
     if (answerStandardOption(argc, argv, "vostrel-helper", USAGE))
         return 0;
@@ -149,5 +149,7 @@ int runHelper(int argc, char** argv)
     int exitStatus = 0;
     while (pollCycle(*helper, keys, exitStatus)) {
     }
+    if (quit != nullptr)
+        *quit = true;
     return exitStatus;
 }

@@ -38,5 +38,6 @@ void runPass(Helper& helper);
 // every file has been closed and exitStatus holds how many.
 bool pollCycle(Helper& helper, KeySource& keys, int& exitStatus);
 
-// The whole program: start-up, then cycles until q. Returns the exit status.
-int runHelper(int argc, char** argv);
+// The whole program: start-up, then cycles until q. Returns the exit status;
+// quit, when given, is set when q ended the run.
+int runHelper(int argc, char** argv, bool* quit = nullptr);
