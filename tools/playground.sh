@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the playground, build/playground/playground.html: the helper's own
+# engine and checker compiled to WebAssembly with emscripten, and the page
+# around them, in one file that works opened from disk.
+#   tools/playground.sh [OUTDIR]      default build/playground
+# Needs Debian's emscripten (em++) and Python 3.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-build/playground}
+jobs=${VOSTREL_JOBS:-6}
+
+if ! command -v em++ >/dev/null 2>&1; then
+  echo "emscripten (em++) is not installed: no playground" >&2
+  exit 1
+fi
+# Debian's emscripten finds its acorn module only there.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+# The engine, the game link, the text support and the checker, as the helper
+# and vostrel-check build them; of platform/ the POSIX files, which the
+# memory file system serves as it is (the page never constructs a keyboard
+# or a file watch: nothing may wait in it).
+sources=(
+  text/apstring.cpp text/scan.cpp text/console.cpp
+  link/variables.cpp link/linereader.cpp link/consolelog.cpp link/read.cpp
+  engine/reader.cpp engine/dispatch.cpp engine/arith.cpp engine/output.cpp
+  engine/slots.cpp engine/control.cpp engine/loop.cpp engine/cli.cpp
+  tools/check/checker.cpp
+  platform/posix.cpp
+  playground/engine.cpp
+)
+exports=_vostrel_start,_vostrel_cycle,_vostrel_waiting_for,_vostrel_exit_status,_vostrel_console_data,_vostrel_console_size,_vostrel_trace_data,_vostrel_trace_size,_vostrel_value,_vostrel_name,_vostrel_slots,_vostrel_log_path,_vostrel_command_file,_vostrel_check,_malloc,_free
+version=$(sed -n 's/^project(vostrel-helper VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+flags=(-std=c++20 -O2 -Wall -Wextra -I. -DVOSTREL_VERSION="\"$version\"")
+
+mkdir -p "$out/obj"
+# An object is made again when its source or any header is newer.
+newest_header=$(ls -t engine/*.h link/*.h text/*.h platform/*.h tools/check/*.h | head -1)
+printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c '
+  out=$1 header=$2 source=$3; shift 3
+  object="$out/obj/$(echo "$source" | tr / _).o"
+  if [ ! -f "$object" ] || [ "$source" -nt "$object" ] || [ "$header" -nt "$object" ]; then
+    em++ "$@" -c "$source" -o "$object"
+  fi' sh "$out" "$newest_header" {} "${flags[@]}"
+objects=()
+for s in "${sources[@]}"; do objects+=("$out/obj/$(echo "$s" | tr / _).o"); done
+em++ "${objects[@]}" -O2 -o "$out/engine.js" \
+  -sMODULARIZE=1 -sEXPORT_NAME=VostrelEngine -sENVIRONMENT=web,node \
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0 --no-entry \
+  -sEXPORTED_FUNCTIONS="$exports" \
+  -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8
+python3 playground/assemble.py "$out/engine.js" "$out/engine.wasm" "$out/playground.html"
+echo "built $out/playground.html ($(wc -c <"$out/playground.html") bytes)"
