@@ -175,6 +175,12 @@ EMSCRIPTEN_KEEPALIVE int vostrel_console_size() { return static_cast<int>(sessio
 EMSCRIPTEN_KEEPALIVE const int32_t* vostrel_trace_data() { return session->trace ? session->trace->events.data() : nullptr; }
 EMSCRIPTEN_KEEPALIVE int vostrel_trace_size() { return session->trace ? static_cast<int>(session->trace->events.size()) : 0; }
 
+EMSCRIPTEN_KEEPALIVE void vostrel_trace_clear()
+{
+    if (session->trace)
+        session->trace->events.clear();
+}
+
 EMSCRIPTEN_KEEPALIVE int vostrel_value(int n)
 {
     Helper* helper = session->started.helper.get();

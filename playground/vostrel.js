@@ -140,6 +140,11 @@ function makeVostrel(engineFactory, wasmBytes) {
       return this.ended ? 'ended' : 'running';
     }
 
+    // From here on the trace holds only the passes still to come.
+    clearTrace() {
+      this.engine._vostrel_trace_clear();
+    }
+
     variableName(n) {
       return this.engine.UTF8ToString(this.engine._vostrel_name(n));
     }
