@@ -26,6 +26,8 @@ void runPass(Helper& helper)
         std::fclose(commands);
     helper.script.seek(0);
     PassObserver* observer = helper.observer;
+    if (observer != nullptr)
+        observer->passBegins();
     for (;;) {
         long long at = helper.script.tell();
         if (!readScriptLine(helper))
@@ -128,7 +130,7 @@ bool pollCycle(Helper& helper, KeySource& keys, int& exitStatus)
     return true;
 }
 
-StartedHelper startHelper(Console& console, const char* path, bool watchLog)
+StartedHelper startHelper(Console& console, const char* path)
 {
     StartedHelper started;
     std::string logPath = platform::consoleLogPath();
@@ -145,8 +147,7 @@ StartedHelper startHelper(Console& console, const char* path, bool watchLog)
     }
     console.print("Vostrel Helper Running (Press Q to Quit)\n");
 
-    if (watchLog)
-        started.watch = std::make_unique<platform::FileWatch>(logPath);
+    started.watch = std::make_unique<platform::FileWatch>(logPath);
     started.helper = std::make_unique<Helper>(console, log, script, started.watch.get());
     Helper& helper = *started.helper;
     helper.log.follow(logPath, console);
@@ -160,7 +161,7 @@ int runHelper(int argc, char** argv)
     if (answerStandardOption(argc, argv, "vostrel-helper", USAGE))
         return 0;
     Console console(stdout);
-    StartedHelper started = startHelper(console, scriptPath(argc, argv), true);
+    StartedHelper started = startHelper(console, scriptPath(argc, argv));
     if (started.helper == nullptr)
         return 0;
     KeyboardKeys keys;

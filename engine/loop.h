@@ -40,8 +40,8 @@ void runPass(Helper& helper);
 bool pollCycle(Helper& helper, KeySource& keys, int& exitStatus);
 
 // What start-up leaves: the helper, and what tells it when the console log
-// changes (none: it never sleeps). No helper when the log or the script
-// could not be opened; start-up has printed why.
+// changes. No helper when the log or the script could not be opened;
+// start-up has printed why.
 struct StartedHelper {
     std::unique_ptr<platform::FileWatch> watch;
     std::unique_ptr<Helper> helper;
@@ -49,7 +49,7 @@ struct StartedHelper {
 
 // Start-up: opens the console log and the script (the path given), prints
 // the banner and indexes the labels.
-StartedHelper startHelper(Console& console, const char* path, bool watchLog);
+StartedHelper startHelper(Console& console, const char* path);
 
 // The whole program: start-up, then cycles until q. Returns the exit status.
 int runHelper(int argc, char** argv);

@@ -19,6 +19,8 @@ enum class Way {
 class PassObserver {
 public:
     virtual ~PassObserver() = default;
+    // A pass begins: the command file has just been emptied.
+    virtual void passBegins() = 0;
     // The piece that begins at this offset is handed to the dispatch.
     virtual void statement(long long at) = 0;
     // Which way the if, else, endif or goto just told of went, and where

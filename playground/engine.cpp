@@ -137,7 +137,7 @@ EMSCRIPTEN_KEEPALIVE int vostrel_start(const char* path, int statementLimit)
 {
     delete session;
     session = new Session;
-    session->started = startHelper(session->console, path, false);
+    session->started = startHelper(session->console, path);
     Helper* helper = session->started.helper.get();
     if (helper == nullptr)
         return 0;

@@ -17,19 +17,20 @@ fi
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 # The engine, the game link, the text support and the checker, as the helper
-# and vostrel-check build them; of platform/ the POSIX files, which the
-# memory file system serves as it is (the page never constructs a keyboard
-# or a file watch: nothing may wait in it).
+# and vostrel-check build them. Of platform/, the POSIX files where they fit
+# (files: the memory file system serves them as it is; console), and the
+# browser's own where they do not: no terminal, and no watch that waits.
 sources=(
   text/apstring.cpp text/scan.cpp text/console.cpp
   link/variables.cpp link/linereader.cpp link/consolelog.cpp link/read.cpp
   engine/reader.cpp engine/dispatch.cpp engine/arith.cpp engine/output.cpp
   engine/slots.cpp engine/control.cpp engine/loop.cpp engine/cli.cpp
   tools/check/checker.cpp
-  platform/posix.cpp
+  platform/console_posix.cpp platform/files_posix.cpp
+  platform/keyboard_browser.cpp platform/watch_browser.cpp
   playground/engine.cpp
 )
-exports=_vostrel_start,_vostrel_cycle,_vostrel_waiting_for,_vostrel_exit_status,_vostrel_console_data,_vostrel_console_size,_vostrel_trace_data,_vostrel_trace_size,_vostrel_value,_vostrel_name,_vostrel_slots,_vostrel_log_path,_vostrel_command_file,_vostrel_check,_malloc,_free
+exports=_vostrel_start,_vostrel_cycle,_vostrel_waiting_for,_vostrel_exit_status,_vostrel_console_data,_vostrel_console_size,_vostrel_trace_data,_vostrel_trace_size,_vostrel_trace_clear,_vostrel_value,_vostrel_name,_vostrel_slots,_vostrel_log_path,_vostrel_command_file,_vostrel_check,_malloc,_free
 version=$(sed -n 's/^project(vostrel-helper VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 flags=(-std=c++20 -O2 -Wall -Wextra -I. -DVOSTREL_VERSION="\"$version\"")
 
