@@ -2,13 +2,33 @@
 # Builds the playground, build/playground/playground.html: the helper's own
 # engine and checker compiled to WebAssembly with emscripten, and the page
 # around them, in one file that works opened from disk.
-#   tools/playground.sh [OUTDIR]      default build/playground
-# Needs Debian's emscripten (em++) and Python 3.
+#   tools/playground.sh [OUTDIR]   builds it (default build/playground);
+#                                  needs Debian's emscripten and Python 3
+#   tools/playground.sh deps       builds it into build/playground and installs
+#                                  the tests' Node packages (npm ci), when
+#                                  emscripten, Chromium and Node are there;
+#                                  otherwise says so and does nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-build/playground}
 jobs=${VOSTREL_JOBS:-6}
+tests=tests/playground
 
+if [ "${1:-}" = deps ]; then
+  for program in em++ chromium node npm; do
+    if ! command -v "$program" >/dev/null 2>&1; then
+      echo "$program is not installed: no playground, no playground tests"
+      exit 0
+    fi
+  done
+  if [ ! "$tests/node_modules/.package-lock.json" -nt "$tests/package-lock.json" ]; then
+    # No install scripts: playwright-core would fetch nothing anyway, and
+    # the tests use the system's Chromium.
+    (cd "$tests" && npm ci --ignore-scripts --no-audit --no-fund)
+  fi
+  exec "$0" build/playground
+fi
+
+out=${1:-build/playground}
 if ! command -v em++ >/dev/null 2>&1; then
   echo "emscripten (em++) is not installed: no playground" >&2
   exit 1
