@@ -31,7 +31,7 @@ public:
 };
 
 // The trace as the page reads it: six numbers an event, places as script
-// line and piece (line 0: the end of the script).
+// line and piece (line 0: none).
 enum Event : int32_t { PASS = 1, STATEMENT = 2, WENT = 3, STOPPED = 4 };
 
 class Trace : public PassObserver {
@@ -77,7 +77,8 @@ private:
         events.insert(events.end(), {kind, from.line, from.piece, way, onto.line, onto.piece});
     }
 
-    // The piece that begins at the offset; none (line 0) at the end.
+    // The piece that begins at the offset. Past the last one is the end of
+    // the script: the line after its last.
     PiecePlace placeOf(long long at) const
     {
         std::size_t low = 0, high = places.size();
@@ -90,6 +91,8 @@ private:
         }
         if (low < places.size() && places[low].offset == at)
             return places[low];
+        if (low == places.size())
+            return {at, places.empty() ? 1 : places.back().line + 1, 1};
         return {};
     }
 

@@ -141,16 +141,21 @@ test('window.vostrel.run takes bytes and strings, and says how the run ended', o
     const quit = await window.vostrel.run({ script: new TextEncoder().encode('open #2 w:a.txt\n2 hi\n'), log, keys: ' q' });
     const held = await window.vostrel.run({ script: 'send x\n', log: log.replace('joyadvanced     :        0', 'joyadvanced     :        2'), cycles: 5 });
     const noLog = await window.vostrel.run({ script: 'send x\n', log: null, keys: 'q' });
+    // A line of 150 characters runs as two pieces; a goto to a label on the
+    // last line goes on at the end of the script, the line after it.
+    const long = await window.vostrel.run({ script: 'send ' + 'y'.repeat(145) + '\ngoto end\nsend z\n:end\n', log, keys: ' q' });
     return [
       [text(quit.console), text(quit.files['a.txt']), quit.exitStatus, quit.cyclesRanOut, quit.trace.length],
       [held.trace.length, held.cyclesRanOut, held.exitStatus],
       [text(noLog.console), noLog.exitStatus],
+      long.trace[0].steps,
     ];
   }, logOf([0]));
   assert.deepStrictEqual(runs, [
     ['Vostrel Helper Running (Press Q to Quit)\nOpen operation successful:\ta.txt\nWrite operation successful:\thi\n', 'hi\r\n', 3, false, 1],
     [5, true, null],
     ['Error opening file C:\\HELPER.LOG\n', 0],
+    [{ line: 1, piece: 1 }, { line: 1, piece: 2 }, { line: 2, piece: 1, way: 'jumped', to: { line: 5, piece: 1 } }],
   ]);
   await tab.close();
 });
