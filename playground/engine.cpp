@@ -121,10 +121,11 @@ Session* session = nullptr;
 // would wait for the game to write it. -1 when every one has.
 int missingListing(Helper& helper)
 {
-    ConsoleLog probe(helper.log.file(), nullptr);
+    // The reader's buffer is too large for the stack.
+    auto probe = std::make_unique<ConsoleLog>(helper.log.file(), nullptr);
     for (int n = 0; n <= VARIABLES; ++n) {
         consolevariable copy = *helper.variables.variable(n);
-        if (!probe.scan(copy, false))
+        if (!probe->scan(copy, false))
             return n;
     }
     return -1;
