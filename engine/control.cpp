@@ -48,7 +48,7 @@ void shallower(int32_t& depth)
     depth = static_cast<int32_t>(static_cast<uint32_t>(depth) - 1u);
 }
 
-void tell(Helper& helper, Way way)
+void tellWay(Helper& helper, Way way)
 {
     if (helper.observer != nullptr)
         helper.observer->went(way, helper.script.tell());
@@ -103,30 +103,30 @@ void ifStatement(Helper& helper)
     int32_t right = rightValue(helper);
     deeper(helper.blockDepth);
     if (conditionHolds(op, left, right)) {
-        tell(helper, Way::Held);
+        tellWay(helper, Way::Held);
         return;
     }
     SkipEnd end = skipBlock(helper, true);
     if (end != SkipEnd::Else)
         shallower(helper.blockDepth);
-    tell(helper, wayOf(end));
+    tellWay(helper, wayOf(end));
 }
 
 void elseStatement(Helper& helper)
 {
     SkipEnd end = skipBlock(helper, false);
     shallower(helper.blockDepth);
-    tell(helper, wayOf(end));
+    tellWay(helper, wayOf(end));
 }
 
 void endifStatement(Helper& helper)
 {
     if (helper.blockDepth <= 0) {
-        tell(helper, Way::NoBlock);
+        tellWay(helper, Way::NoBlock);
         return;
     }
     shallower(helper.blockDepth);
-    tell(helper, Way::Closed);
+    tellWay(helper, Way::Closed);
 }
 
 void gotoStatement(Helper& helper)
@@ -137,11 +137,11 @@ void gotoStatement(Helper& helper)
         if (helper.labels[k].name == name) {
             helper.script.seek(helper.labels[k].position);
             helper.blockDepth = 0;
-            tell(helper, Way::Jumped);
+            tellWay(helper, Way::Jumped);
             return;
         }
     }
-    tell(helper, Way::NoLabel);
+    tellWay(helper, Way::NoLabel);
 }
 
 namespace {
