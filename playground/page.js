@@ -20,6 +20,7 @@
 
   let session = null;
   let result = null;
+  let lastPass = null;  // of the last action that ran one
   let marks = [];
   let findings = [];
   let outTab = 'console';
@@ -275,10 +276,9 @@
 
   function showResult(status) {
     result = session.result();
-    const passes = result.trace;
     const lastLine = editor.value.split(/\r\n|\r|\n/).length;
-    if (passes.length > 0) marks = marksOf(passes[passes.length - 1], lastLine);
-    const stopped = passes.some((pass) => pass.stopped);
+    marks = lastPass !== null ? marksOf(lastPass, lastLine) : [];
+    const stopped = lastPass !== null && lastPass.stopped;
     if (status === 'waiting')
       say('The helper waits for the game: the console log has no listing line for ' + session.waitingFor +
           ', so the refresh cannot finish. Give it a value under The game.');
@@ -298,13 +298,18 @@
     if (session === null) session = await vostrel.start({ script: editor.value, log: logBox.value });
   }
 
-  // Cycles in order; stops early when the helper waits or has ended.
+  // Cycles in order; stops early when the helper waits, has ended, or had a
+  // pass stopped (the next one would be stopped too). Only the last pass is
+  // kept, so a long hold costs no more than its passes do.
   function cycles(steps) {
     let status = 'running';
     for (const { log, key } of steps) {
       if (log !== undefined) session.setLog(log);
+      session.clearTrace();
       status = session.cycle(key);
-      if (status !== 'running') break;
+      const pass = session.lastPass();
+      if (pass !== null) lastPass = pass;
+      if (status !== 'running' || (pass !== null && pass.stopped)) break;
     }
     return status;
   }
@@ -313,7 +318,7 @@
     busy = busy.then(async () => {
       await ensureSession();
       session.setScript(editor.value);
-      session.clearTrace();
+      lastPass = null;
       showResult(action());
     });
     return busy;
@@ -341,6 +346,7 @@
   function restart() {
     session = null;
     result = null;
+    lastPass = null;
     marks = [];
     busy = busy.then(async () => {
       await ensureSession();

@@ -145,6 +145,12 @@ function makeVostrel(engineFactory, wasmBytes) {
       this.engine._vostrel_trace_clear();
     }
 
+    // The last pass in the trace, or null.
+    lastPass() {
+      const passes = decodeTrace(this.engine);
+      return passes.length > 0 ? passes[passes.length - 1] : null;
+    }
+
     variableName(n) {
       return this.engine.UTF8ToString(this.engine._vostrel_name(n));
     }

@@ -95,6 +95,16 @@ test('a pass that never ends is stopped with a message; a log without a line the
   await tab.locator('#flip').click();
   await tab.waitForSelector('#message.shown');
   assert.match(await tab.locator('#message').textContent(), /stopped after 100,000 statements/);
+  // Held at 2 for many cycles, it stops at the first pass it had to stop:
+  // 50,000 sets a pass.
+  const sets = () => tab.evaluate(() => document.querySelector('#out').textContent.split('Set operation').length - 1);
+  assert.strictEqual(await sets(), 50000);
+  await tab.locator('#holdCycles').fill('1000');
+  await tab.locator('#hold').click();
+  await tab.waitForFunction(() => document.querySelector('#out').textContent.split('Set operation').length > 50001);
+  await tab.waitForTimeout(500);
+  assert.strictEqual(await sets(), 100000);
+  assert.match(await tab.locator('#message').textContent(), /stopped after 100,000 statements/);
 
   await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
   await tab.locator('#log').fill(logOf([0, 1]).replace(/^joyadvaxisz.*\n/m, ''));
