@@ -70,7 +70,8 @@ function scriptFor(r) {
     () => (labels.length > 0 ? ':' + labels.shift() : '; nothing to land on'),
     () => '; ' + text(),
     () => '',
-    () => r.pick(['Set #1 2', 'sett #1 2', 'WRITE x', 'goto', 'if', 'set', 'read', 'open', '#1 = 2', 'x' + 'y'.repeat(120)]),
+    // No bare goto: it jumps to the last name a line left, which may lie behind it.
+    () => r.pick(['Set #1 2', 'sett #1 2', 'WRITE x', 'Goto L0', 'if', 'set', 'read', 'open', '#1 = 2', 'x' + 'y'.repeat(120)]),
   ];
   const count = r.int(1, 30);
   for (let k = 0; k < count; k += 1) {
