@@ -78,6 +78,12 @@ find_program(VOSTREL_BASH bash)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pack_vsix.cmake.in ${PROJECT_BINARY_DIR}/pack_vsix.cmake @ONLY)
 set(CPACK_INSTALL_SCRIPTS ${PROJECT_BINARY_DIR}/pack_vsix.cmake)
 
+# The playground, one page to open from disk, beside the guides once
+# tools/playground.sh (which tools/test.sh runs) has built it.
+set(VOSTREL_PLAYGROUND_PAGE ${PROJECT_SOURCE_DIR}/build/playground/playground.html
+    CACHE FILEPATH "Where tools/playground.sh builds the playground")
+install(FILES ${VOSTREL_PLAYGROUND_PAGE} DESTINATION ${doc_dir} OPTIONAL)
+
 if(WIN32)
   set(system win64)
 else()

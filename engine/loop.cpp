@@ -25,9 +25,19 @@ void runPass(Helper& helper)
     if (std::FILE* commands = platform::openShared(helper.commandFile, "wb"))
         std::fclose(commands);
     helper.script.seek(0);
-    while (readScriptLine(helper)) {
+    PassObserver* observer = helper.observer;
+    if (observer != nullptr)
+        observer->passBegins();
+    for (;;) {
+        long long at = 0;
+        if (!readScriptLine(helper.script, helper.line, at))
+            break;
+        if (observer != nullptr)
+            observer->statement(at);
         executeStatement(helper);
         helper.armed = helper.forced = false;
+        if (observer != nullptr && observer->endPass())
+            break;
     }
     helper.armed = helper.forced = false;
 }
@@ -120,34 +130,43 @@ bool pollCycle(Helper& helper, KeySource& keys, int& exitStatus)
     return true;
 }
 
+StartedHelper startHelper(Console& console, const char* path)
+{
+    StartedHelper started;
+    std::string logPath = platform::consoleLogPath();
+    std::FILE* log = platform::openRegular(logPath);
+    if (log == nullptr) {
+        console.print(LOGOPENERROR);
+        return started;
+    }
+    std::FILE* script = platform::openRegular(path);
+    if (script == nullptr) {
+        console.print(SCRIPTOPENERROR);
+        std::fclose(log);
+        return started;
+    }
+    console.print("Vostrel Helper Running (Press Q to Quit)\n");
+
+    started.watch = std::make_unique<platform::FileWatch>(logPath);
+    started.helper = std::make_unique<Helper>(console, log, script, started.watch.get());
+    Helper& helper = *started.helper;
+    helper.log.follow(logPath, console);
+    followScript(helper, path);
+    scanLabels(helper);
+    return started;
+}
+
 int runHelper(int argc, char** argv, bool* quit)
 {
     if (answerStandardOption(argc, argv, "vostrel-helper", USAGE))
         return 0;
     Console console(stdout);
-    std::string logPath = platform::consoleLogPath();
-    std::FILE* log = platform::openRegular(logPath);
-    if (log == nullptr) {
-        console.print(LOGOPENERROR);
+    StartedHelper started = startHelper(console, scriptPath(argc, argv));
+    if (started.helper == nullptr)
         return 0;
-    }
-    const char* path = scriptPath(argc, argv);
-    std::FILE* script = platform::openRegular(path);
-    if (script == nullptr) {
-        console.print(SCRIPTOPENERROR);
-        std::fclose(log);
-        return 0;
-    }
-    console.print("Vostrel Helper Running (Press Q to Quit)\n");
-
-    platform::FileWatch watch(logPath);
-    auto helper = std::make_unique<Helper>(console, log, script, &watch);
-    helper->log.follow(logPath, console);
-    followScript(*helper, path);
-    scanLabels(*helper);
     KeyboardKeys keys;
     int exitStatus = 0;
-    while (pollCycle(*helper, keys, exitStatus)) {
+    while (pollCycle(*started.helper, keys, exitStatus)) {
     }
     if (quit != nullptr)
         *quit = true;
