@@ -125,8 +125,8 @@ int runHelper(int argc, char** argv)
     if (answerStandardOption(argc, argv, "vostrel-helper", USAGE))
         return 0;
     Console console(stdout);
-    std::string logPath = platform::consoleLogPath();
-    std::FILE* log = platform::openRegular(logPath);
+    const platform::LogLocation where = platform::lookUpConsoleLog();
+    std::FILE* log = platform::openRegular(where.path);
     if (log == nullptr) {
         console.print(LOGOPENERROR);
         return 0;
@@ -140,9 +140,9 @@ int runHelper(int argc, char** argv)
     }
     console.print("Vostrel Helper Running (Press Q to Quit)\n");
 
-    platform::FileWatch watch(logPath);
+    platform::FileWatch watch(where.path);
     auto helper = std::make_unique<Helper>(console, log, script, &watch);
-    helper->log.follow(logPath, console);
+    helper->log.followConsoleLog(where, console);
     followScript(*helper, path);
     scanLabels(*helper);
     KeyboardKeys keys;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/logplace.h"
+
 namespace platform {
 
 // The program's command-line arguments, argv[0] first, as UTF-8 text on
@@ -46,31 +48,8 @@ private:
 // read as UTF-8 when it is valid UTF-8, otherwise in the ANSI code page.
 void writeOutput(std::FILE* stream, std::string_view text);
 
-// How the console log's place is found, for a program that explains it.
-struct LogLocation {
-    enum class Rule {
-        Fixed,       // Windows: always C:\helper.log
-        WinePrefix,  // the prefix WINEPREFIX names
-        HomeWine,    // WINEPREFIX unset: ~/.wine
-    };
-    Rule rule;
-    std::string path;
-};
+// Replaced by lookUpConsoleLog(); goes with the old shim files.
 LogLocation consoleLogLocation();
-
-// Where the game writes its console log. On Windows this is C:\helper.log;
-// elsewhere it is the same file seen through the Wine prefix's C: drive.
-inline std::string consoleLogPath()
-{
-    return consoleLogLocation().path;
-}
-
-// Where a Windows game under Wine writes C:\helper.log: in the prefix's
-// drive_c.
-inline std::string consoleLogIn(const std::string& winePrefix)
-{
-    return winePrefix + "/drive_c/helper.log";
-}
 
 // Whether a file could be made in the directory, found out without leaving
 // one there.
@@ -116,6 +95,9 @@ bool identify(const std::string& path, FileIdentity& identity);
 class NameWatch {
 public:
     explicit NameWatch(const std::string& path);
+    // The names in the folders of all these paths: yes when any may have
+    // changed.
+    explicit NameWatch(const std::vector<std::string>& paths);
     ~NameWatch();
     NameWatch(const NameWatch&) = delete;
     NameWatch& operator=(const NameWatch&) = delete;
