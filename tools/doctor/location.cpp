@@ -49,8 +49,8 @@ std::string whyThisPlace(const platform::LogLocation& where)
     case Rule::Fixed:
         return "the default on Windows, with VOSTREL_LOG not set";
     case Rule::VirtualStore:
-        return "C:\\helper.log is not there, and Windows keeps the copy it made of it for a game without the "
-               "rights to write in C:\\ here, in the VirtualStore";
+        return "Windows' VirtualStore, where it puts the C:\\helper.log of an old game without the rights to "
+               "write in C:\\, since C:\\helper.log itself is not there";
     case Rule::WinePrefix:
         return "the C: drive of the Wine prefix that WINEPREFIX names" + drive + whyThisName(where);
     case Rule::HomeWine:

@@ -32,11 +32,8 @@ bool writtenAfter(const std::string& one, const std::string& other)
 
 void reportVirtualStore(Report& report, const std::string& store)
 {
-    if (!present(FIXEDLOG)) {
-        report.note("Windows made that copy for an old 32-bit game that may not write in C:\\: the game writes "
-                    "C:\\helper.log and Windows puts it in the VirtualStore, which only such a game sees as C:\\");
-        return;
-    }
+    if (!present(FIXEDLOG))
+        return;  // the helper reads the copy, and the first line says why
     if (writtenAfter(store, FIXEDLOG))
         report.problem("Windows' VirtualStore also holds a console log, " + store +
                        ", written after C:\\helper.log: an old game without the rights to write in C:\\ writes "
