@@ -30,7 +30,7 @@ LineReader::Piece nextCandidate(LineReader& reader, const consolevariable& varia
 
 void ConsoleLog::follow(std::string logPath, Console& notices)
 {
-    path = std::move(logPath);
+    path = watchedPath = std::move(logPath);
     lookUp = [this] { return path; };
     names = std::make_unique<platform::NameWatch>(path);
     console = &notices;
@@ -38,7 +38,7 @@ void ConsoleLog::follow(std::string logPath, Console& notices)
 
 void ConsoleLog::followConsoleLog(const platform::LogLocation& where, Console& notices)
 {
-    path = where.path;
+    path = watchedPath = where.path;
     lookUp = [this] { return path = platform::lookUpConsoleLog().path; };
     names = std::make_unique<platform::NameWatch>(where.watched);
     console = &notices;
@@ -58,6 +58,10 @@ bool ConsoleLog::takeNewFile()
     }
     if (!followPath(reader, lookUp, *names))
         return false;
+    // Under another name now, or in the log's other place.
+    if (watch != nullptr && path != watchedPath)
+        watch->watchInstead(path);
+    watchedPath = path;
     ++reopened;
     console->print("Console log reopened.\n");
     return true;

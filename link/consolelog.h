@@ -65,6 +65,7 @@ private:
     long long matchStart = -1;
     std::function<std::string()> lookUp;  // none: not followed
     std::string path;                     // what the lookup gave last
+    std::string watchedPath;              // where the watch looks
     std::unique_ptr<platform::NameWatch> names;
     Console* console = nullptr;
     unsigned reopened = 0;

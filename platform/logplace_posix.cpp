@@ -1,6 +1,5 @@
 // The console log in a Wine prefix, found as Wine finds C:\helper.log.
 #include "platform/logplace.h"
-#include "platform/platform.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -115,9 +114,4 @@ LogLocation lookUpDefaultLog()
     return where;
 }
 
-}  // namespace platform
-
-// Moves to the name watch's own file with the shim's split.
-namespace platform {
-NameWatch::NameWatch(const std::vector<std::string>&) : state(nullptr) {}
 }  // namespace platform

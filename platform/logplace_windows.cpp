@@ -1,8 +1,7 @@
 // The console log on Windows: C:\helper.log, or the copy of it that
 // Windows keeps in the VirtualStore for an old program.
 #include "platform/logplace.h"
-#include "platform/platform.h"
-#include "platform/windows_text.h"
+#include "platform/text_windows.h"
 
 #include <windows.h>
 
@@ -76,9 +75,4 @@ LogLocation lookUpDefaultLog()
     return where;
 }
 
-}  // namespace platform
-
-// Until the name watch's own file takes it: the first folder alone.
-namespace platform {
-NameWatch::NameWatch(const std::vector<std::string>& paths) : NameWatch(paths.front()) {}
 }  // namespace platform
