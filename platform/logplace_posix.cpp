@@ -1,11 +1,13 @@
 // The console log in a Wine prefix, found as Wine finds C:\helper.log.
 #include "platform/logplace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -63,21 +65,84 @@ long long writtenAt(const std::string& path)
     return static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
 }
 
-// The names in the drive equal to helper.log in any letter case, with
-// their times. Read only when helper.log itself is not there.
-std::vector<DriveEntry> namesLikeTheLog(const std::string& drive)
+// The names in the drive equal to helper.log in any letter case.
+std::vector<std::string> namesLikeTheLog(const std::string& drive)
 {
-    std::vector<DriveEntry> found;
+    std::vector<std::string> found;
     DIR* folder = opendir(drive.c_str());
     if (folder == nullptr)
         return found;
     while (const dirent* entry = readdir(folder)) {
         if (isLogNameInAnyCase(entry->d_name))
-            found.push_back({entry->d_name, writtenAt(drive + "/" + entry->d_name)});
+            found.push_back(entry->d_name);
     }
     closedir(folder);
     return found;
 }
+
+// A folder's names are read again only when it may have changed since: a
+// name made, removed or renamed in it changes its time of change. A change
+// within the file system's granule of time of the last read could leave the
+// time as it was, so a read made that soon after the folder changed is not
+// trusted.
+class NameCache {
+public:
+    const std::vector<std::string>& namesIn(const std::string& drive)
+    {
+        struct stat info;
+        if (stat(drive.c_str(), &info) != 0) {
+            forget();
+            return names;
+        }
+        if (!(drive == folder && sameState(info)))
+            read(drive, info);
+        return names;
+    }
+
+private:
+    static constexpr long long SETTLEDNS = 3'000'000'000LL;  // FAT keeps two seconds
+
+    static long long nanoseconds(const timespec& time)
+    {
+        return static_cast<long long>(time.tv_sec) * 1'000'000'000LL + time.tv_nsec;
+    }
+
+    bool sameState(const struct stat& info) const
+    {
+        return settled && info.st_dev == device && info.st_ino == inode &&
+               nanoseconds(info.st_mtim) == modified && nanoseconds(info.st_ctim) == changed;
+    }
+
+    void read(const std::string& drive, const struct stat& info)
+    {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        names = namesLikeTheLog(drive);
+        folder = drive;
+        device = info.st_dev;
+        inode = info.st_ino;
+        modified = nanoseconds(info.st_mtim);
+        changed = nanoseconds(info.st_ctim);
+        settled = nanoseconds(now) - std::max(modified, changed) >= SETTLEDNS;
+    }
+
+    void forget()
+    {
+        names.clear();
+        folder.clear();
+    }
+
+    std::string folder;
+    dev_t device = 0;
+    ino_t inode = 0;
+    long long modified = 0;
+    long long changed = 0;
+    bool settled = false;
+    std::vector<std::string> names;
+};
+
+// The helper looks the log up on every refresh; one drive is all it reads.
+NameCache driveNames;
 
 void findName(LogLocation& where)
 {
@@ -86,7 +151,9 @@ void findName(LogLocation& where)
     struct stat info;
     if (lstat(where.path.c_str(), &info) == 0)
         return;
-    std::vector<DriveEntry> names = namesLikeTheLog(where.drive);
+    std::vector<DriveEntry> names;
+    for (const std::string& name : driveNames.namesIn(where.drive))
+        names.push_back({name, writtenAt(where.drive + "/" + name)});
     int chosen = chooseLogEntry(names, where.name);
     if (chosen >= 0)
         where.path = where.drive + "/" + names[chosen].name;
