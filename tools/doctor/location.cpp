@@ -1,4 +1,5 @@
 // Where the helper looks for the console log and why, and what is there.
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -33,7 +34,7 @@ std::string whyThisName(const platform::LogLocation& where)
     case Name::OtherCase:
         return named;
     case Name::WrittenLast:
-        return named + ", and of the names like it this one was written last";
+        return named + ", and of the several names like it there this one was written last";
     case Name::Exact:
         break;
     }
@@ -72,9 +73,10 @@ void reportPassedOver(Report& report, const platform::LogLocation& where)
         if (name != platform::LOGNAME && platform::isLogNameInAnyCase(name))
             others.push_back(name);
     }
+    std::sort(others.begin(), others.end());
     for (const std::string& name : others)
-        report.note("the C: drive also holds " + name + ": while helper.log is there, Wine opens that for "
-                    "C:\\helper.log and so does the helper");
+        report.note("the C: drive also holds " + name + ", which Wine, and the helper, pass over while "
+                    "helper.log itself is there");
 }
 
 // Has a prefix any of what wineboot makes?
