@@ -45,6 +45,24 @@ void reportVirtualStore(Report& report, const std::string& store)
                     "without the rights to write in C:\\; the helper reads C:\\helper.log while it is there");
 }
 
+// A file opened to append and closed at once is as it was. Said only when
+// it fails: a log made once by an administrator may be the users' to read
+// only.
+void reportWritable(Report& report)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(FIXEDLOG, error))
+        return;
+    if (std::FILE* file = platform::openShared(FIXEDLOG, "ab")) {
+        std::fclose(file);
+        return;
+    }
+    report.note("C:\\helper.log cannot be written with the doctor's rights, so a game with the same rights cannot "
+                "write it either (an old one writes a copy in the VirtualStore instead); as administrator give the "
+                "users the right to change it, or set VOSTREL_LOG to a file in a folder of your own and make the "
+                "game write its console output there");
+}
+
 }  // namespace
 
 void reportWindowsPlaces(Report& report)
@@ -52,8 +70,10 @@ void reportWindowsPlaces(Report& report)
     std::string store = platform::virtualStoreLog();
     if (!store.empty() && present(store))
         reportVirtualStore(report, store);
-    if (present(FIXEDLOG))
+    if (present(FIXEDLOG)) {
+        reportWritable(report);
         return;
+    }
     if (platform::canCreateIn("C:"))
         report.note("C:\\ lets the doctor make files in it, so a game with the same rights can create "
                     "C:\\helper.log");

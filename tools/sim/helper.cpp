@@ -46,9 +46,11 @@ bool helperReadsOwnLog(const std::string& own, const std::string& logPath, Helpe
 }
 
 #ifdef _WIN32
+// The sim makes its log before it starts the helper, and a C:\helper.log
+// that is there is the one the helper reads.
 bool helperReadsDefaultLog(const std::string& logPath, HelperLaunch&, std::string& error)
 {
-    if (sameLog(logPath, platform::lookUpDefaultLog().path))
+    if (sameLog(logPath, "C:\\helper.log") || sameLog(logPath, platform::lookUpDefaultLog().path))
         return true;
     error = "with --helper the console log must be C:\\helper.log, the one the helper reads, not " +
             logPath;
