@@ -110,7 +110,8 @@ def latency_rows(values, floors, ms_targets=None):
 
 def process_rows(path):
     values = read_values(path)
-    rows = latency_rows(values, (("floor", "wake-up", {"median": 3.0, "p99": 5.0}),))
+    rows = latency_rows(values, (("floor", "wake-up", {"median": 3.0, "p99": 5.0}),
+                                 ("passfloor", "pass", {"median": 1.2, "p99": 1.2})))
     seconds = values["idle.seconds"]
     for key, label in (("keyboard", "keyboard open, no key"), ("ended", "standard input ended")):
         share = values[f"idle.{key}.cpu_share"] * 100
