@@ -2,7 +2,6 @@
 #include "platform/logplace.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
