@@ -96,9 +96,14 @@ const char* const USAGE =
     "  q                 quit; the exit status is the number of files closed\n"
     "\n"
     "Files:\n"
-    "  C:\\helper.log     the console log the game writes (on Linux in the Wine\n"
-    "                    prefix: $WINEPREFIX/drive_c/helper.log, or\n"
-    "                    $HOME/.wine/drive_c/helper.log)\n"
+    "  C:\\helper.log     the console log the game writes, looked for in order:\n"
+    "                    - the file that $VOSTREL_LOG names, when it is set\n"
+    "                    - Windows: C:\\helper.log; when it is not there but\n"
+    "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n"
+    "                    - Linux: C:\\helper.log of the Wine prefix $WINEPREFIX\n"
+    "                      ($HOME/.wine when unset): in the folder its\n"
+    "                      dosdevices/c: links to (else drive_c), helper.log,\n"
+    "                      else that name in any letter case (written last)\n"
     "  writescript.cfg   in the working directory: emptied by every pass, then\n"
     "                    filled with the commands for the game\n"
     "  readscript.vsq    in the working directory: the script when none is named\n"
@@ -133,8 +138,8 @@ bool pollCycle(Helper& helper, KeySource& keys, int& exitStatus)
 StartedHelper startHelper(Console& console, const char* path)
 {
     StartedHelper started;
-    std::string logPath = platform::consoleLogPath();
-    std::FILE* log = platform::openRegular(logPath);
+    const platform::LogLocation where = platform::lookUpConsoleLog();
+    std::FILE* log = platform::openRegular(where.path);
     if (log == nullptr) {
         console.print(LOGOPENERROR);
         return started;
@@ -147,10 +152,10 @@ StartedHelper startHelper(Console& console, const char* path)
     }
     console.print("Vostrel Helper Running (Press Q to Quit)\n");
 
-    started.watch = std::make_unique<platform::FileWatch>(logPath);
+    started.watch = std::make_unique<platform::FileWatch>(where.path);
     started.helper = std::make_unique<Helper>(console, log, script, started.watch.get());
     Helper& helper = *started.helper;
-    helper.log.follow(logPath, console);
+    helper.log.followConsoleLog(where, console);
     followScript(helper, path);
     scanLabels(helper);
     return started;

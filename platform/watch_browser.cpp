@@ -8,6 +8,8 @@ namespace platform {
 
 NameWatch::NameWatch(const std::string&) : state(nullptr) {}
 
+NameWatch::NameWatch(const std::vector<std::string>&) : state(nullptr) {}
+
 NameWatch::~NameWatch() = default;
 
 bool NameWatch::mayHaveChanged()
@@ -27,5 +29,7 @@ bool FileWatch::wait(int, const Keyboard*)
 {
     return false;
 }
+
+void FileWatch::watchInstead(const std::string&) {}
 
 }  // namespace platform

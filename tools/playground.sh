@@ -47,6 +47,7 @@ sources=(
   engine/slots.cpp engine/control.cpp engine/loop.cpp engine/cli.cpp
   tools/check/checker.cpp
   platform/console_posix.cpp platform/files_posix.cpp
+  platform/logplace.cpp platform/logplace_posix.cpp
   platform/keyboard_browser.cpp platform/watch_browser.cpp
   playground/engine.cpp
 )
