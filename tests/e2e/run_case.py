@@ -141,7 +141,7 @@ def local_app_data(prefix):
 
 def log_names(words):
     """The log's name in drive_c and the options of a "--- log" section."""
-    options = [word for word in words if word in ("crlf", "fifo")]
+    options = [word for word in words if word in ("crlf", "fifo", "bom")]
     names = [word for word in words if word not in options]
     return (names[0] if names else LOG_NAME), options
 
