@@ -9,7 +9,8 @@
   const vostrel = makeVostrel(VostrelEngine, wasmBytes);
   window.vostrel = vostrel;
   const highlighter = makeHighlighter(VOSTREL_GRAMMAR);
-  const decoder = new TextDecoder();
+  // A mark at the start of a script or a file is part of what it holds.
+  const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
   const $ = (id) => document.getElementById(id);
   const editor = $('script');

@@ -154,6 +154,12 @@ test('the link holds the script and the values; the examples menu loads an examp
   const shared = await openPlayground(browser.context, fragment);
   assert.strictEqual(await shared.tab.locator('#script').inputValue(), 'write hello [#1] #1\n');
   assert.strictEqual(await shared.tab.locator('#var1').inputValue(), '42');
+  // A script saved with a mark keeps it through the link.
+  await tab.locator('#script').fill('\ufeffsend x\n');
+  await tab.locator('#share').click();
+  const marked = await openPlayground(browser.context, await tab.evaluate(() => location.hash));
+  assert.strictEqual(await marked.tab.locator('#script').inputValue(), '\ufeffsend x\n');
+  await marked.tab.close();
 
   await tab.locator('#examples').selectOption('toggle.vsq');
   const example = require('node:fs').readFileSync(require('node:path').join(__dirname, '../../examples/toggle.vsq'), 'utf8');
