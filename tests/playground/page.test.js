@@ -114,6 +114,24 @@ test('a pass that never ends is stopped with a message; a log without a line the
   await tab.close();
 });
 
+test('the fields show and change the lines the helper reads, however the log lays them out', options, async () => {
+  const { tab } = await openPlayground(browser.context);
+  await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
+  // A mark first, #1 listed without blanks before a line of the usual
+  // layout, a further variable, and a line that lists nothing.
+  await tab.locator('#log').fill('\ufeffjoyadvaxisx:5\n' + logOf([0, 3]) + 'fov: 90\nbogus line: x\n');
+  await tab.locator('#gameTabs button', { hasText: 'Console variables' }).click();
+  assert.strictEqual(await tab.locator('#var1').inputValue(), '5');
+  assert.deepStrictEqual(await tab.$$eval('#extra input', (all) => all.map((input) => input.value)), ['fov', '90']);
+  await tab.locator('#var1').fill('8');
+  await tab.locator('#script').fill('send #1\n');
+  await tab.locator('#flip').click();
+  await tab.waitForFunction(() => document.querySelector('#out').textContent.endsWith('8\n'));
+  const log = await tab.locator('#log').inputValue();
+  assert.ok(log.startsWith('\ufeffjoyadvaxisx     :        8\njoyadvanced     :        1\njoyadvaxisx     :        3\n'), log);
+  await tab.close();
+});
+
 test('findings under their lines as the script is typed, and colours by token kind', options, async () => {
   const { tab } = await openPlayground(browser.context);
   await tab.locator('#script').fill('Set #1 2\n; fine\ngoto nowhere\n');
@@ -136,6 +154,12 @@ test('the link holds the script and the values; the examples menu loads an examp
   const shared = await openPlayground(browser.context, fragment);
   assert.strictEqual(await shared.tab.locator('#script').inputValue(), 'write hello [#1] #1\n');
   assert.strictEqual(await shared.tab.locator('#var1').inputValue(), '42');
+  // A script saved with a mark keeps it through the link.
+  await tab.locator('#script').fill('\ufeffsend x\n');
+  await tab.locator('#share').click();
+  const marked = await openPlayground(browser.context, await tab.evaluate(() => location.hash));
+  assert.strictEqual(await marked.tab.locator('#script').inputValue(), '\ufeffsend x\n');
+  await marked.tab.close();
 
   await tab.locator('#examples').selectOption('toggle.vsq');
   const example = require('node:fs').readFileSync(require('node:path').join(__dirname, '../../examples/toggle.vsq'), 'utf8');
