@@ -142,6 +142,15 @@ function makeVostrel(engineFactory, wasmBytes) {
       return this.ended ? 'ended' : 'running';
     }
 
+    // Whether the trace's last event, written after the given size, cut a
+    // pass off at the statement limit.
+    stoppedAPassSince(size) {
+      const now = this.engine._vostrel_trace_size();
+      if (now <= size) return false;
+      const at = (this.engine._vostrel_trace_data() >> 2) + now - 6;
+      return this.engine.HEAP32[at] === 4;
+    }
+
     // From here on the trace holds only the passes still to come.
     clearTrace() {
       this.engine._vostrel_trace_clear();
@@ -198,20 +207,29 @@ function makeVostrel(engineFactory, wasmBytes) {
 
   // A fresh helper on the script and the log, its standard input the keys:
   // one key a cycle, as the helper reads a file. Ends at q, when the refresh
-  // would wait for the game, or after `cycles` cycles (cyclesRanOut).
+  // would wait for the game, after `cycles` cycles (cyclesRanOut), or after
+  // the first pass cut off at the statement limit (passStopped): the next
+  // would only loop the same way, and a hundred of them keep the tab busy
+  // for many seconds.
   async function run({ script, log, keys = '', cycles, statementLimit } = {}) {
     const session = await Session.start({ script, log, statementLimit });
     const input = bytesOf(keys);
     const limit = cycles === undefined ? Math.max(CYCLE_LIMIT, input.length + 1) : cycles;
     let cyclesRanOut = false;
+    let passStopped = false;
     for (let k = 0; !session.ended; k += 1) {
       if (k >= limit) {
         cyclesRanOut = true;
         break;
       }
+      const traced = session.engine._vostrel_trace_size();
       if (session.cycle(k < input.length ? input[k] : null) === 'waiting') break;
+      if (session.stoppedAPassSince(traced)) {
+        passStopped = true;
+        break;
+      }
     }
-    return Object.assign(session.result(), { cyclesRanOut });
+    return Object.assign(session.result(), { cyclesRanOut, passStopped });
   }
 
   // One instance for the checker and the game's side, made once.

@@ -178,11 +178,14 @@ test('window.vostrel.run takes bytes and strings, and says how the run ended', o
     // A line of 150 characters runs as two pieces; a goto to a label on the
     // last line goes on at the end of the script, the line after it.
     const long = await window.vostrel.run({ script: 'send ' + 'y'.repeat(145) + '\ngoto end\nsend z\n:end\n', log, keys: ' q' });
+    // A pass that never ends is cut off, and so is the run, at the first.
+    const loop = await window.vostrel.run({ script: ':top\ngoto top\n', log: log.replace('joyadvanced     :        0', 'joyadvanced     :        2'), statementLimit: 50 });
     return [
       [text(quit.console), text(quit.files['a.txt']), quit.exitStatus, quit.cyclesRanOut, quit.trace.length],
       [held.trace.length, held.cyclesRanOut, held.exitStatus],
       [text(noLog.console), noLog.exitStatus],
       long.trace[0].steps,
+      [loop.trace.length, loop.trace[0].stopped, loop.passStopped, loop.cyclesRanOut, loop.ended],
     ];
   }, logOf([0]));
   assert.deepStrictEqual(runs, [
@@ -190,6 +193,7 @@ test('window.vostrel.run takes bytes and strings, and says how the run ended', o
     [5, true, null],
     ['Error opening file C:\\HELPER.LOG\n', 0],
     [{ line: 1, piece: 1 }, { line: 1, piece: 2 }, { line: 2, piece: 1, way: 'jumped', to: { line: 5, piece: 1 } }],
+    [1, true, true, false, false],
   ]);
   await tab.close();
 });
