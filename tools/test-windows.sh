@@ -70,11 +70,12 @@ echo "vostrel-check at a terminal ended without waiting for a key"
 
 # A console of its own, as a double-click makes: Wine shows one only on a
 # display, so those tests (skipped above) run once more on a virtual one.
-# Their standard input is a pipe: Wine hands a /dev/null it was started
-# with on to a program in a new console, instead of that console's keyboard
-# (CI runs with no input at all), so the program would rightly not wait.
+# The prefix's Wine server must have ended first: one still running from the
+# tests above, started with no display, gives a new console no window, and a
+# program in it rightly does not wait.
 if command -v xvfb-run >/dev/null 2>&1; then
-  : | xvfb-run -a ctest --preset windows -R '^console\.own\.' --repeat until-pass:2
+  wineserver -w
+  xvfb-run -a ctest --preset windows -R '^console\.own\.' --repeat until-pass:2
 else
   echo "xvfb-run is not installed: no test in a console of its own"
 fi
