@@ -109,7 +109,7 @@ struct Settings {
     std::string handles;  // a Windows program that counts the helper's handles
     bool letterCase = false;
     double seconds = 600;
-    long rssBoundKb = 1024;
+    long rssBoundKb = 256;
     long filesBound = 0;
     // How long the helper may take for one step, however loaded the machine.
     milliseconds patience{30000};
@@ -486,9 +486,21 @@ std::string scriptVersion(int saves)
     return script;
 }
 
+// After the label, every kind of statement runs in every pass; only the
+// answer and the slot line reach files.
 std::string scriptText(int saves)
 {
-    return scriptVersion(saves) + "set #2 #1\r\nopen #1 a:soak-slot.txt\r\n1 #1\r\nset #0 0\r\n";
+    return scriptVersion(saves) +
+           "read #7 sv_soak\r\n"
+           "cache #8 #1+1\r\n"
+           "if #8 = 0\r\n"
+           "set #2 -2\r\n"
+           "endif\r\n"
+           "send flip #1, [#7] is #7\r\n"
+           "set #2 #1\r\n"
+           "open #1 a:soak-slot.txt\r\n"
+           "1 #1\r\n"
+           "set #0 0\r\n";
 }
 
 long labelPlace(int saves)
@@ -641,6 +653,7 @@ void Evening::startUp()
         fs::remove(prefix / "drive_c" / name);
     writeWhole(work / "soak.vsq", scriptText(0));
     game.variables().set("joyadvaxisx", 1);
+    game.variables().set("sv_soak", 5);  // for the script's read
     log.create(listing(game.variables()), "helper.log");
     log.write(listing(game.variables()));
     helper = startHelper(settings, work, prefix);
