@@ -8,7 +8,10 @@
 //   set #0 0, which the game here "executes" by writing the log with 0
 //   again. The same is measured, interleaved flip by flip, for
 //   vostrel-wake-floor, the least a program woken by inotify can do: that
-//   is the floor.
+//   is the floor; and for vostrel-wake-floor --pass, which does the calls
+//   that every pass must do and nothing else: that is the pass's floor.
+//   (Under Wine the pass's floor is --reopen, which only opens its answer
+//   as a pass opens the command file.)
 // - idle cost: CPU seconds per wall second of a helper whose log does not
 //   change, once with a keyboard that stays open and no key pressed, once
 //   with standard input already at its end.
@@ -322,6 +325,9 @@ private:
     int events;
 };
 
+// The latency's script: #2 takes the flip's number, #0 goes back to 0.
+const std::string latencyScript = "set #2 #1\r\nset #0 0\r\n";
+
 struct Setup {
     fs::path root;
     fs::path work;
@@ -342,15 +348,17 @@ Setup makeSetup(const char* name, const Runner& runner)
     return setup;
 }
 
-// The floor's two files, and their names as the floor is given them. Under
+// The floor's files, and their names as the floor is given them. Under
 // Wine they lie on C: too, in a directory of their own so that the floor and
 // the helper never see each other's changes, and the answer one below it, as
 // the floor watches the directory and must not be woken by its own write.
+// The script is for the Linux pass's floor, which reads it as a pass does.
 struct FloorFiles {
     fs::path watched;
     fs::path answer;
     std::string watchedName;
     std::string answerName;
+    std::string scriptName;
 };
 
 FloorFiles makeFloorFiles(const Setup& setup, const Runner& runner, const std::string& name = "vostrel-floor")
@@ -360,15 +368,32 @@ FloorFiles makeFloorFiles(const Setup& setup, const Runner& runner, const std::s
         fs::path dir = setup.prefix / "drive_c" / name;
         fs::create_directories(dir / "out");
         files = {dir / "watched", dir / "out" / "answer", "C:\\" + name + "\\watched",
-                 "C:\\" + name + "\\out\\answer"};
+                 "C:\\" + name + "\\out\\answer", {}};
     } else {
-        files = {setup.root / (name + ".watched"), setup.root / (name + ".answer"), {}, {}};
+        files = {setup.root / (name + ".watched"), setup.root / (name + ".answer"), {}, {}, {}};
         files.watchedName = files.watched.string();
         files.answerName = files.answer.string();
+        files.scriptName = (setup.root / (name + ".vsq")).string();
+        writeFile(files.scriptName, latencyScript);
     }
     writeFile(files.watched, std::string(32, ' '));
     writeFile(files.answer, std::string(32, ' '));
     return files;
+}
+
+// How a floor is started: the wake-up floor, or the pass's floor (under
+// Wine --reopen, elsewhere --pass with the script it reads).
+std::vector<std::string> floorCommand(const std::string& floorPath, const FloorFiles& files, bool pass,
+                                      const Runner& runner)
+{
+    std::vector<std::string> words{floorPath};
+    if (pass && runner.underWine())
+        words.push_back("--reopen");
+    else if (pass)
+        words.insert(words.end(), {"--pass", files.scriptName});
+    words.push_back(files.watchedName);
+    words.push_back(files.answerName);
+    return runner.command(words);
 }
 
 // ---- trigger latency ------------------------------------------------------
@@ -381,20 +406,16 @@ double elapsedMs(Clock::time_point start)
 struct Latencies {
     std::vector<double> helper;
     std::vector<double> floor;
-    std::vector<double> passFloor;  // under Wine only
+    std::vector<double> passFloor;
 };
 
 // A floor program and the files it answers through.
 class FloorRun {
 public:
     FloorRun(const std::string& floorPath, const Setup& setup, const Runner& runner, const std::string& name,
-             bool reopen)
+             bool pass)
         : files(makeFloorFiles(setup, runner, name)),
-          child(spawn(runner.command(reopen ? std::vector<std::string>{floorPath, "--reopen", files.watchedName,
-                                                                       files.answerName}
-                                            : std::vector<std::string>{floorPath, files.watchedName,
-                                                                       files.answerName}),
-                      setup.root, setup.prefix, true)),
+          child(spawn(floorCommand(floorPath, files, pass, runner), setup.root, setup.prefix, true)),
           input(files.watched), answer(files.answer), runner(runner)
     {
     }
@@ -431,16 +452,14 @@ void measureLatency(const std::string& helperPath, const std::string& floorPath,
 {
     Setup setup = makeSetup("vostrel-bench-latency", runner);
     writeFile(setup.log, helperLog(0, 0));
-    writeFile(setup.work / "readscript.vsq", "set #2 #1\r\nset #0 0\r\n");
+    writeFile(setup.work / "readscript.vsq", latencyScript);
     writeFile(setup.work / "writescript.cfg", "");
 
     Child helper = spawn(runner.command({helperPath}), setup.work, setup.prefix, true, runner.underWine());
     FloorRun floor(floorPath, setup, runner, "vostrel-floor", false);
-    // Under Wine each opening of a file costs a great deal: the floor of
-    // the pass shows how much of the helper's time that is.
-    std::unique_ptr<FloorRun> passFloor;
-    if (runner.underWine())
-        passFloor = std::make_unique<FloorRun>(floorPath, setup, runner, "vostrel-pass-floor", true);
+    // The floor of the pass shows how much of the helper's time is what a
+    // pass must do: under Wine each opening of a file costs a great deal.
+    auto passFloor = std::make_unique<FloorRun>(floorPath, setup, runner, "vostrel-pass-floor", true);
     GameFile log(setup.log);
     Answer commands(setup.work / "writescript.cfg");
 
@@ -466,13 +485,12 @@ void measureLatency(const std::string& helperPath, const std::string& floorPath,
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
         double floorMs = floor.flip(flip);
-        double passFloorMs = passFloor ? passFloor->flip(flip) : 0;
+        double passFloorMs = passFloor->flip(flip);
 
         if (flip > warmUp) {
             out.helper.push_back(helperMs);
             out.floor.push_back(floorMs);
-            if (passFloor)
-                out.passFloor.push_back(passFloorMs);
+            out.passFloor.push_back(passFloorMs);
         }
     }
     stop(helper);
@@ -517,10 +535,8 @@ void printLatencies(const Latencies& latencies)
     std::printf("latency.helper.p99_ms %.4f\n", percentile(latencies.helper, 0.99));
     std::printf("latency.floor.median_ms %.4f\n", percentile(latencies.floor, 0.5));
     std::printf("latency.floor.p99_ms %.4f\n", percentile(latencies.floor, 0.99));
-    if (!latencies.passFloor.empty()) {
-        std::printf("latency.passfloor.median_ms %.4f\n", percentile(latencies.passFloor, 0.5));
-        std::printf("latency.passfloor.p99_ms %.4f\n", percentile(latencies.passFloor, 0.99));
-    }
+    std::printf("latency.passfloor.median_ms %.4f\n", percentile(latencies.passFloor, 0.5));
+    std::printf("latency.passfloor.p99_ms %.4f\n", percentile(latencies.passFloor, 0.99));
 }
 
 // The idle helpers sleep through the latency runs, so both are timed at
@@ -583,8 +599,7 @@ Shares idleFloor(const std::string& floorPath, const Runner& runner, double seco
 {
     Setup setup = makeSetup("vostrel-bench-idle", runner);
     FloorFiles floorFiles = makeFloorFiles(setup, runner);
-    Child floor = spawn(runner.command({floorPath, floorFiles.watchedName, floorFiles.answerName}),
-                        setup.root, setup.prefix, true);
+    Child floor = spawn(floorCommand(floorPath, floorFiles, false, runner), setup.root, setup.prefix, true);
     awaitSleep(floor.pid, runner);
     Shares shares = timeIdle(floor.pid, runner, seconds);
     stop(floor);

@@ -76,17 +76,42 @@ def read_values(path):
     return values
 
 
-def process_rows(path):
-    values = read_values(path)
+PERCENTILES = (("median", "median"), ("p99", "99th percentile"))
+
+
+def latency_rows(values, floors, ms_targets=None):
+    """One row a percentile: the helper's trigger latency, shown once, against
+    every floor timed in the same run. floors: (key, name, ratio targets by
+    percentile, None where there is none); ms_targets: absolute targets by
+    percentile."""
     flips = int(values["latency.flips"])
     rows = []
-    for key, label, target in (("median", "median", 3.0), ("p99", "99th percentile", 5.0)):
+    for key, label in PERCENTILES:
         helper = values[f"latency.helper.{key}_ms"]
-        floor = values[f"latency.floor.{key}_ms"]
-        ratio = helper / floor
-        rows.append((f"trigger latency, {label} of {flips} flips", f"{helper:.3f} ms",
-                     f"{floor:.3f} ms (inotify wake-up)", f"{ratio:.2f}x", f"<= {target:g}x",
-                     ratio <= target))
+        shown, ratios, targets = [], [], []
+        met = True
+        ms_target = (ms_targets or {}).get(key)
+        if ms_target is not None:
+            targets.append(f"<= {ms_target:g} ms")
+            met = helper <= ms_target
+        for floor_key, name, ratio_targets in floors:
+            floor = values[f"latency.{floor_key}.{key}_ms"]
+            ratio = helper / floor
+            shown.append(f"{name} {floor:.3f} ms")
+            ratios.append(f"{ratio:.2f}x")
+            target = ratio_targets.get(key)
+            if target is not None:
+                targets.append(f"<= {target:g}x {name}")
+                met = met and ratio <= target
+        rows.append((f"trigger latency, {label} of {flips} flips", f"{helper:.3f} ms", ", ".join(shown),
+                     ", ".join(ratios), ", ".join(targets) or "-", met))
+    return rows
+
+
+def process_rows(path):
+    values = read_values(path)
+    rows = latency_rows(values, (("floor", "wake-up", {"median": 3.0, "p99": 5.0}),
+                                 ("passfloor", "pass", {"median": 1.2, "p99": 1.2})))
     seconds = values["idle.seconds"]
     for key, label in (("keyboard", "keyboard open, no key"), ("ended", "standard input ended")):
         share = values[f"idle.{key}.cpu_share"] * 100
@@ -97,22 +122,8 @@ def process_rows(path):
 
 def windows_rows(path):
     values = read_values(path)
-    flips = int(values["latency.flips"])
-    rows = []
-    for key, label, target_ms, target_ratio in (("median", "median", 1.0, 2.0),
-                                                ("p99", "99th percentile", 5.0, None)):
-        helper = values[f"latency.helper.{key}_ms"]
-        floor = values[f"latency.floor.{key}_ms"]
-        ratio = helper / floor
-        target = f"<= {target_ms:g} ms" + (f", <= {target_ratio:g}x" if target_ratio else "")
-        met = helper <= target_ms and (target_ratio is None or ratio <= target_ratio)
-        rows.append((f"trigger latency, {label} of {flips} flips", f"{helper:.3f} ms",
-                     f"{floor:.3f} ms (change notification)", f"{ratio:.2f}x", target, met))
-    for key, label in (("median", "median"), ("p99", "99th percentile")):
-        helper = values[f"latency.helper.{key}_ms"]
-        floor = values[f"latency.passfloor.{key}_ms"]
-        rows.append((f"trigger latency, {label}, against a pass's floor", f"{helper:.3f} ms",
-                     f"{floor:.3f} ms (notification, 3 opens)", f"{helper / floor:.2f}x", "-", True))
+    rows = latency_rows(values, (("floor", "wake-up", {"median": 2.0}), ("passfloor", "pass", {})),
+                        {"median": 1.0, "p99": 5.0})
     seconds = values["idle.seconds"]
     alone = values["idle.alone.server_share"] * 100
     rows.append((f"idle over {seconds:.0f} s, Wine server alone", f"server {alone:.3f}%", "-", "-", "-",

@@ -4,11 +4,22 @@
 // what it read over the start of a second file. Both stay open, and nothing
 // is truncated. It ends when its standard input ends.
 //
-//     vostrel-wake-floor WATCHED ANSWER
+// With --pass SCRIPT it answers as a pass must instead, with the calls the
+// helper cannot do without: it looks at the watched file's path, reads the
+// file from its start seven times (the refresh), opens and reads SCRIPT
+// twice (its labels, then the pass), empties the answer by opening it, then
+// appends each half of what it read by opening the answer by path, with a
+// report line on standard output for each (the two statements). That is the
+// floor of the helper's pass, which opens the command file for every line
+// so that the game always finds whole lines in it.
+//
+//     vostrel-wake-floor [--pass SCRIPT] WATCHED ANSWER
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,12 +39,72 @@ void answer(int in, int out)
         std::perror("write");
 }
 
+void readScript(const char* path)
+{
+    char bytes[4096];
+    int fd = open(path, O_RDONLY);
+    if (fd < 0) {
+        std::perror("open the script");
+        return;
+    }
+    while (read(fd, bytes, sizeof bytes) > 0) {
+    }
+    close(fd);
+}
+
+void appendHalf(const char* path, const char* bytes, size_t size)
+{
+    static const char report[] = "joyadvaxisy = 1\n";
+    int out = open(path, O_WRONLY | O_APPEND);
+    if (out < 0 || write(out, bytes, size) != static_cast<ssize_t>(size))
+        std::perror("append");
+    if (out >= 0)
+        close(out);
+    if (write(STDOUT_FILENO, report, sizeof report - 1) < 0)
+        std::perror("report");
+}
+
+struct PassFiles {
+    const char* watched;
+    const char* answer;
+    const char* script;
+};
+
+void answerAsPass(int in, const PassFiles& files)
+{
+    struct stat info;
+    if (stat(files.watched, &info) != 0)
+        std::perror("look at the watched path");
+    char bytes[4096];
+    ssize_t got = 0;
+    for (int refresh = 0; refresh < 7; ++refresh)
+        got = pread(in, bytes, sizeof bytes, 0);
+    if (got <= 0)
+        return;
+    readScript(files.script);
+    readScript(files.script);
+    int out = open(files.answer, O_WRONLY | O_TRUNC);
+    if (out < 0)
+        std::perror("empty the answer");
+    else
+        close(out);
+    size_t size = static_cast<size_t>(got);
+    appendHalf(files.answer, bytes, size / 2);
+    appendHalf(files.answer, bytes + size / 2, size - size / 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const char* script = nullptr;
+    if (argc == 5 && std::strcmp(argv[1], "--pass") == 0) {
+        script = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: vostrel-wake-floor WATCHED ANSWER\n");
+        std::fprintf(stderr, "usage: vostrel-wake-floor [--pass SCRIPT] WATCHED ANSWER\n");
         return 2;
     }
     int in = open(argv[1], O_RDONLY);
@@ -43,6 +114,7 @@ int main(int argc, char** argv)
         std::perror("vostrel-wake-floor");
         return 1;
     }
+    const PassFiles files{argv[1], argv[2], script};
     for (;;) {
         struct pollfd watched[2] = {{fd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
         if (poll(watched, 2, -1) < 0)
@@ -50,6 +122,9 @@ int main(int argc, char** argv)
         if (watched[1].revents != 0)
             return 0;
         drain(fd);
-        answer(in, out);
+        if (script != nullptr)
+            answerAsPass(in, files);
+        else
+            answer(in, out);
     }
 }

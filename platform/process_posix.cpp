@@ -1,4 +1,6 @@
-// POSIX side of child processes: posix_spawn with two pipes.
+// POSIX side of child processes: posix_spawn with two pipes, the words
+// handed over as they are. process_windows.cpp uses CreateProcessW and
+// quotes a command line for the child to split.
 #include "platform/process.h"
 
 #include <cerrno>

@@ -1,6 +1,8 @@
-// Windows side of child processes: CreateProcessW with two pipes.
+// Windows side of child processes: CreateProcessW with two pipes and a
+// command line quoted for the child to split. process_posix.cpp spawns with
+// posix_spawn and hands the words over as they are.
 #include "platform/process.h"
-#include "platform/windows_text.h"
+#include "platform/text_windows.h"
 
 #include <windows.h>
 

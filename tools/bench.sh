@@ -10,6 +10,10 @@
 # build-bench (Release, benchmarks on, tests off); the raw results stay in
 # build-bench/bench-results.
 #
+# The latency is timed against two floors in the same run, flip by flip:
+# vostrel-wake-floor as it is (the least a program woken by inotify can do)
+# and with --pass (the calls every pass must make); see docs/performance.md.
+#
 # --windows cross-builds the helper and the wake-up floor with mingw-w64 in
 # build-bench-win and times both under Wine, in one prefix of their own
 # (build-bench-win/wineprefix) whose server this script starts and ends;
@@ -70,7 +74,7 @@ cmake --build "$build" -j"$jobs" --target vostrel-helper vostrel-bench vostrel-b
 
 results=$build/bench-results
 mkdir -p "$results"
-echo "trigger latency ($flips flips) and idle cost (${idle} s) ..." >&2
+echo "trigger latency ($flips flips, against the wake-up floor and the pass's floor) and idle cost (${idle} s) ..." >&2
 "$build/bench/vostrel-bench-process" "$build/vostrel-helper" "$build/bench/vostrel-wake-floor" \
   "$flips" "$idle" >"$results/process.txt"
 echo "pass and refresh, five repetitions ..." >&2

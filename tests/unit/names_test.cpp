@@ -14,7 +14,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "platform/windows_text.h"
+#include "platform/text_windows.h"
 #endif
 
 using fixture::readFile;

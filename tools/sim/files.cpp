@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 #ifdef _WIN32
-#include "platform/windows_text.h"
+#include "platform/text_windows.h"
 #endif
 
 namespace sim {

@@ -1,5 +1,5 @@
 // Windows only: the program's text, bytes in UTF-8 or in the ANSI code
-// page, as the wide API takes it, and back.
+// page, as the wide API takes it, and back (text_windows.cpp).
 #pragma once
 
 #include <string>
@@ -11,6 +11,10 @@ namespace platform {
 // code page. Returns false, and leaves wide empty, when the code page has
 // no characters for them either.
 bool decodeText(std::string_view bytes, unsigned codePage, std::wstring& wide);
+
+// Decodes bytes in the given code page alone, with MultiByteToWideChar's
+// flags (MB_ERR_INVALID_CHARS refuses bytes it has no characters for).
+bool decodeWith(std::string_view bytes, unsigned codePage, unsigned long flags, std::wstring& wide);
 
 // A path for the wide API, decoded as decodeText does with the ANSI code
 // page. Empty when it cannot be decoded: no file opens by that name.

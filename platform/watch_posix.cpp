@@ -1,16 +1,14 @@
-// POSIX side of the platform shim.
-#include "platform/platform.h"
+// POSIX side of the watches: inotify on the file and its directory, and no
+// name watch at all. watch_windows.cpp waits on directory notifications
+// and looks at the file itself.
+#include "platform/keyboard_posix.h"
+#include "platform/watch.h"
 
 #include <cerrno>
 #include <climits>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
-#include <cstdlib>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,115 +16,7 @@
 #include <sys/inotify.h>
 #endif
 
-namespace {
-
-// A standard stream that is closed when the program starts would be handed
-// to the next file it opens: the console log would be read as key presses,
-// or report lines written into a slot file. Each closed one gets /dev/null
-// before main() opens anything.
-bool claimClosedStandardStreams()
-{
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
-            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    }
-    return true;
-}
-
-const bool standardStreamsClaimed = claimClosedStandardStreams();
-
-}  // namespace
-
 namespace platform {
-
-LogLocation consoleLogLocation()
-{
-    // A Windows game under Wine writes C:\helper.log into the prefix's
-    // drive_c, so that is where the native build looks for it.
-    const char* prefix = std::getenv("WINEPREFIX");
-    if (prefix != nullptr && prefix[0] != '\0')
-        return {LogLocation::Rule::WinePrefix, consoleLogIn(prefix)};
-    const char* home = std::getenv("HOME");
-    std::string wine = std::string(home != nullptr ? home : "") + "/.wine";
-    return {LogLocation::Rule::HomeWine, consoleLogIn(wine)};
-}
-
-bool canCreateIn(const std::string& directory)
-{
-    return access(directory.c_str(), W_OK | X_OK) == 0;
-}
-
-// Paths and the terminal are bytes here: nothing to decode.
-std::vector<std::string> programArguments(int argc, char** argv)
-{
-    return std::vector<std::string>(argv, argv + argc);
-}
-
-void writeOutput(std::FILE* stream, std::string_view text)
-{
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
-
-std::FILE* openShared(const std::string& path, const char* mode)
-{
-    std::FILE* file = std::fopen(path.c_str(), mode);
-    if (file == nullptr || mode[0] != 'r')
-        return file;
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
-}
-
-// O_NONBLOCK keeps the open of a FIFO from waiting for its writer; once the
-// file is known to be regular it is taken off again.
-std::FILE* openRegular(const std::string& path)
-{
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return nullptr;
-    struct stat info;
-    int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags == -1 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        close(fd);
-        return nullptr;
-    }
-    std::FILE* file = fdopen(fd, "rb");
-    if (file == nullptr)
-        close(fd);
-    return file;
-}
-
-namespace {
-
-FileIdentity identityOf(const struct stat& info)
-{
-    return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
-}
-
-}  // namespace
-
-bool identify(std::FILE* file, FileIdentity& identity)
-{
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0)
-        return false;
-    identity = identityOf(info);
-    return true;
-}
-
-bool identify(const std::string& path, FileIdentity& identity)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return false;
-    identity = identityOf(info);
-    return true;
-}
 
 // A look at the path is one stat(), which costs less than any watch.
 NameWatch::NameWatch(const std::string&) : state(nullptr) {}
@@ -139,118 +29,6 @@ bool NameWatch::mayHaveChanged()
 }
 
 void NameWatch::lookAgain() {}
-
-bool deletePending(std::FILE*)
-{
-    return false;
-}
-
-long long fileSize(std::FILE* file)
-{
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0)
-        return -1;
-    return static_cast<long long>(info.st_size);
-}
-
-std::size_t readAt(std::FILE* file, long long position, char* buffer, std::size_t size)
-{
-    for (;;) {
-        ssize_t got = pread(fileno(file), buffer, size, static_cast<off_t>(position));
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno != EINTR)
-            return 0;
-    }
-}
-
-// ---- keyboard -------------------------------------------------------------
-
-namespace {
-
-struct termios savedTerminal;
-volatile std::sig_atomic_t terminalChanged = 0;
-
-void restoreTerminal()
-{
-    if (terminalChanged) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-        terminalChanged = 0;
-    }
-}
-
-void restoreAndDie(int sig)
-{
-    restoreTerminal();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-void enterKeyMode()
-{
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
-        return;
-    struct termios raw = savedTerminal;
-    raw.c_lflag &= ~(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0)
-        return;
-    terminalChanged = 1;
-    std::atexit(restoreTerminal);
-    std::signal(SIGINT, restoreAndDie);
-    std::signal(SIGTERM, restoreAndDie);
-    std::signal(SIGHUP, restoreAndDie);
-}
-
-}  // namespace
-
-struct Keyboard::State {
-    bool ended = false;    // end of input seen: nothing is ever waiting again
-    bool pending = false;  // a byte read ahead by keyWaiting()
-    unsigned char byte = 0;
-};
-
-Keyboard::Keyboard() : state(new State)
-{
-    enterKeyMode();
-}
-
-Keyboard::~Keyboard()
-{
-    restoreTerminal();
-    delete state;
-}
-
-bool Keyboard::keyWaiting()
-{
-    if (state->pending)
-        return true;
-    if (state->ended)
-        return false;
-    struct pollfd in = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&in, 1, 0) <= 0)
-        return false;
-    // Readable may mean a byte, the end of a pipe or file, or a closed
-    // descriptor; read ahead to tell them apart.
-    ssize_t got = read(STDIN_FILENO, &state->byte, 1);
-    if (got == 1) {
-        state->pending = true;
-        return true;
-    }
-    state->ended = true;
-    return false;
-}
-
-int Keyboard::readKey()
-{
-    if (!keyWaiting())
-        return -1;
-    state->pending = false;
-    return state->byte;
-}
-
-// ---- file watch -----------------------------------------------------------
 
 namespace {
 

@@ -1,0 +1,22 @@
+// POSIX side of the command line and console output: both are bytes here,
+// taken as they are. console_windows.cpp reads the wide command line and
+// shows a console characters.
+#include "platform/console.h"
+
+#include <cstdio>
+
+namespace platform {
+
+// Paths and the terminal are bytes here: nothing to decode.
+std::vector<std::string> programArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void writeOutput(std::FILE* stream, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace platform

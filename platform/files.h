@@ -1,0 +1,86 @@
+// Files shared with a running game: where the console log lives, opening
+// without keeping the game out, telling files apart and reading at a
+// position. files_posix.cpp and files_windows.cpp hold the two sides.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// How the console log's place is found, for a program that explains it.
+struct LogLocation {
+    enum class Rule {
+        Fixed,       // Windows: always C:\helper.log
+        WinePrefix,  // the prefix WINEPREFIX names
+        HomeWine,    // WINEPREFIX unset: ~/.wine
+    };
+    Rule rule;
+    std::string path;
+};
+LogLocation consoleLogLocation();
+
+// Where the game writes its console log. On Windows this is C:\helper.log;
+// elsewhere it is the same file seen through the Wine prefix's C: drive.
+inline std::string consoleLogPath()
+{
+    return consoleLogLocation().path;
+}
+
+// Where a Windows game under Wine writes C:\helper.log: in the prefix's
+// drive_c.
+inline std::string consoleLogIn(const std::string& winePrefix)
+{
+    return winePrefix + "/drive_c/helper.log";
+}
+
+// Whether a file could be made in the directory, found out without leaving
+// one there.
+bool canCreateIn(const std::string& directory);
+
+// Opens a file by path in binary mode ("rb", "wb" or "ab") without keeping
+// the game out: other processes may read and write it at the same time.
+// A directory is never opened for reading. Returns nullptr on failure.
+// On Windows the path is read as UTF-8 when it is valid UTF-8, otherwise
+// in the ANSI code page (a script saved by an old editor); a path that is
+// neither does not open.
+std::FILE* openShared(const std::string& path, const char* mode);
+
+// Opens a file by path for reading, without keeping the game out, only
+// when it is a regular file: a FIFO, a device, a socket or a directory is
+// refused at once, without waiting for a writer to come. For the files the
+// helper reads through again and again, which must be rewound. Returns
+// nullptr on failure.
+std::FILE* openRegular(const std::string& path);
+
+// Tells files apart: two names or handles refer to the same file exactly
+// when their identities are equal. A file keeps its identity while it is
+// held open, so no other file can take it meanwhile.
+struct FileIdentity {
+    unsigned long long volume = 0;  // device, or volume serial number
+    unsigned long long index = 0;   // inode, or file index
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of an open file, or of the file a path names now. False when
+// it cannot be told; for a path, also when no file is there.
+bool identify(std::FILE* file, FileIdentity& identity);
+bool identify(const std::string& path, FileIdentity& identity);
+
+// Whether an open file has been deleted but lingers while it is held open.
+// Windows keeps such a file "delete pending" and lets nobody make a file of
+// that name until the last handle closes. Never so where deleting removes
+// the name at once.
+bool deletePending(std::FILE* file);
+
+// Current size of an open file in bytes, or -1 when it cannot be told.
+long long fileSize(std::FILE* file);
+
+// Reads at most size bytes from the given position of a file opened for
+// reading, in one system call, and returns how many it read: 0 at the end
+// or on an error. It neither uses nor moves the stream's own position and
+// buffer, so every read fetches what is in the file now.
+std::size_t readAt(std::FILE* file, long long position, char* buffer, std::size_t size);
+
+}  // namespace platform

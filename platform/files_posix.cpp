@@ -1,0 +1,135 @@
+// POSIX side of the files: the console log in the Wine prefix, plain
+// open(), stat() and pread(), and standard streams claimed before any file
+// opens. files_windows.cpp shares handles with the game and names C:\.
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A standard stream that is closed when the program starts would be handed
+// to the next file it opens: the console log would be read as key presses,
+// or report lines written into a slot file. Each closed one gets /dev/null
+// before main() opens anything. It lives beside openShared() so that every
+// program that opens a file through the shim links it.
+bool claimClosedStandardStreams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    }
+    return true;
+}
+
+const bool standardStreamsClaimed = claimClosedStandardStreams();
+
+}  // namespace
+
+namespace platform {
+
+LogLocation consoleLogLocation()
+{
+    // A Windows game under Wine writes C:\helper.log into the prefix's
+    // drive_c, so that is where the native build looks for it.
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (prefix != nullptr && prefix[0] != '\0')
+        return {LogLocation::Rule::WinePrefix, consoleLogIn(prefix)};
+    const char* home = std::getenv("HOME");
+    std::string wine = std::string(home != nullptr ? home : "") + "/.wine";
+    return {LogLocation::Rule::HomeWine, consoleLogIn(wine)};
+}
+
+bool canCreateIn(const std::string& directory)
+{
+    return access(directory.c_str(), W_OK | X_OK) == 0;
+}
+
+std::FILE* openShared(const std::string& path, const char* mode)
+{
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (file == nullptr || mode[0] != 'r')
+        return file;
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+// O_NONBLOCK keeps the open of a FIFO from waiting for its writer; once the
+// file is known to be regular it is taken off again.
+std::FILE* openRegular(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags == -1 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
+
+namespace {
+
+FileIdentity identityOf(const struct stat& info)
+{
+    return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+}
+
+}  // namespace
+
+bool identify(std::FILE* file, FileIdentity& identity)
+{
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0)
+        return false;
+    identity = identityOf(info);
+    return true;
+}
+
+bool identify(const std::string& path, FileIdentity& identity)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    identity = identityOf(info);
+    return true;
+}
+
+bool deletePending(std::FILE*)
+{
+    return false;
+}
+
+long long fileSize(std::FILE* file)
+{
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0)
+        return -1;
+    return static_cast<long long>(info.st_size);
+}
+
+std::size_t readAt(std::FILE* file, long long position, char* buffer, std::size_t size)
+{
+    for (;;) {
+        ssize_t got = pread(fileno(file), buffer, size, static_cast<off_t>(position));
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+// Windows side of the program's text: bytes in UTF-8 or in the ANSI code
+// page, decoded for the wide API, and wide text back to UTF-8. POSIX has no
+// such file: paths and the terminal are bytes there, taken as they are.
+#include "platform/text_windows.h"
+
+#include <windows.h>
+
+#include <climits>
+
+namespace platform {
+
+namespace {
+
+// A UTF-8 sequence as its lead byte says: its length (0 for a byte that
+// leads none) and the range of the byte after the lead. The ranges rule out
+// overlong forms, surrogates and code points past U+10FFFF.
+struct Lead {
+    std::size_t length;
+    unsigned char low;
+    unsigned char high;
+};
+
+Lead leadOf(unsigned char byte)
+{
+    if (byte < 0x80)
+        return {1, 0, 0};
+    if (byte >= 0xC2 && byte <= 0xDF)
+        return {2, 0x80, 0xBF};
+    if (byte == 0xE0)
+        return {3, 0xA0, 0xBF};
+    if (byte == 0xED)
+        return {3, 0x80, 0x9F};
+    if (byte >= 0xE1 && byte <= 0xEF)
+        return {3, 0x80, 0xBF};
+    if (byte == 0xF0)
+        return {4, 0x90, 0xBF};
+    if (byte >= 0xF1 && byte <= 0xF3)
+        return {4, 0x80, 0xBF};
+    if (byte == 0xF4)
+        return {4, 0x80, 0x8F};
+    return {0, 0, 0};
+}
+
+// Strict UTF-8. A legacy script's accented letters (cp1252 bytes) never
+// pass for it, so they are not misread.
+bool validUtf8(std::string_view bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const Lead lead = leadOf(static_cast<unsigned char>(bytes[at]));
+        if (lead.length == 0 || bytes.size() - at < lead.length)
+            return false;
+        for (std::size_t k = 1; k < lead.length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(bytes[at + k]);
+            const unsigned char low = k == 1 ? lead.low : 0x80;
+            const unsigned char high = k == 1 ? lead.high : 0xBF;
+            if (next < low || next > high)
+                return false;
+        }
+        at += lead.length;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool decodeWith(std::string_view bytes, UINT codePage, DWORD flags, std::wstring& wide)
+{
+    wide.clear();
+    if (bytes.empty())
+        return true;
+    if (bytes.size() > INT_MAX)
+        return false;
+    const int size = static_cast<int>(bytes.size());
+    const int needed = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+    if (needed <= 0)
+        return false;
+    wide.resize(static_cast<std::size_t>(needed));
+    return MultiByteToWideChar(codePage, flags, bytes.data(), size, wide.data(), needed) == needed;
+}
+
+bool decodeText(std::string_view bytes, unsigned codePage, std::wstring& wide)
+{
+    const bool decoded = validUtf8(bytes) ? decodeWith(bytes, CP_UTF8, 0, wide)
+                                          : decodeWith(bytes, codePage, MB_ERR_INVALID_CHARS, wide);
+    if (!decoded)
+        wide.clear();
+    return decoded;
+}
+
+std::wstring widePath(const std::string& path)
+{
+    std::wstring wide;
+    decodeText(path, CP_ACP, wide);
+    return wide;
+}
+
+std::string utf8Text(std::wstring_view wide)
+{
+    std::string text;
+    if (wide.empty() || wide.size() > INT_MAX)
+        return text;
+    const int size = static_cast<int>(wide.size());
+    const int needed = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0)
+        return text;
+    text.resize(static_cast<std::size_t>(needed));
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), needed, nullptr, nullptr);
+    return text;
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+// Sleeping until a file or a name changes. watch_posix.cpp waits on
+// inotify; watch_windows.cpp on directory notifications and its own looks.
+#pragma once
+
+#include "platform/keyboard.h"
+
+#include <string>
+
+namespace platform {
+
+// Tells whether a path may have come to name another file since the last
+// question: whether a name in its directory was made, removed or changed.
+// Looking up the file a path names costs an open on Windows, a tenth of a
+// millisecond and more under Wine, which every pass would pay; a directory
+// notification answers for nothing. The first answer is yes, and so is every
+// one where this cannot be told (POSIX, where a look at the path costs next
+// to nothing, and directories that send no notifications). A change made
+// after an answer is told by the next one.
+class NameWatch {
+public:
+    explicit NameWatch(const std::string& path);
+    ~NameWatch();
+    NameWatch(const NameWatch&) = delete;
+    NameWatch& operator=(const NameWatch&) = delete;
+
+    bool mayHaveChanged();
+    // Makes the next answer yes, whatever changes meanwhile.
+    void lookAgain();
+
+private:
+    struct State;
+    State* state;
+};
+
+// Lets the helper sleep while nothing it reads can have changed: it watches
+// one file by its path, so that a file removed and made anew is still seen.
+//
+// Every platform provides these calls with this contract:
+// - markSeen() takes every change made so far as seen. The helper calls it
+//   just before it reads the file through, so that a change made while it
+//   reads still wakes the next wait().
+// - wait() sleeps until the file changes, until a key is waiting on the
+//   keyboard (when one is given and its input has not ended: after the end
+//   of a pipe or file nothing can arrive, so it must not wake the wait), or
+//   until maxMs milliseconds have passed. It returns at once for a change
+//   made after the last markSeen() or wait() that no wait() has reported
+//   yet, and for a key already waiting. It returns true when a change or a
+//   key woke it, false when the time ran out.
+// A notification may be only a hint: where the system may withhold it for a
+// while (Windows, for a file the writer keeps open) wait() also looks at the
+// file's size and last write itself, within milliseconds of a change it saw
+// and, once a change has come without a notification, every 16 ms however
+// quiet the file is; there true may also mean "look again". Where no
+// notifications are to be had, wait() only sleeps (on Windows, it looks).
+// Either way the caller reads the file again after every wait, so nothing
+// is ever missed.
+class FileWatch {
+public:
+    explicit FileWatch(const std::string& path);
+    ~FileWatch();
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+
+    void markSeen();
+    bool wait(int maxMs, const Keyboard* keyboard = nullptr);
+
+private:
+    struct State;
+    State* state;
+};
+
+}  // namespace platform

@@ -1,0 +1,283 @@
+// Windows side of the watches: directory change notifications, with looks
+// at the file itself where a writer's changes go untold, and a
+// high-resolution timer for short sleeps. watch_posix.cpp waits on inotify.
+#include "platform/keyboard_windows.h"
+#include "platform/text_windows.h"
+#include "platform/watch.h"
+
+#include <windows.h>
+
+#include <chrono>
+
+namespace platform {
+
+namespace {
+
+// Change notifications come for the log's directory. For a file the writer
+// keeps open a file system may send them only when the writer closes it or
+// its cache is flushed, so the wait also looks at the file itself, through
+// its path: BUSYMS after a change it saw, then ever less often while the
+// file stays quiet. Once a look has found a change that no notification
+// told of within CONFIRMMS, it goes on looking every QUIETMS however quiet
+// the file is; until then a quiet file is left to the notifications and to
+// the caller's own timeout, so that where they work (under Wine, and for a
+// writer that closes the file) an idle wait costs next to nothing.
+constexpr int BUSYMS = 1;
+constexpr int QUIETMS = 16;
+constexpr int CONFIRMMS = 50;
+// Until then a look at a quiet file, to find out whether a change came
+// that no notification told of, is taken only this often.
+constexpr int TRUSTEDMS = 1000;
+
+// A plain wait ends only at the system's timer tick, by default every
+// 15.6 ms; a shorter one needs a timer of its own.
+constexpr int TICKMS = 16;
+
+// Not in every SDK's headers; Windows 10 1803 and later know it.
+constexpr DWORD HIGHRESOLUTIONTIMER = 0x00000002;
+
+using Clock = std::chrono::steady_clock;
+
+std::string directoryOf(const std::string& path)
+{
+    std::string::size_type slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return ".";
+    // "C:\helper.log" lies in "C:\", not in "C:", the drive's current directory.
+    return path.substr(0, slash == 2 && path[1] == ':' ? 3 : slash);
+}
+
+// What a look at the file through its path tells: its size and last write
+// as the file system has them now, even while the writer holds it open, and
+// whether it is there at all (a file made anew differs too).
+struct Stamp {
+    bool exists = false;
+    unsigned long long size = 0;
+    unsigned long long written = 0;
+
+    bool operator==(const Stamp&) const = default;
+};
+
+unsigned long long joined(DWORD high, DWORD low)
+{
+    return (static_cast<unsigned long long>(high) << 32) | low;
+}
+
+Stamp stampOf(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return Stamp{};
+    return Stamp{true, joined(data.nFileSizeHigh, data.nFileSizeLow),
+                 joined(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
+}
+
+}  // namespace
+
+struct FileWatch::State {
+    std::wstring path;
+    HANDLE change = INVALID_HANDLE_VALUE;  // none: only the looks at the file
+    // Keeps an interval shorter than a tick short where the system has it.
+    HANDLE timer = nullptr;
+    Stamp seen;
+    int interval = BUSYMS;
+    // A notification has told of a change since the last look: the next
+    // look takes the file as it finds it, since the caller reads the file
+    // after the wake-up anyway.
+    bool stale = false;
+    // Notifications have been seen to miss a change: look often for good.
+    bool lookOften = false;
+    // A look found a change at this time, and no notification has told of
+    // it yet.
+    bool unconfirmed = false;
+    Clock::time_point foundAt;
+    Clock::time_point lookedAt;
+
+    // Whether the file changed since the last look.
+    bool looked()
+    {
+        lookedAt = Clock::now();
+        Stamp now = stampOf(path);
+        bool changed = !stale && !(now == seen);
+        seen = now;
+        stale = false;
+        if (changed && !lookOften && !unconfirmed) {
+            unconfirmed = true;
+            foundAt = Clock::now();
+        }
+        return changed;
+    }
+
+    bool busy()
+    {
+        interval = BUSYMS;
+        return true;
+    }
+
+    // The next notification is asked for before the caller reads the file:
+    // Wine drops a change made between a notification and the asking, so a
+    // write while the caller reads would otherwise wait for its timeout.
+    // Every change is then either before the read or told by the next one.
+    void notified()
+    {
+        FindNextChangeNotification(change);
+        stale = true;
+        unconfirmed = false;
+    }
+
+    // A change a look found has had its time for a notification to follow.
+    // One that came is left for the wait to take: it may also tell of a
+    // newer change.
+    void judge()
+    {
+        if (!unconfirmed || Clock::now() - foundAt < std::chrono::milliseconds(CONFIRMMS))
+            return;
+        if (WaitForSingleObject(change, 0) != WAIT_OBJECT_0)
+            lookOften = true;
+        unconfirmed = false;
+    }
+
+    bool trusted() const { return interval >= QUIETMS && !lookOften; }
+
+    // A quiet file where notifications can be trusted is looked at only
+    // now and then.
+    bool due() const { return !trusted() || Clock::now() - lookedAt >= std::chrono::milliseconds(TRUSTEDMS); }
+
+    // How long to sleep before the next look, at most left: in a quiet file
+    // where notifications can be trusted, the whole time.
+    int pause(long long left) const
+    {
+        if (left <= 0)
+            return 0;
+        return static_cast<int>(trusted() || left < interval ? left : interval);
+    }
+
+    void backOff() { interval = interval * 2 < QUIETMS ? interval * 2 : QUIETMS; }
+
+    // Sleeps for at most ms on the handles, leaving room for one more.
+    // Returns what ended the sleep, WAIT_TIMEOUT for the time.
+    DWORD sleep(HANDLE* handles, DWORD count, int ms)
+    {
+        if (timer != nullptr && ms > 0 && ms < TICKMS) {
+            LARGE_INTEGER due;
+            due.QuadPart = -10000LL * ms;  // relative, in units of 100 ns
+            if (SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+                handles[count] = timer;
+                DWORD woke = WaitForMultipleObjects(count + 1, handles, FALSE, static_cast<DWORD>(ms + TICKMS));
+                CancelWaitableTimer(timer);
+                return woke == WAIT_OBJECT_0 + count ? WAIT_TIMEOUT : woke;
+            }
+        }
+        if (count == 0) {
+            Sleep(static_cast<DWORD>(ms));
+            return WAIT_TIMEOUT;
+        }
+        DWORD woke = WaitForMultipleObjects(count, handles, FALSE, static_cast<DWORD>(ms));
+        if (woke == WAIT_FAILED)
+            Sleep(static_cast<DWORD>(ms));
+        return woke;
+    }
+};
+
+FileWatch::FileWatch(const std::string& path) : state(new State)
+{
+    state->path = widePath(path);
+    state->change = FindFirstChangeNotificationW(
+        widePath(directoryOf(path)).c_str(), FALSE,
+        FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    state->lookOften = state->change == INVALID_HANDLE_VALUE;
+    state->timer = CreateWaitableTimerExW(nullptr, nullptr, HIGHRESOLUTIONTIMER, TIMER_ALL_ACCESS);
+    state->seen = stampOf(state->path);
+}
+
+FileWatch::~FileWatch()
+{
+    if (state->change != INVALID_HANDLE_VALUE)
+        FindCloseChangeNotification(state->change);
+    if (state->timer != nullptr)
+        CloseHandle(state->timer);
+    delete state;
+}
+
+// Nothing to do, so that a refresh costs no call to the system here: a
+// notification or a look may still report a change made before this, a
+// hint to look again that costs one cycle.
+void FileWatch::markSeen()
+{
+}
+
+// One wait on the notification, the key and the clock at once; before it
+// and between its sleeps a look at the file, so that a change no
+// notification tells of still ends the wait.
+bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
+{
+    Clock::time_point end = Clock::now() + std::chrono::milliseconds(maxMs < 0 ? 0 : maxMs);
+    HANDLE handles[3];
+    DWORD count = 0;
+    bool notifications = state->change != INVALID_HANDLE_VALUE;
+    if (notifications) {
+        state->judge();
+        handles[count++] = state->change;
+    }
+    HANDLE key = keyEvent(keyboard != nullptr ? keyboard->state->channel : nullptr);
+    if (key != nullptr)
+        handles[count++] = key;
+    for (bool look = state->due() || maxMs <= 0;; look = true) {
+        if (look && state->looked())
+            return state->busy();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        int ms = state->pause(left);
+        bool last = ms >= left;
+        DWORD woke = state->sleep(handles, count, ms);
+        if (notifications && woke == WAIT_OBJECT_0) {
+            state->notified();
+            return state->busy();
+        }
+        if (key != nullptr && woke == WAIT_OBJECT_0 + count - 1)
+            return true;
+        // A sleep meant to last to the end ends the wait, however near the
+        // clock says the end still is.
+        if (last)
+            return false;
+        state->backOff();
+    }
+}
+
+struct NameWatch::State {
+    HANDLE change = INVALID_HANDLE_VALUE;  // none: every answer is yes
+    bool asked = false;
+};
+
+NameWatch::NameWatch(const std::string& path) : state(new State)
+{
+    state->change =
+        FindFirstChangeNotificationW(widePath(directoryOf(path)).c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+}
+
+NameWatch::~NameWatch()
+{
+    if (state->change != INVALID_HANDLE_VALUE)
+        FindCloseChangeNotification(state->change);
+    delete state;
+}
+
+// The system keeps a change made before the notification is asked for
+// again, so asking at once leaves nothing out.
+bool NameWatch::mayHaveChanged()
+{
+    if (state->change == INVALID_HANDLE_VALUE || !state->asked) {
+        state->asked = true;
+        return true;
+    }
+    if (WaitForSingleObject(state->change, 0) == WAIT_TIMEOUT)
+        return false;
+    FindNextChangeNotification(state->change);
+    return true;
+}
+
+void NameWatch::lookAgain()
+{
+    state->asked = false;
+}
+
+}  // namespace platform
