@@ -4,8 +4,8 @@
 // - Flips, one after the other as fast as the helper answers. Each flip's
 //   joyadvaxisx carries its number; the script answers with set #2 #1 and
 //   set #0 0 in the command file and appends the number to a slot file
-//   opened with a:. The game then executes the command file: its log shows
-//   joyadvanced 0 again.
+//   opened with a:, running read, cache, if and send on the way. The game
+//   then executes the command file: its log shows joyadvanced 0 again.
 // - Every 30 s the game makes its log anew, taking turns: deleted and
 //   created, a new file renamed over it, and (with --case) deleted and made
 //   under another letter case. The helper must say "Console log reopened."
@@ -194,6 +194,8 @@ Helper startHelper(const Settings& settings, const fs::path& work, const fs::pat
         dup2(ends[0], STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        // Only what the helper opens itself is counted as its open files.
+        close_range(3, ~0U, 0);
         setenv("WINEPREFIX", prefix.c_str(), 1);
         std::vector<char*> argv;
         for (std::string& word : words)
@@ -593,6 +595,7 @@ struct Tally {
     long savesFollowed = 0;
     std::vector<std::string> faults;
     std::vector<Sample> samples;
+    int exitStatus = -1;  // after q: the number of files the helper closed
 };
 
 class Evening {
@@ -798,8 +801,8 @@ Tally Evening::run()
     const std::string last = commands.content();
     if (last != answerTo(tally.flips))
         note("the command file does not hold the last flip's answer");
-    int status = quitHelper(helper, settings.patience);
-    if (status < 0)
+    tally.exitStatus = quitHelper(helper, settings.patience);
+    if (tally.exitStatus < 0)
         note("the helper did not quit on q");
     return tally;
 }
@@ -889,6 +892,7 @@ int verdict(const Settings& settings, const Tally& tally, const SlotCount& slot)
                 settings.rssBoundKb > 0 ? "" : ": not checked");
     std::printf("%-22s %ld -> %ld (%s; bound +%ld)\n", "open files", files(first), files(last),
                 handles ? "Windows handles" : "descriptors", settings.filesBound);
+    std::printf("%-22s %d\n", "exit status after q", tally.exitStatus);
     for (const std::string& fault : faults)
         std::printf("fault: %s\n", fault.c_str());
     const bool failed = !faults.empty() || lost > 0 || slot.doubled > 0 ||
