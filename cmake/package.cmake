@@ -59,6 +59,12 @@ set(VOSTREL_VSIX ${VOSTREL_VSIX_DIR}/vostrel-script-${PROJECT_VERSION}.vsix)
 install(FILES ${PROJECT_SOURCE_DIR}/editors/notepad++/vostrel-script.xml DESTINATION ${editor_dir})
 install(FILES ${VOSTREL_VSIX} DESTINATION ${editor_dir} OPTIONAL)
 
+# The playground, one page to open from disk, beside the guides once
+# tools/playground.sh (which tools/test.sh runs) has built it.
+set(VOSTREL_PLAYGROUND_PAGE ${PROJECT_SOURCE_DIR}/build/playground/playground.html
+    CACHE FILEPATH "Where tools/playground.sh builds the playground")
+install(FILES ${VOSTREL_PLAYGROUND_PAGE} DESTINATION ${doc_dir} OPTIONAL)
+
 if(WIN32)
   set(system win64)
 else()

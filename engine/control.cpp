@@ -48,7 +48,23 @@ void shallower(int32_t& depth)
     depth = static_cast<int32_t>(static_cast<uint32_t>(depth) - 1u);
 }
 
+void tellWay(Helper& helper, Way way)
+{
+    if (helper.observer != nullptr)
+        helper.observer->went(way, helper.script.tell());
+}
+
 enum class SkipEnd { Else, Endif, EndOfScript };
+
+Way wayOf(SkipEnd end)
+{
+    switch (end) {
+    case SkipEnd::Else: return Way::ToElse;
+    case SkipEnd::Endif: return Way::ToEndif;
+    case SkipEnd::EndOfScript: break;
+    }
+    return Way::ToEnd;
+}
 
 // Reads on past the lines of a block that is not to run. Skipped lines are
 // split into the statement fields but never executed. With elseStops an
@@ -86,22 +102,31 @@ void ifStatement(Helper& helper)
                                        : helper.variables.value(fields.number);
     int32_t right = rightValue(helper);
     deeper(helper.blockDepth);
-    if (conditionHolds(op, left, right))
+    if (conditionHolds(op, left, right)) {
+        tellWay(helper, Way::Held);
         return;
-    if (skipBlock(helper, true) != SkipEnd::Else)
+    }
+    SkipEnd end = skipBlock(helper, true);
+    if (end != SkipEnd::Else)
         shallower(helper.blockDepth);
+    tellWay(helper, wayOf(end));
 }
 
 void elseStatement(Helper& helper)
 {
-    skipBlock(helper, false);
+    SkipEnd end = skipBlock(helper, false);
     shallower(helper.blockDepth);
+    tellWay(helper, wayOf(end));
 }
 
 void endifStatement(Helper& helper)
 {
-    if (helper.blockDepth > 0)
-        shallower(helper.blockDepth);
+    if (helper.blockDepth <= 0) {
+        tellWay(helper, Way::NoBlock);
+        return;
+    }
+    shallower(helper.blockDepth);
+    tellWay(helper, Way::Closed);
 }
 
 void gotoStatement(Helper& helper)
@@ -112,9 +137,11 @@ void gotoStatement(Helper& helper)
         if (helper.labels[k].name == name) {
             helper.script.seek(helper.labels[k].position);
             helper.blockDepth = 0;
+            tellWay(helper, Way::Jumped);
             return;
         }
     }
+    tellWay(helper, Way::NoLabel);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/trace.h"
 #include "link/consolelog.h"
 #include "link/linereader.h"
 #include "link/variables.h"
@@ -85,4 +86,7 @@ struct Helper {
     char line[LINEBUFFER] = {};
 
     std::string commandFile = COMMANDFILE;
+
+    // Told of every statement a pass runs; none in the helper.
+    PassObserver* observer = nullptr;
 };

@@ -25,9 +25,19 @@ void runPass(Helper& helper)
     if (std::FILE* commands = platform::openShared(helper.commandFile, "wb"))
         std::fclose(commands);
     helper.script.seek(0);
-    while (readScriptLine(helper)) {
+    PassObserver* observer = helper.observer;
+    if (observer != nullptr)
+        observer->passBegins();
+    for (;;) {
+        long long at = helper.script.tell();
+        if (!readScriptLine(helper))
+            break;
+        if (observer != nullptr)
+            observer->statement(at);
         executeStatement(helper);
         helper.armed = helper.forced = false;
+        if (observer != nullptr && observer->endPass())
+            break;
     }
     helper.armed = helper.forced = false;
 }
@@ -86,9 +96,14 @@ const char* const USAGE =
     "  q                 quit; the exit status is the number of files closed\n"
     "\n"
     "Files:\n"
-    "  C:\\helper.log     the console log the game writes (on Linux in the Wine\n"
-    "                    prefix: $WINEPREFIX/drive_c/helper.log, or\n"
-    "                    $HOME/.wine/drive_c/helper.log)\n"
+    "  C:\\helper.log     the console log the game writes, looked for in order:\n"
+    "                    - the file that $VOSTREL_LOG names, when it is set\n"
+    "                    - Windows: C:\\helper.log; when it is not there but\n"
+    "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n"
+    "                    - Linux: C:\\helper.log of the Wine prefix $WINEPREFIX\n"
+    "                      ($HOME/.wine when unset): in the folder its\n"
+    "                      dosdevices/c: links to (else drive_c), helper.log,\n"
+    "                      else that name in any letter case (written last)\n"
     "  writescript.cfg   in the working directory: emptied by every pass, then\n"
     "                    filled with the commands for the game\n"
     "  readscript.vsq    in the working directory: the script when none is named\n"
@@ -120,34 +135,43 @@ bool pollCycle(Helper& helper, KeySource& keys, int& exitStatus)
     return true;
 }
 
+StartedHelper startHelper(Console& console, const char* path)
+{
+    StartedHelper started;
+    const platform::LogLocation where = platform::lookUpConsoleLog();
+    std::FILE* log = platform::openRegular(where.path);
+    if (log == nullptr) {
+        console.print(LOGOPENERROR);
+        return started;
+    }
+    std::FILE* script = platform::openRegular(path);
+    if (script == nullptr) {
+        console.print(SCRIPTOPENERROR);
+        std::fclose(log);
+        return started;
+    }
+    console.print("Vostrel Helper Running (Press Q to Quit)\n");
+
+    started.watch = std::make_unique<platform::FileWatch>(where.path);
+    started.helper = std::make_unique<Helper>(console, log, script, started.watch.get());
+    Helper& helper = *started.helper;
+    helper.log.followConsoleLog(where, console);
+    followScript(helper, path);
+    scanLabels(helper);
+    return started;
+}
+
 int runHelper(int argc, char** argv)
 {
     if (answerStandardOption(argc, argv, "vostrel-helper", USAGE))
         return 0;
     Console console(stdout);
-    std::string logPath = platform::consoleLogPath();
-    std::FILE* log = platform::openRegular(logPath);
-    if (log == nullptr) {
-        console.print(LOGOPENERROR);
+    StartedHelper started = startHelper(console, scriptPath(argc, argv));
+    if (started.helper == nullptr)
         return 0;
-    }
-    const char* path = scriptPath(argc, argv);
-    std::FILE* script = platform::openRegular(path);
-    if (script == nullptr) {
-        console.print(SCRIPTOPENERROR);
-        std::fclose(log);
-        return 0;
-    }
-    console.print("Vostrel Helper Running (Press Q to Quit)\n");
-
-    platform::FileWatch watch(logPath);
-    auto helper = std::make_unique<Helper>(console, log, script, &watch);
-    helper->log.follow(logPath, console);
-    followScript(*helper, path);
-    scanLabels(*helper);
     KeyboardKeys keys;
     int exitStatus = 0;
-    while (pollCycle(*helper, keys, exitStatus)) {
+    while (pollCycle(*started.helper, keys, exitStatus)) {
     }
     return exitStatus;
 }

@@ -2,6 +2,7 @@
 // at most one key, again and again until q.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/helper.h"
@@ -37,6 +38,18 @@ void runPass(Helper& helper);
 // One cycle of the poll loop. Returns false when the run has ended: then
 // every file has been closed and exitStatus holds how many.
 bool pollCycle(Helper& helper, KeySource& keys, int& exitStatus);
+
+// What start-up leaves: the helper, and what tells it when the console log
+// changes. No helper when the log or the script could not be opened;
+// start-up has printed why.
+struct StartedHelper {
+    std::unique_ptr<platform::FileWatch> watch;
+    std::unique_ptr<Helper> helper;
+};
+
+// Start-up: opens the console log and the script (the path given), prints
+// the banner and indexes the labels.
+StartedHelper startHelper(Console& console, const char* path);
 
 // The whole program: start-up, then cycles until q. Returns the exit status.
 int runHelper(int argc, char** argv);

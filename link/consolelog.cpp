@@ -30,15 +30,24 @@ LineReader::Piece nextCandidate(LineReader& reader, const consolevariable& varia
 
 void ConsoleLog::follow(std::string logPath, Console& notices)
 {
-    path = std::move(logPath);
+    path = watchedPath = std::move(logPath);
+    lookUp = [this] { return path; };
     names = std::make_unique<platform::NameWatch>(path);
+    console = &notices;
+}
+
+void ConsoleLog::followConsoleLog(const platform::LogLocation& where, Console& notices)
+{
+    path = watchedPath = where.path;
+    lookUp = [this] { return path = platform::lookUpConsoleLog().path; };
+    names = std::make_unique<platform::NameWatch>(where.watched);
     console = &notices;
 }
 
 // Returns whether the log is another file now, to be read from its start.
 bool ConsoleLog::takeNewFile()
 {
-    if (path.empty())
+    if (!lookUp)
         return false;
     std::FILE* held = reader.file();
     // Held open by the helper, a log the game has deleted would keep the
@@ -47,8 +56,12 @@ bool ConsoleLog::takeNewFile()
         std::fclose(held);
         reader.replaceFile(nullptr);
     }
-    if (!followPath(reader, path, *names))
+    if (!followPath(reader, lookUp, *names))
         return false;
+    // Under another name now, or in the log's other place.
+    if (watch != nullptr && path != watchedPath)
+        watch->watchInstead(path);
+    watchedPath = path;
     ++reopened;
     console->print("Console log reopened.\n");
     return true;

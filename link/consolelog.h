@@ -35,6 +35,11 @@ public:
     // new file is read instead, and the console says so. While the path
     // names no file the open one is read on.
     void follow(std::string logPath, Console& notices);
+    // The same for the log wherever the platform's lookup finds it, found
+    // at first where `where` says: a game restarted may make it under
+    // another name, or in the other of its places. It is looked up again
+    // whenever a name may have changed in a folder the lookup depends on.
+    void followConsoleLog(const platform::LogLocation& where, Console& notices);
     // How many times the log has been opened anew.
     unsigned reopenings() const { return reopened; }
 
@@ -58,7 +63,9 @@ private:
     platform::FileWatch* watch;
     bool waitedThisRefresh = false;
     long long matchStart = -1;
-    std::string path;  // empty: not followed
+    std::function<std::string()> lookUp;  // none: not followed
+    std::string path;                     // what the lookup gave last
+    std::string watchedPath;              // where the watch looks
     std::unique_ptr<platform::NameWatch> names;
     Console* console = nullptr;
     unsigned reopened = 0;

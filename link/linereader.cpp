@@ -243,8 +243,14 @@ Named whatPathNames(const std::string& path, std::FILE* file)
 // and when that file is made readable or filled no name changes.
 bool followPath(LineReader& reader, const std::string& path, platform::NameWatch& names)
 {
+    return followPath(reader, [&path] { return path; }, names);
+}
+
+bool followPath(LineReader& reader, const std::function<std::string()>& lookUp, platform::NameWatch& names)
+{
     if (reader.file() != nullptr && !names.mayHaveChanged())
         return false;
+    const std::string path = lookUp();
     Named named = whatPathNames(path, reader.file());
     std::FILE* fresh = named == Named::AnotherFile ? platform::openRegular(path) : nullptr;
     if (fresh == nullptr) {

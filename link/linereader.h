@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -68,3 +69,6 @@ private:
 // says it may name another file. Returns whether it changed files; the old
 // one is closed.
 bool followPath(LineReader& reader, const std::string& path, platform::NameWatch& names);
+// The same for a file whose path is itself looked up, only when `names`
+// says it may have changed.
+bool followPath(LineReader& reader, const std::function<std::string()>& lookUp, platform::NameWatch& names);

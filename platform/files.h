@@ -1,6 +1,7 @@
-// Files shared with a running game: where the console log lives, opening
-// without keeping the game out, telling files apart and reading at a
-// position. files_posix.cpp and files_windows.cpp hold the two sides.
+// Files shared with a running game: opening without keeping the game out,
+// telling files apart and reading at a position. files_posix.cpp and
+// files_windows.cpp hold the two sides; logplace.h says where the console
+// log is.
 #pragma once
 
 #include <cstddef>
@@ -8,32 +9,6 @@
 #include <string>
 
 namespace platform {
-
-// How the console log's place is found, for a program that explains it.
-struct LogLocation {
-    enum class Rule {
-        Fixed,       // Windows: always C:\helper.log
-        WinePrefix,  // the prefix WINEPREFIX names
-        HomeWine,    // WINEPREFIX unset: ~/.wine
-    };
-    Rule rule;
-    std::string path;
-};
-LogLocation consoleLogLocation();
-
-// Where the game writes its console log. On Windows this is C:\helper.log;
-// elsewhere it is the same file seen through the Wine prefix's C: drive.
-inline std::string consoleLogPath()
-{
-    return consoleLogLocation().path;
-}
-
-// Where a Windows game under Wine writes C:\helper.log: in the prefix's
-// drive_c.
-inline std::string consoleLogIn(const std::string& winePrefix)
-{
-    return winePrefix + "/drive_c/helper.log";
-}
 
 // Whether a file could be made in the directory, found out without leaving
 // one there.

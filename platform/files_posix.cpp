@@ -1,6 +1,6 @@
-// POSIX side of the files: the console log in the Wine prefix, plain
-// open(), stat() and pread(), and standard streams claimed before any file
-// opens. files_windows.cpp shares handles with the game and names C:\.
+// POSIX side of the files: plain open(), stat() and pread(), and standard
+// streams claimed before any file opens. files_windows.cpp shares handles
+// with the game.
 #include "platform/files.h"
 
 #include <cerrno>
@@ -30,18 +30,6 @@ const bool standardStreamsClaimed = claimClosedStandardStreams();
 }  // namespace
 
 namespace platform {
-
-LogLocation consoleLogLocation()
-{
-    // A Windows game under Wine writes C:\helper.log into the prefix's
-    // drive_c, so that is where the native build looks for it.
-    const char* prefix = std::getenv("WINEPREFIX");
-    if (prefix != nullptr && prefix[0] != '\0')
-        return {LogLocation::Rule::WinePrefix, consoleLogIn(prefix)};
-    const char* home = std::getenv("HOME");
-    std::string wine = std::string(home != nullptr ? home : "") + "/.wine";
-    return {LogLocation::Rule::HomeWine, consoleLogIn(wine)};
-}
 
 bool canCreateIn(const std::string& directory)
 {

@@ -1,5 +1,5 @@
-// Windows side of the files: C:\helper.log, handles that share everything
-// with the game, identities, delete pending and reads at a position.
+// Windows side of the files: handles that share everything with the game,
+// identities, delete pending and reads at a position.
 // files_posix.cpp does the same with plain open(), stat() and pread().
 #include "platform/files.h"
 #include "platform/text_windows.h"
@@ -10,11 +10,6 @@
 #include <io.h>
 
 namespace platform {
-
-LogLocation consoleLogLocation()
-{
-    return {LogLocation::Rule::Fixed, "C:\\helper.log"};
-}
 
 // Windows has no cheap question for this; a probe that the system removes
 // as soon as it is closed answers it.

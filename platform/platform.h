@@ -7,4 +7,5 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/logplace.h"
 #include "platform/watch.h"

@@ -5,6 +5,7 @@
 #include "platform/keyboard.h"
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +20,9 @@ namespace platform {
 class NameWatch {
 public:
     explicit NameWatch(const std::string& path);
+    // The names in the folders of all these paths: yes when any may have
+    // changed.
+    explicit NameWatch(const std::vector<std::string>& paths);
     ~NameWatch();
     NameWatch(const NameWatch&) = delete;
     NameWatch& operator=(const NameWatch&) = delete;
@@ -34,6 +38,9 @@ private:
 
 // Lets the helper sleep while nothing it reads can have changed: it watches
 // one file by its path, so that a file removed and made anew is still seen.
+// On POSIX a name made, removed or renamed in its directory that is the
+// file's own in another letter case wakes it as well: Wine, which finds a
+// name in any case, may take that file for it.
 //
 // Every platform provides these calls with this contract:
 // - markSeen() takes every change made so far as seen. The helper calls it
@@ -63,6 +70,9 @@ public:
 
     void markSeen();
     bool wait(int maxMs, const Keyboard* keyboard = nullptr);
+    // Watches the file at another path from here on: the one the caller
+    // follows has moved there. The caller reads the file anew after this.
+    void watchInstead(const std::string& path);
 
 private:
     struct State;

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <climits>
 #include <chrono>
+#include <utility>
 #include <cstdint>
 #include <poll.h>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@ namespace platform {
 
 // A look at the path is one stat(), which costs less than any watch.
 NameWatch::NameWatch(const std::string&) : state(nullptr) {}
+
+NameWatch::NameWatch(const std::vector<std::string>&) : state(nullptr) {}
 
 NameWatch::~NameWatch() = default;
 
@@ -48,6 +52,19 @@ std::string directoryOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// ASCII letters only, as the names of files the helper watches are.
+bool sameInAnyCase(std::string_view one, std::string_view other)
+{
+    auto lower = [](char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; };
+    if (one.size() != other.size())
+        return false;
+    for (std::size_t k = 0; k < one.size(); ++k) {
+        if (lower(one[k]) != lower(other[k]))
+            return false;
+    }
+    return true;
 }
 
 std::string entryOf(const std::string& path)
@@ -140,9 +157,9 @@ struct FileWatch::State {
             directoryWatch = -1;
             return true;
         }
-        if (event.len == 0 || entry != event.name)
+        if (event.len == 0 || !sameInAnyCase(entry, event.name))
             return false;
-        if (event.mask & (IN_CREATE | IN_MOVED_TO))
+        if ((event.mask & (IN_CREATE | IN_MOVED_TO)) && entry == event.name)
             watchFile();
         return true;
     }
@@ -162,6 +179,12 @@ FileWatch::~FileWatch()
     if (state->fd >= 0)
         close(state->fd);
     delete state;
+}
+
+void FileWatch::watchInstead(const std::string& path)
+{
+    FileWatch fresh(path);
+    std::swap(state, fresh.state);
 }
 
 void FileWatch::markSeen()

@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -199,6 +201,12 @@ FileWatch::~FileWatch()
     delete state;
 }
 
+void FileWatch::watchInstead(const std::string& path)
+{
+    FileWatch fresh(path);
+    std::swap(state, fresh.state);
+}
+
 // Nothing to do, so that a refresh costs no call to the system here: a
 // notification or a look may still report a change made before this, a
 // hint to look again that costs one cycle.
@@ -244,34 +252,62 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
 }
 
 struct NameWatch::State {
-    HANDLE change = INVALID_HANDLE_VALUE;  // none: every answer is yes
+    std::vector<HANDLE> changes;
+    bool unwatched = false;  // a folder sends no notifications: every answer is yes
     bool asked = false;
+
+    // A folder that is not there has no names to change; the file the
+    // caller looks for cannot be in it yet, and a caller that finds no file
+    // looks again each time anyway.
+    void watch(const std::string& path)
+    {
+        std::wstring folder = widePath(directoryOf(path));
+        HANDLE change = FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+        if (change != INVALID_HANDLE_VALUE)
+            changes.push_back(change);
+        else if (folder.empty() || GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
+            unwatched = true;
+    }
 };
 
 NameWatch::NameWatch(const std::string& path) : state(new State)
 {
-    state->change =
-        FindFirstChangeNotificationW(widePath(directoryOf(path)).c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    state->watch(path);
+    // One path whose folder cannot be watched, for whatever reason, is
+    // looked up every time.
+    state->unwatched = state->changes.empty();
+}
+
+NameWatch::NameWatch(const std::vector<std::string>& paths) : state(new State)
+{
+    for (const std::string& path : paths)
+        state->watch(path);
 }
 
 NameWatch::~NameWatch()
 {
-    if (state->change != INVALID_HANDLE_VALUE)
-        FindCloseChangeNotification(state->change);
+    for (HANDLE change : state->changes)
+        FindCloseChangeNotification(change);
     delete state;
 }
 
 // The system keeps a change made before the notification is asked for
-// again, so asking at once leaves nothing out.
+// again, so asking at once leaves nothing out. One wait asks every folder;
+// a folder whose change is left for the next question makes that one yes
+// as well, which costs a look and loses nothing.
 bool NameWatch::mayHaveChanged()
 {
-    if (state->change == INVALID_HANDLE_VALUE || !state->asked) {
+    if (state->unwatched || !state->asked) {
         state->asked = true;
         return true;
     }
-    if (WaitForSingleObject(state->change, 0) == WAIT_TIMEOUT)
+    if (state->changes.empty())
         return false;
-    FindNextChangeNotification(state->change);
+    DWORD count = static_cast<DWORD>(state->changes.size());
+    DWORD woke = WaitForMultipleObjects(count, state->changes.data(), FALSE, 0);
+    if (woke >= WAIT_OBJECT_0 + count)
+        return woke == WAIT_FAILED;
+    FindNextChangeNotification(state->changes[woke - WAIT_OBJECT_0]);
     return true;
 }
 

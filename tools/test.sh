@@ -9,6 +9,9 @@ bench=OFF
 [ -f /usr/include/benchmark/benchmark.h ] && bench=ON
 # The editor tests need the extension's Node packages (skipped without Node).
 tools/editors.sh deps
+# The playground and its tests need emscripten, Chromium and Node; without
+# them both are left out, and this says so.
+tools/playground.sh deps
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTREL_BUILD_BENCH=$bench
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"

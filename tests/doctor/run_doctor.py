@@ -9,7 +9,13 @@ A case file is made of sections, each opened by a line "--- NAME":
                      C:\\ for the Windows build); "noeol" leaves the last line
                      without its line end, "escaped" reads \\xNN and \\0 in it;
                      "--- log directory" makes a directory there
-  --- home PATH      a file under HOME (Linux build only: the prefix search)
+  --- log as NAME    the console log under another name in drive_c
+  --- home PATH      a file under HOME (Linux build only: the prefix search);
+                     {home} in it stands for HOME
+  --- appdata PATH   a file in the prefix user's %LOCALAPPDATA% (Windows
+                     build only), last changed now
+  --- env NAME VALUE an environment variable; {home} and {top} (the
+                     directory that holds work, home and prefix) in VALUE
   --- link PATH TO   a symbolic link under HOME to TO (Linux build only)
   --- script [crlf] [fifo]
                      readscript.vsq in the working directory; "fifo" makes
@@ -19,14 +25,15 @@ A case file is made of sections, each opened by a line "--- NAME":
   --- dir PATH       a directory in the working directory
   --- args           command-line arguments, one per line
   --- unset          environment variables to remove, one per line
-  --- only linux     the case holds for the Linux build only
+  --- only linux     the case holds for the Linux build only ("windows":
+                     for the Windows build only)
   --- watch KIND     once the doctor says it is watching, the log is changed
                      every 100 ms until it ends: "rewrite" or "append"
   --- stdout         the expected standard output; a line starting with
                      "linux: " or "windows: " is expected from that build
                      only; {log}, {cfg} (writescript.cfg in the working
-                     directory) and {home} stand for the paths as that build
-                     shows them, and {*} for any text
+                     directory), {home} and {top} stand for the paths as
+                     that build shows them, and {*} for any text
   --- status         the expected exit status
 
 Every file laid out was last changed 2.5 hours before the run, and every
@@ -58,16 +65,29 @@ def log_bytes(words, lines):
     return text
 
 
-def lay_out(sections, work, prefix, home, windows):
+def log_path(sections, prefix):
+    for words, _ in sections:
+        if words[0] == "log" and "as" in words:
+            return os.path.join(prefix, "drive_c", words[words.index("as") + 1])
+    return os.path.join(prefix, "drive_c", "helper.log")
+
+
+def lay_out(sections, work, prefix, home, windows, made):
     args, unset = [], []
+    log = log_path(sections, prefix)
     for words, lines in sections:
         kind = words[0]
         if kind == "log" and "directory" in words:
-            os.makedirs(os.path.join(prefix, "drive_c", "helper.log"))
+            os.makedirs(log)
         elif kind == "log":
-            run_case.write(os.path.join(prefix, "drive_c", "helper.log"), log_bytes(words, lines))
+            run_case.write(log, log_bytes(words, lines))
         elif kind == "home" and not windows:
-            run_case.write(os.path.join(home, " ".join(words[1:])), run_case.body(lines))
+            text = run_case.body(lines).replace("{home}", home)
+            run_case.write(os.path.join(home, " ".join(words[1:])), text)
+        elif kind == "appdata" and windows:
+            path = os.path.join(run_case.local_app_data(prefix), words[1])
+            made.append(path)
+            run_case.write(path, run_case.body(lines))
         elif kind == "link" and not windows:
             os.makedirs(os.path.dirname(os.path.join(home, words[1])), exist_ok=True)
             os.symlink(words[2], os.path.join(home, words[1]))
@@ -182,39 +202,55 @@ def windows_path(path):
 
 
 def run_sections(sections, doctor, windows, prefix=None, timeout=60.0):
-    if any(words == ["only", "linux"] for words, _ in sections) and windows:
+    build = "windows" if windows else "linux"
+    if any(words[0] == "only" and words[1] != build for words, _ in sections):
         return []
     with tempfile.TemporaryDirectory(prefix="vostrel-doctor-") as top:
         top = os.path.realpath(top)
         work, home = os.path.join(top, "work"), os.path.join(top, "home")
         prefix = prefix or os.path.join(top, "prefix")
-        log = os.path.join(prefix, "drive_c", "helper.log")
-        run_case.clear(log)
+        log = log_path(sections, prefix)
+        run_case.clear_log_names(os.path.dirname(log))
         for folder in (work, home, os.path.dirname(log)):
             os.makedirs(folder, exist_ok=True)
-        args, unset = lay_out(sections, work, prefix, home, windows)
-        age_everything(work, home, *([] if windows else [prefix]))
-        if windows and os.path.exists(log):
-            os.utime(log, (time.time() - AGE, time.time() - AGE))
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-        if not windows:
-            env["HOME"] = home
-        for name in unset:
-            env.pop(name, None)
-        places = {"log": "C:\\helper.log" if windows else log,
-                  "cfg": windows_path(work) + "\\writescript.cfg" if windows
-                  else work + "/writescript.cfg",
-                  "home": home}
-        watch = next((words[1] for words, _ in sections if words[0] == "watch"), None)
-        # The shared prefix of the Windows tests holds Wine's own files,
-        # which Wine itself changes.
-        watched = [work, home] + ([os.path.dirname(log)] if not windows else [])
-        before = snapshot(watched, log if watch else None)
+        made = []
         try:
-            lines, status = run(shlex.split(doctor) + args, work, env, watch, log, timeout)
-        except OSError as error:
-            return [f"cannot run the doctor: {error}"]
-        changed = sorted(set(before.items()) ^ set(snapshot(watched, log if watch else None).items()))
+            return run_laid_out(sections, doctor, windows, top, work, home, prefix, log, made, timeout)
+        finally:
+            run_case.clear_log_names(os.path.dirname(log))
+            for path in made:
+                run_case.clear(path)
+
+
+def run_laid_out(sections, doctor, windows, top, work, home, prefix, log, made, timeout):
+    """Runs the doctor on a case laid out; returns a list of failure texts."""
+    args, unset = lay_out(sections, work, prefix, home, windows, made)
+    age_everything(work, home, *([] if windows else [prefix]))
+    if windows and os.path.exists(log):
+        os.utime(log, (time.time() - AGE, time.time() - AGE))
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+    env.pop("VOSTREL_LOG", None)
+    if not windows:
+        env["HOME"] = home
+    for words, _ in sections:
+        if words[0] == "env":
+            env[words[1]] = " ".join(words[2:]).replace("{home}", home).replace("{top}", top)
+    for name in unset:
+        env.pop(name, None)
+    places = {"log": "C:\\helper.log" if windows else log,
+              "cfg": windows_path(work) + "\\writescript.cfg" if windows
+              else work + "/writescript.cfg",
+              "home": home, "top": top}
+    watch = next((words[1] for words, _ in sections if words[0] == "watch"), None)
+    # The shared prefix of the Windows tests holds Wine's own files,
+    # which Wine itself changes.
+    watched = [work, home] + ([os.path.dirname(log)] if not windows else [])
+    before = snapshot(watched, log if watch else None)
+    try:
+        lines, status = run(shlex.split(doctor) + args, work, env, watch, log, timeout)
+    except OSError as error:
+        return [f"cannot run the doctor: {error}"]
+    changed = sorted(set(before.items()) ^ set(snapshot(watched, log if watch else None).items()))
     failures = []
     if changed:
         failures.append("the doctor changed files: " + ", ".join(sorted({path for path, _ in changed})))

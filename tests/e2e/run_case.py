@@ -21,6 +21,19 @@ A case file is made of sections, each opened by a line "--- NAME":
   --- status              the expected exit status
 
 "--- log fifo" and "--- script fifo" make a FIFO in place of the file.
+
+The console log's place:
+
+  --- log NAME            the log under another name in drive_c, such as
+                          HELPER.LOG (the same options)
+  --- prefix PATH         a further file in the Wine prefix
+  --- link PATH TARGET    a symbolic link in the Wine prefix
+  --- appdata PATH        a file in the prefix user's %LOCALAPPDATA%
+  --- env NAME VALUE      an environment variable for the helper
+  --- only BUILD          the case holds for that build alone (posix or
+                          windows)
+
+Every file and link laid out in the prefix is removed after the run.
 Sections not given are not laid out or not checked. Lines starting with
 "#" before the first section are comments. A case is bytes: paths and
 arguments reach the file system and the helper exactly as the case file
@@ -33,8 +46,9 @@ named in them are the ones "--- file" laid out:
                           matched, holds TEXT
   press KEY...            keys on standard input: a character, or "space"
   replace-log FILE        a new log with FILE's bytes renamed over the log
-  delete-log              the log removed
-  create-log FILE         the log made anew with FILE's bytes
+  delete-log [NAME]       the log removed
+  create-log FILE [NAME]  the log made anew with FILE's bytes (under NAME
+                          in drive_c, when given)
   replace-script FILE     the same for readscript.vsq, as an editor that
   edit-script FILE        saves by renaming, or one that writes in place
   settle                  a quarter of a second: after its last report line
@@ -113,13 +127,44 @@ def clear(path):
         os.remove(path)
 
 
-def lay_out(sections, work, prefix):
+def local_app_data(prefix):
+    """The prefix user's AppData\\Local: Wine names the user's folder after
+    the Linux user."""
+    users = os.path.join(prefix, "drive_c", "users")
+    names = [name for name in sorted(os.listdir(users)) if name != "Public"] if os.path.isdir(users) else []
+    if not names:
+        raise SystemExit(f"no user folder in {users}")
+    return os.path.join(users, names[0], "AppData", "Local")
+
+
+def log_names(words):
+    """The log's name in drive_c and the options of a "--- log" section."""
+    options = [word for word in words if word in ("crlf", "fifo")]
+    names = [word for word in words if word not in options]
+    return (names[0] if names else LOG_NAME), options
+
+
+def lay_out(sections, work, prefix, made):
+    """Lays the case out; every path made in the prefix is added to made."""
     args, keys = [], b""
     for words, lines in sections:
         kind = words[0]
         crlf = "crlf" in words[1:]
         if kind == "log":
-            lay_out_file(os.path.join(prefix, "drive_c", LOG_NAME), lines, words[1:])
+            name, options = log_names(words[1:])
+            path = os.path.join(prefix, "drive_c", name)
+            made.append(path)
+            lay_out_file(path, lines, options)
+        elif kind in ("prefix", "appdata"):
+            top = prefix if kind == "prefix" else local_app_data(prefix)
+            path = os.path.join(top, raw(words[1]))
+            made.append(path)
+            write(path, body(lines, crlf))
+        elif kind == "link":
+            path = os.path.join(prefix, words[1])
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            made.append(path)
+            os.symlink(words[2], path)
         elif kind == "script":
             lay_out_file(os.path.join(work, "readscript.vsq"), lines, words[1:])
         elif kind == "file":
@@ -230,7 +275,7 @@ def rewrite_in_place(target, source):
 KEY_NAMES = {"space": " "}
 
 
-def play_step(words, work, log, process, output, deadline):
+def play_step(words, work, log, process, output, deadline, made):
     """Plays one step; returns a failure text or None."""
     step, rest = words[0], words[1:]
     script = os.path.join(work, "readscript.vsq")
@@ -246,10 +291,12 @@ def play_step(words, work, log, process, output, deadline):
     elif step == "replace-log":
         replace_by_rename(log, source)
     elif step == "delete-log":
-        os.remove(log)
+        os.remove(os.path.join(os.path.dirname(log), rest[0]) if rest else log)
     elif step == "create-log":
+        target = os.path.join(os.path.dirname(log), rest[1]) if len(rest) > 1 else log
+        made.append(target)
         with open(source, "rb") as f:
-            write(log, f.read().decode("latin-1"))
+            write(target, f.read().decode("latin-1"))
     elif step == "replace-script":
         replace_by_rename(script, source)
     elif step == "edit-script":
@@ -261,7 +308,7 @@ def play_step(words, work, log, process, output, deadline):
     return None
 
 
-def run_steps(command, steps, work, log, env, timeout):
+def run_steps(command, steps, work, log, env, timeout, made):
     """Runs the helper while playing the steps; returns (stdout, status,
     stderr, failures)."""
     deadline = time.monotonic() + timeout
@@ -272,7 +319,7 @@ def run_steps(command, steps, work, log, env, timeout):
     try:
         for line in steps:
             if line.strip():
-                failure = play_step(line.split(), work, log, process, output, deadline)
+                failure = play_step(line.split(), work, log, process, output, deadline, made)
                 if failure:
                     failures.append(failure)
                     break
@@ -299,31 +346,56 @@ def run_steps(command, steps, work, log, env, timeout):
     return output.text(), status, stderr, failures
 
 
+def clear_log_names(drive):
+    """Removes every name of the log, in any letter case, an earlier case
+    may have left."""
+    if os.path.isdir(drive):
+        for name in os.listdir(drive):
+            if name.lower() == LOG_NAME:
+                clear(os.path.join(drive, name))
+
+
+def environment(sections, work, prefix):
+    # Wine maps file names and the command line to Linux through the
+    # locale's character set: UTF-8, as on every current desktop.
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8")
+    env.pop("VOSTREL_LOG", None)
+    for words, _ in sections:
+        if words[0] == "env":
+            value = " ".join(words[2:]).replace("{work}", work).replace("{prefix}", prefix)
+            env[words[1]] = value
+    return env
+
+
 def run_sections(sections, helper, prefix=None, timeout=20.0, platform="posix"):
     """Runs the helper on a parsed case; returns a list of failure texts."""
+    if any(words[0] == "only" and words[1] != platform for words, _ in sections):
+        return []
+    made = []
     with tempfile.TemporaryDirectory(prefix="vostrel-e2e-") as work:
         prefix = prefix or os.path.join(work, "prefix")
         log = os.path.join(prefix, "drive_c", LOG_NAME)
-        clear(log)
+        clear_log_names(os.path.dirname(log))
         os.makedirs(os.path.dirname(log), exist_ok=True)
-        args, keys = lay_out(sections, work, prefix)
-        # Wine maps file names and the command line to Linux through the
-        # locale's character set: UTF-8, as on every current desktop.
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8")
-        command = shlex.split(helper) + args
-        steps = [lines for words, lines in sections if words[0] == "steps"]
         try:
+            args, keys = lay_out(sections, work, prefix, made)
+            env = environment(sections, work, prefix)
+            command = shlex.split(helper) + args
+            steps = [lines for words, lines in sections if words[0] == "steps"]
             if steps:
                 stdout, status, stderr, failures = run_steps(command, steps[0], work, log, env,
-                                                             timeout)
+                                                             timeout, made)
             else:
                 stdout, status, stderr, failures = run_pressed(command, keys, work, env, timeout)
             if not failures:
                 failures = check(sections, work, stdout, status, platform)
         finally:
-            # A FIFO left at the log's path would hold up the next case.
-            if os.path.exists(log):
-                os.remove(log)
+            # A FIFO left at the log's path would hold up the next case, and
+            # the prefix may be shared with it.
+            clear_log_names(os.path.dirname(log))
+            for path in reversed(made):
+                if os.path.lexists(path):
+                    clear(path)
     if failures and stderr:
         failures.append("stderr: " + stderr.decode("latin-1"))
     return failures

@@ -44,8 +44,11 @@ def editor_files(vsix):
     return names
 
 
-def expected_files(source, flat, vsix):
+def expected_files(source, flat, vsix, playground=None):
     documents = [d for d in DOCUMENTS if os.path.exists(os.path.join(source, d))]
+    # The playground page once it has been built.
+    if playground and os.path.exists(playground):
+        documents.append(os.path.basename(playground))
     examples = files_under(source, "examples")
     editors = editor_files(vsix)
     if flat:
@@ -73,10 +76,10 @@ def install(cmake, build, root, flat):
         raise SystemExit(f"cmake --install failed:\n{run.stdout}{run.stderr}")
 
 
-def check_layout(source, root, flat, vsix):
+def check_layout(source, root, flat, vsix, playground=None):
     failures = []
     got = set(files_under(root, "."))
-    want = expected_files(source, flat, vsix)
+    want = expected_files(source, flat, vsix, playground)
     for name in sorted(want - got):
         failures.append(f"not installed: {name}")
     for name in sorted(got - want):
@@ -110,11 +113,13 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--flat", action="store_true")
     parser.add_argument("--vsix", default="")
+    parser.add_argument("--playground", default="")
     options = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="vostrel-install-") as root:
         install(options.cmake, options.build, root, options.flat)
-        failures = check_layout(options.source, root, options.flat, options.vsix)
+        failures = check_layout(options.source, root, options.flat, options.vsix,
+                                options.playground)
         if not failures and not options.flat:
             failures = check_runs(root, options.version)
     for failure in failures:

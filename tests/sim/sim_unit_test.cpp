@@ -1,6 +1,7 @@
 // The pieces of vostrel-sim: listing lines, the console, the command file
 // tracker, the step language and the command line.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -371,6 +372,42 @@ TEST(PlanHelper, RunsTheHelperWhereTheCommandFileIsOnTheSimsLog)
     EXPECT_FALSE(sim::planHelper("h", "", settings, launch, error));
     EXPECT_EQ(error, "with --helper the command file must be named writescript.cfg, as the "
                      "helper writes it, not commands.cfg");
+}
+
+// Sets an environment variable for this process; an empty value removes it.
+void setVariable(const char* name, const char* value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    if (value[0] != '\0')
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
+}
+
+// VOSTREL_LOG names the helper's log, so the sim's must be that file, and
+// the helper, which runs in the command file's folder, is given it whole
+// and no Wine prefix.
+TEST(PlanHelper, HandsTheHelperTheLogThatVostrelLogNames)
+{
+    namespace fs = std::filesystem;
+    sim::Settings settings;
+    settings.cfgPath = (fs::path("game") / "writescript.cfg").string();
+    settings.logPath = "logs/../own.log";
+    setVariable("VOSTREL_LOG", "own.log");
+    sim::HelperLaunch launch;
+    std::string error;
+    EXPECT_TRUE(sim::planHelper("vostrel-helper", "", settings, launch, error)) << error;
+    using Pair = std::pair<std::string, std::string>;
+    EXPECT_EQ(launch.environment, (std::vector<Pair>{{"VOSTREL_LOG", (fs::current_path() / "own.log").string()}}));
+
+    settings.logPath = "prefix/drive_c/helper.log";
+    EXPECT_FALSE(sim::planHelper("vostrel-helper", "", settings, launch, error));
+    EXPECT_EQ(error, "with --helper the console log must be own.log, which VOSTREL_LOG names for the helper, not "
+                     "prefix/drive_c/helper.log");
+    setVariable("VOSTREL_LOG", "");
 }
 
 // Paths come in UTF-8 on every system; on Windows the file system library

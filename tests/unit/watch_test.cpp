@@ -195,6 +195,27 @@ TEST(FileWatch, WatchesALogThatIsMadeOnlyLater)
     EXPECT_TRUE(watch.wait(NEVER));
 }
 
+// Wine opens HELPER.LOG for C:\helper.log, so the game may make its log
+// under that name; the watch that is moved there then follows that file.
+TEST(FileWatch, WakesForTheLogMadeInAnotherLetterCase)
+{
+    WatchedLog log;
+    writeFile(log.path, "old\n");
+    platform::FileWatch watch(log.path);
+    watch.markSeen();
+
+    writeFile(log.dir.file("other.log"), "another file\n");
+    EXPECT_FALSE(watch.wait(0));
+    const std::string capitals = log.dir.file("HELPER.LOG");
+    writeFile(capitals, "new\n");
+    EXPECT_TRUE(watch.wait(NEVER));
+
+    watch.watchInstead(capitals);
+    watch.markSeen();
+    appendFile(capitals, "appended to the new file\n");
+    EXPECT_TRUE(watch.wait(NEVER));
+}
+
 TEST_F(WatchWithKeys, TheEndOfStandardInputDoesNotKeepWakingIt)
 {
     watch.markSeen();

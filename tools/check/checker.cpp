@@ -165,7 +165,7 @@ public:
 
     bool next()
     {
-        long long start = reader.tell();
+        start = reader.tell();
         if (!readScriptLine(reader, buffer))
             return false;
         if (atLineStart) {
@@ -180,6 +180,7 @@ public:
     const char* line() const { return buffer; }
     int number() const { return lineNumber; }
     int piece() const { return pieceOfLine; }
+    long long offset() const { return start; }
 
 private:
     // The reader stops short of 99 characters only at a line feed or at the
@@ -199,6 +200,7 @@ private:
     int lineNumber = 0;
     int pieceOfLine = 0;
     bool atLineStart = true;
+    long long start = 0;
 };
 
 struct OpenBlock {
@@ -680,6 +682,15 @@ std::vector<Finding> checkScript(std::FILE* script)
 {
     auto checker = std::make_unique<Checker>(script);
     return checker->run();
+}
+
+std::vector<PiecePlace> piecePlaces(std::FILE* script)
+{
+    auto pieces = std::make_unique<Pieces>(script);
+    std::vector<PiecePlace> places;
+    while (pieces->next())
+        places.push_back({pieces->offset(), pieces->number(), pieces->piece()});
+    return places;
 }
 
 void checkFile(const std::string& path, std::string& report, Tally& tally)

@@ -18,6 +18,17 @@ struct Finding {
 // in line order.
 std::vector<Finding> checkScript(std::FILE* script);
 
+// Where a piece of the script begins, and the line and the piece of that
+// line it is, numbered as the findings are.
+struct PiecePlace {
+    long long offset = 0;
+    int line = 0;
+    int piece = 0;  // 1 for the first piece of a line
+};
+
+// Every piece from where the file stands to its end, in order.
+std::vector<PiecePlace> piecePlaces(std::FILE* script);
+
 struct Tally {
     int errors = 0;
     int warnings = 0;

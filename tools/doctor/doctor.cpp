@@ -72,7 +72,7 @@ int runDoctor(int argc, char** argv)
     }
     Console console(stdout);
     Report report(console);
-    const platform::LogLocation where = platform::consoleLogLocation();
+    const platform::LogLocation where = platform::lookUpConsoleLog();
     explainLocation(report, where);
     if (std::FILE* log = openLog(report, where)) {
         checkListings(report, log);

@@ -40,6 +40,11 @@ void explainLocation(Report& report, const platform::LogLocation& where);
 // nothing is there, names the other Wine prefixes that hold one. Returns
 // nullptr when the helper could not open it either.
 std::FILE* openLog(Report& report, const platform::LogLocation& where);
+// Names the other Wine prefixes that hold a console log.
+void reportOtherPrefixes(Report& report, const platform::LogLocation& where);
+// Windows: a copy of the log in the VirtualStore, and whether a program
+// without administrator rights can make C:\helper.log.
+void reportWindowsPlaces(Report& report);
 // What the refresh reads for #0 to #6, and the lines that look like listing
 // lines but are none.
 void checkListings(Report& report, std::FILE* log);

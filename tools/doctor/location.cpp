@@ -1,8 +1,5 @@
-// Where the helper looks for the console log, what is there, and where else
-// a game under Wine may be writing it.
+// Where the helper looks for the console log and why, and what is there.
 #include <algorithm>
-#include <cstdlib>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -13,113 +10,121 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using Rule = platform::LogLocation::Rule;
+using Name = platform::LogLocation::Name;
+
 const std::string OPEN_ERROR = "the helper prints " + quotedMessage(LOGOPENERROR) + " and ends";
 
-// The directories in one place, in name order so that the findings come in
-// the same order every time.
-std::vector<fs::path> directoriesIn(const fs::path& where)
+bool underWine(const platform::LogLocation& where)
 {
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (fs::directory_iterator entry(where, error), end; !error && entry != end; entry.increment(error)) {
-        std::error_code kind;
-        if (entry->is_directory(kind))
-            found.push_back(entry->path());
+    return where.rule == Rule::WinePrefix || where.rule == Rule::HomeWine;
+}
+
+std::string fileName(const std::string& path)
+{
+    return shown(fs::path(path).filename());
+}
+
+// Why the file is the one of its C: drive that Wine opens for
+// C:\helper.log.
+std::string whyThisName(const platform::LogLocation& where)
+{
+    std::string named = "; named " + fileName(where.path) + ": Wine finds it in any letter case";
+    switch (where.name) {
+    case Name::OtherCase:
+        return named;
+    case Name::WrittenLast:
+        return named + ", and of the several names like it there this one was written last";
+    case Name::Exact:
+        break;
     }
-    std::sort(found.begin(), found.end());
-    return found;
+    return "";
 }
 
-// The places players and launchers keep Wine prefixes: ~/.wine and its
-// siblings, Steam's prefix for each game, and one folder per game in ~/Games.
-std::vector<fs::path> winePrefixes(const fs::path& home)
+std::string whyThisPlace(const platform::LogLocation& where)
 {
-    std::vector<fs::path> prefixes;
-    for (const fs::path& entry : directoriesIn(home)) {
-        if (shown(entry.filename()).starts_with(".wine"))
-            prefixes.push_back(entry);
+    std::string drive = where.driveLinked ? ", the folder its dosdevices/c: links to" : "";
+    switch (where.rule) {
+    case Rule::Variable:
+        return "VOSTREL_LOG names it";
+    case Rule::Fixed:
+        return "the default on Windows, with VOSTREL_LOG not set";
+    case Rule::VirtualStore:
+        return "Windows' VirtualStore, where it puts the C:\\helper.log of an old game without the rights to "
+               "write in C:\\, since C:\\helper.log itself is not there";
+    case Rule::WinePrefix:
+        return "the C: drive of the Wine prefix that WINEPREFIX names" + drive + whyThisName(where);
+    case Rule::HomeWine:
+        return "the C: drive of ~/.wine, since WINEPREFIX is not set" + drive + whyThisName(where);
     }
-    for (const char* steam : {".steam/steam/steamapps/compatdata", ".local/share/Steam/steamapps/compatdata"}) {
-        for (const fs::path& game : directoriesIn(home / steam))
-            prefixes.push_back(game / "pfx");
-    }
-    for (const fs::path& game : directoriesIn(home / "Games"))
-        prefixes.push_back(game);
-    return prefixes;
+    return "";
 }
 
-bool sameFile(const fs::path& one, const fs::path& other)
+// The other names of the drive that Wine passes over while helper.log
+// itself is there.
+void reportPassedOver(Report& report, const platform::LogLocation& where)
 {
-    std::error_code error;
-    return fs::equivalent(one, other, error);
-}
-
-// Quoted for a POSIX shell when it holds anything a shell would act on.
-std::string shellWord(const std::string& word)
-{
-    constexpr std::string_view plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./-+,:@%=~";
-    if (!word.empty() && word.find_first_not_of(plain) == std::string::npos)
-        return word;
-    std::string quoted = "'";
-    for (char ch : word)
-        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return quoted + "'";
-}
-
-void reportOtherPrefixes(Report& report, const platform::LogLocation& where)
-{
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        report.note("HOME is not set, so no other Wine prefix was looked for");
+    if (where.name != Name::Exact)
         return;
+    std::vector<std::string> others;
+    std::error_code error;
+    for (fs::directory_iterator entry(where.drive, error), end; !error && entry != end; entry.increment(error)) {
+        std::string name = shown(entry->path().filename());
+        if (name != platform::LOGNAME && platform::isLogNameInAnyCase(name))
+            others.push_back(name);
     }
-    std::vector<fs::path> logs;
-    for (const fs::path& prefix : winePrefixes(home)) {
-        fs::path log = platform::consoleLogIn(prefix.string());
-        std::error_code error;
-        if (!fs::is_regular_file(log, error) || sameFile(log, where.path))
-            continue;
-        if (std::any_of(logs.begin(), logs.end(), [&](const fs::path& seen) { return sameFile(seen, log); }))
-            continue;
-        logs.push_back(log);
-        report.note("another Wine prefix holds a console log, last changed " + sinceLastChange(log) +
-                    " ago: " + shown(log) + "; to use it: WINEPREFIX=" + shellWord(shown(prefix)) +
-                    " vostrel-helper");
+    std::sort(others.begin(), others.end());
+    for (const std::string& name : others)
+        report.note("the C: drive also holds " + name + ", which Wine, and the helper, pass over while "
+                    "helper.log itself is there");
+}
+
+// Has a prefix any of what wineboot makes?
+bool looksLikePrefix(const fs::path& folder)
+{
+    std::error_code error;
+    for (const char* part : {"drive_c", "dosdevices", "system.reg"}) {
+        if (fs::exists(folder / part, error))
+            return true;
     }
-    if (logs.empty())
-        report.note("no other Wine prefix holds a drive_c/helper.log (looked in ~/.wine*, "
-                    "~/.steam/steam/steamapps/compatdata/*/pfx, ~/.local/share/Steam/steamapps/compatdata/*/pfx "
-                    "and ~/Games/*)");
+    return false;
+}
+
+void checkPrefix(Report& report, const platform::LogLocation& where)
+{
+    if (where.rule != Rule::WinePrefix)
+        return;
+    std::error_code error;
+    if (!fs::is_directory(where.prefix, error))
+        report.problem("WINEPREFIX names no folder: " + where.prefix +
+                       " is not there; it must name the game's Wine prefix");
+    else if (!looksLikePrefix(where.prefix))
+        report.problem("WINEPREFIX names " + where.prefix +
+                       ", a folder that is no Wine prefix: it has no drive_c, dosdevices or system.reg");
 }
 
 }  // namespace
 
 void explainLocation(Report& report, const platform::LogLocation& where)
 {
-    std::string looks = "the helper looks for the console log at " + where.path + ": ";
-    switch (where.rule) {
-    case platform::LogLocation::Rule::Fixed:
-        report.note(looks + "the path is fixed on Windows");
-        break;
-    case platform::LogLocation::Rule::WinePrefix:
-        report.note(looks + "the C: drive of the Wine prefix that WINEPREFIX names");
-        break;
-    case platform::LogLocation::Rule::HomeWine:
-        report.note(looks + "the C: drive of ~/.wine, since WINEPREFIX is not set");
-        break;
-    }
+    report.note("the helper looks for the console log at " + where.path + ": " + whyThisPlace(where));
+    checkPrefix(report, where);
+    if (underWine(where))
+        reportPassedOver(report, where);
 }
+
+namespace {
 
 // A FIFO or a device at the path is never opened: reading one could wait
 // for ever.
-std::FILE* openLog(Report& report, const platform::LogLocation& where)
+std::FILE* openFound(Report& report, const platform::LogLocation& where)
 {
     std::error_code error;
     fs::file_status status = fs::status(where.path, error);
     if (!fs::exists(status)) {
         report.problem("there is no console log at " + where.path + ": " + OPEN_ERROR +
                        "; the game must write its console output there");
-        if (where.rule != platform::LogLocation::Rule::Fixed)
+        if (underWine(where))
             reportOtherPrefixes(report, where);
         return nullptr;
     }
@@ -139,5 +144,15 @@ std::FILE* openLog(Report& report, const platform::LogLocation& where)
     std::string age = sinceLastChange(where.path);
     report.ok("the console log is a regular file of " + counted(platform::fileSize(log), "byte") +
               (age.empty() ? "" : ", last changed " + age + " ago"));
+    return log;
+}
+
+}  // namespace
+
+std::FILE* openLog(Report& report, const platform::LogLocation& where)
+{
+    std::FILE* log = openFound(report, where);
+    if (where.rule == Rule::Fixed || where.rule == Rule::VirtualStore)
+        reportWindowsPlaces(report);
     return log;
 }

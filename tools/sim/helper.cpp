@@ -17,27 +17,52 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef _WIN32
-bool helperReadsLog(const std::string& logPath, HelperLaunch&, std::string& error)
+// The same file, as the system compares names.
+bool sameLog(const std::string& one, const std::string& other)
 {
-    auto spelled = [](std::string path) {
-        for (char& c : path)
+    auto spelled = [](const std::string& path) {
+        std::string text = utf8(fs::absolute(systemPath(path)).lexically_normal());
+#ifdef _WIN32
+        for (char& c : text)
             c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return path;
+#endif
+        return text;
     };
-    if (spelled(logPath) == spelled(platform::consoleLogPath()))
+    return spelled(one) == spelled(other);
+}
+
+// VOSTREL_LOG, which the helper inherits, names its log: the sim's must be
+// that file. The helper runs elsewhere, so it is given the whole path.
+bool helperReadsOwnLog(const std::string& own, const std::string& logPath, HelperLaunch& launch,
+                       std::string& error)
+{
+    if (!sameLog(own, logPath)) {
+        error = "with --helper the console log must be " + own + ", which VOSTREL_LOG names for the helper, not " +
+                logPath;
+        return false;
+    }
+    launch.environment.emplace_back("VOSTREL_LOG", utf8(fs::absolute(systemPath(own)).lexically_normal()));
+    return true;
+}
+
+#ifdef _WIN32
+// The sim makes its log before it starts the helper, and a C:\helper.log
+// that is there is the one the helper reads.
+bool helperReadsDefaultLog(const std::string& logPath, HelperLaunch&, std::string& error)
+{
+    if (sameLog(logPath, "C:\\helper.log") || sameLog(logPath, platform::lookUpDefaultLog().path))
         return true;
     error = "with --helper the console log must be C:\\helper.log, the one the helper reads, not " +
             logPath;
     return false;
 }
 #else
-// The helper finds its log in the Wine prefix it is given.
-bool helperReadsLog(const std::string& logPath, HelperLaunch& launch, std::string& error)
+// The helper finds its log in the Wine prefix it is given, as Wine does.
+bool helperReadsDefaultLog(const std::string& logPath, HelperLaunch& launch, std::string& error)
 {
     const fs::path log = fs::absolute(logPath);
     const fs::path prefix = log.parent_path().parent_path();
-    if (log != fs::path(platform::consoleLogIn(prefix.string()))) {
+    if (log != fs::path(platform::lookUpLogInPrefix(prefix.string()).path)) {
         error = "with --helper the console log must be PREFIX/drive_c/helper.log, where the "
                 "helper looks for it, not " + logPath;
         return false;
@@ -46,6 +71,14 @@ bool helperReadsLog(const std::string& logPath, HelperLaunch& launch, std::strin
     return true;
 }
 #endif
+
+bool helperReadsLog(const std::string& logPath, HelperLaunch& launch, std::string& error)
+{
+    const std::string own = platform::environmentText("VOSTREL_LOG");
+    if (!own.empty())
+        return helperReadsOwnLog(own, logPath, launch, error);
+    return helperReadsDefaultLog(logPath, launch, error);
+}
 
 // A path given from here, as the helper that runs elsewhere must be given it.
 std::string absoluteText(const std::string& path)

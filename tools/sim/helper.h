@@ -24,7 +24,8 @@ struct HelperLaunch {
 // How to start the helper at `helperPath` (with `scriptPath`, when not
 // empty, as its one argument) so that it uses the sim's files. The helper
 // has no say in their paths: it writes writescript.cfg where it runs, and
-// reads the console log of its system (on Windows C:\helper.log, elsewhere
+// reads the console log that VOSTREL_LOG names (given to it whole), else
+// that of its system (on Windows C:\helper.log, elsewhere
 // $WINEPREFIX/drive_c/helper.log). False with `error` when the sim's files
 // are not ones the helper can be made to use.
 bool planHelper(const std::string& helperPath, const std::string& scriptPath,

@@ -1,0 +1,60 @@
+#include "platform/logplace.h"
+
+namespace platform {
+
+LogLocation lookUpConsoleLog()
+{
+    std::string own = environmentText("VOSTREL_LOG");
+    if (own.empty())
+        return lookUpDefaultLog();
+    LogLocation where;
+    where.rule = LogLocation::Rule::Variable;
+    where.path = own;
+    where.watched = {own};
+    return where;
+}
+
+namespace {
+
+char lower(char ch)
+{
+    return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+}  // namespace
+
+bool isLogNameInAnyCase(std::string_view name)
+{
+    if (name.size() != LOGNAME.size())
+        return false;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        if (lower(name[k]) != LOGNAME[k])
+            return false;
+    }
+    return true;
+}
+
+int chooseLogEntry(const std::vector<DriveEntry>& entries, LogLocation::Name& why)
+{
+    int chosen = -1;
+    int candidates = 0;
+    for (int k = 0; k < static_cast<int>(entries.size()); ++k) {
+        const DriveEntry& entry = entries[k];
+        if (entry.name == LOGNAME) {
+            why = LogLocation::Name::Exact;
+            return k;
+        }
+        if (!isLogNameInAnyCase(entry.name))
+            continue;
+        ++candidates;
+        if (chosen < 0 || entry.written > entries[chosen].written ||
+            (entry.written == entries[chosen].written && entry.name < entries[chosen].name))
+            chosen = k;
+    }
+    why = candidates > 1 ? LogLocation::Name::WrittenLast : LogLocation::Name::OtherCase;
+    if (chosen < 0)
+        why = LogLocation::Name::Exact;
+    return chosen;
+}
+
+}  // namespace platform

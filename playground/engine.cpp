@@ -1,0 +1,241 @@
+// The helper's engine as the playground drives it: start-up, then one poll
+// cycle at a time with the key the page hands in, the files in the memory
+// file system. Nothing here waits: where the helper would wait for the
+// game, the page is told so and decides what to do.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/loop.h"
+#include "engine/trace.h"
+#include "link/consolelog.h"
+#include "platform/platform.h"
+#include "tools/check/checker.h"
+
+namespace {
+
+class PageKeys : public KeySource {
+public:
+    bool keyWaiting() override { return key >= 0; }
+    int readKey() override
+    {
+        int taken = key;
+        key = -1;
+        return taken;
+    }
+    int key = -1;
+};
+
+// The trace as the page reads it: six numbers an event, places as script
+// line and piece (line 0: none).
+enum Event : int32_t { PASS = 1, STATEMENT = 2, WENT = 3, STOPPED = 4 };
+
+class Trace : public PassObserver {
+public:
+    Trace(const std::string& scriptPath, long long limit) : scriptPath(scriptPath), limit(limit) {}
+
+    void passBegins() override
+    {
+        statements = 0;
+        places.clear();
+        if (std::FILE* script = platform::openRegular(scriptPath)) {
+            places = piecePlaces(script);
+            std::fclose(script);
+        }
+        add(PASS, 0, 0, 0);
+    }
+
+    void statement(long long at) override
+    {
+        ++statements;
+        add(STATEMENT, at, 0, -1);
+    }
+
+    void went(Way way, long long readsOnAt) override { add(WENT, lastStatement, static_cast<int32_t>(way), readsOnAt); }
+
+    bool endPass() override
+    {
+        if (statements < limit)
+            return false;
+        add(STOPPED, lastStatement, 0, -1);
+        return true;
+    }
+
+    std::vector<int32_t> events;
+
+private:
+    void add(Event kind, long long at, int32_t way, long long to)
+    {
+        if (kind == STATEMENT)
+            lastStatement = at;
+        PiecePlace from = placeOf(at);
+        PiecePlace onto = to < 0 ? PiecePlace{} : placeOf(to);
+        events.insert(events.end(), {kind, from.line, from.piece, way, onto.line, onto.piece});
+    }
+
+    // The piece that begins at the offset. Past the last one is the end of
+    // the script: the line after its last.
+    PiecePlace placeOf(long long at) const
+    {
+        std::size_t low = 0, high = places.size();
+        while (low < high) {
+            std::size_t middle = (low + high) / 2;
+            if (places[middle].offset < at)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low < places.size() && places[low].offset == at)
+            return places[low];
+        if (low == places.size())
+            return {at, places.empty() ? 1 : places.back().line + 1, 1};
+        return {};
+    }
+
+    std::string scriptPath;
+    long long limit;
+    long long statements = 0;
+    long long lastStatement = 0;
+    std::vector<PiecePlace> places;
+};
+
+struct Session {
+    std::string output;
+    Console console{&output};
+    StartedHelper started;
+    std::unique_ptr<Trace> trace;
+    PageKeys keys;
+    int exitStatus = 0;
+    int waitingFor = -1;
+    bool ended = false;  // after q: every file is closed
+    std::string text;  // what the last call that returns text returned
+};
+
+Session* session = nullptr;
+
+// Which of #0 to #6 has no whole listing line in the log: the refresh
+// would wait for the game to write it. -1 when every one has.
+int missingListing(Helper& helper)
+{
+    // The reader's buffer is too large for the stack.
+    auto probe = std::make_unique<ConsoleLog>(helper.log.file(), nullptr);
+    for (int n = 0; n <= VARIABLES; ++n) {
+        consolevariable copy = *helper.variables.variable(n);
+        if (!probe->scan(copy, false))
+            return n;
+    }
+    return -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+// A fresh helper on the script at path, the log where the helper looks for
+// it. Returns whether start-up got as far as the poll loop.
+EMSCRIPTEN_KEEPALIVE int vostrel_start(const char* path, int statementLimit)
+{
+    delete session;
+    session = new Session;
+    session->started = startHelper(session->console, path);
+    Helper* helper = session->started.helper.get();
+    if (helper == nullptr)
+        return 0;
+    session->trace = std::make_unique<Trace>(path, statementLimit);
+    helper->observer = session->trace.get();
+    return 1;
+}
+
+// One poll cycle, with the key (-1: none). 0: the run goes on; 1: it has
+// ended after q; 2: the refresh would wait for the game to list the
+// variable vostrel_waiting_for() tells, so the cycle did not run.
+EMSCRIPTEN_KEEPALIVE int vostrel_cycle(int key)
+{
+    Helper* helper = session != nullptr ? session->started.helper.get() : nullptr;
+    if (helper == nullptr || session->ended)
+        return 1;
+    if (!helper->quitRequested) {
+        session->waitingFor = missingListing(*helper);
+        if (session->waitingFor >= 0)
+            return 2;
+    }
+    session->keys.key = key;
+    if (pollCycle(*helper, session->keys, session->exitStatus))
+        return 0;
+    session->ended = true;
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int vostrel_waiting_for() { return session->waitingFor; }
+EMSCRIPTEN_KEEPALIVE int vostrel_exit_status() { return session->exitStatus; }
+
+EMSCRIPTEN_KEEPALIVE const char* vostrel_console_data() { return session->output.data(); }
+EMSCRIPTEN_KEEPALIVE int vostrel_console_size() { return static_cast<int>(session->output.size()); }
+
+EMSCRIPTEN_KEEPALIVE const int32_t* vostrel_trace_data() { return session->trace ? session->trace->events.data() : nullptr; }
+EMSCRIPTEN_KEEPALIVE int vostrel_trace_size() { return session->trace ? static_cast<int>(session->trace->events.size()) : 0; }
+
+EMSCRIPTEN_KEEPALIVE void vostrel_trace_clear()
+{
+    if (session->trace)
+        session->trace->events.clear();
+}
+
+EMSCRIPTEN_KEEPALIVE int vostrel_value(int n)
+{
+    Helper* helper = session->started.helper.get();
+    return helper != nullptr ? helper->variables.value(n) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vostrel_name(int n)
+{
+    Helper* helper = session->started.helper.get();
+    return helper != nullptr ? helper->variables.name(n) : "";
+}
+
+// The slot files open registered, as "slot path\n" lines; what is buffered
+// for them is written out first, so the file system holds every line.
+EMSCRIPTEN_KEEPALIVE const char* vostrel_slots()
+{
+    session->text.clear();
+    if (Helper* helper = session->started.helper.get()) {
+        if (!session->ended)
+            std::fflush(nullptr);
+        for (int k = 0; k < helper->files; ++k) {
+            const customfile& slot = helper->customfiles[k];
+            session->text += std::to_string(slot.numhandle) + " " + slot.filename.c_str() + "\n";
+        }
+    }
+    return session->text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vostrel_log_path()
+{
+    static std::string path = platform::consoleLogPath();
+    return path.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vostrel_command_file() { return COMMANDFILE; }
+
+// The checker's findings for the script at path, one "line\tseverity\tmessage"
+// line each.
+EMSCRIPTEN_KEEPALIVE const char* vostrel_check(const char* path)
+{
+    static std::string text;
+    text.clear();
+    std::FILE* script = platform::openRegular(path);
+    if (script == nullptr)
+        return "0\terror\tcannot open the script\n";
+    static const char* const severities[] = {"error", "warning", "note"};
+    for (const Finding& finding : checkScript(script))
+        text += std::to_string(finding.line) + "\t" + severities[static_cast<int>(finding.severity)] + "\t" +
+                finding.message + "\n";
+    std::fclose(script);
+    return text.c_str();
+}
+
+}  // extern "C"

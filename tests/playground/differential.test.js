@@ -1,0 +1,73 @@
+// The page and the native helper on the same random scripts, logs and keys:
+// byte for byte the same report lines, command file and slot files.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const { launch, openPlayground, runNative, available, helper } = require('./helpers');
+const { cases } = require('./generate');
+
+const COUNT = Number(process.env.VOSTREL_DIFFERENTIAL_CASES || 200);
+const SEED = Number(process.env.VOSTREL_DIFFERENTIAL_SEED || 24);
+const missing = available();
+if (!fs.existsSync(helper)) missing.push(helper);
+
+const hex = (bytes) => (bytes === null || bytes === undefined ? null : Buffer.from(bytes).toString('latin1'));
+
+test(`${COUNT} random scripts and logs: the page answers as the native helper (seed ${SEED})`,
+  { skip: missing.length > 0 && 'needs ' + missing.join(', '), timeout: 240000 }, async () => {
+    const all = cases(COUNT, SEED);
+    const browser = await launch();
+    try {
+      const { tab } = await openPlayground(browser.context);
+      const fromPage = await tab.evaluate(async (inputs) => {
+        const base64 = (bytes) => {
+          let binary = '';
+          for (const byte of bytes) binary += String.fromCharCode(byte);
+          return btoa(binary);
+        };
+        const answers = [];
+        for (const input of inputs) {
+          const run = await window.vostrel.run(input);
+          const files = {};
+          for (const [name, bytes] of Object.entries(run.files)) files[name] = base64(bytes);
+          answers.push({
+            console: base64(run.console),
+            commandFile: run.commandFile === null ? null : base64(run.commandFile),
+            files,
+            exitStatus: run.exitStatus,
+            ended: run.ended,
+          });
+        }
+        return answers;
+      }, all);
+      let differences = 0;
+      all.forEach((input, k) => {
+        const native = runNative(input);
+        const page = fromPage[k];
+        const decode = (text) => (text === null ? null : Buffer.from(text, 'base64').toString('latin1'));
+        const nativeFiles = Object.assign({}, native.files);
+        const nativeCommands = nativeFiles['writescript.cfg'] === undefined ? null : hex(nativeFiles['writescript.cfg']);
+        delete nativeFiles['writescript.cfg'];
+        delete nativeFiles['readscript.vsq'];
+        const pageFiles = {};
+        for (const [name, bytes] of Object.entries(page.files)) pageFiles[name] = decode(bytes);
+        const nativeSlots = {};
+        for (const [name, bytes] of Object.entries(nativeFiles)) nativeSlots[name] = hex(bytes);
+        try {
+          assert.strictEqual(native.signal, null, 'the native helper was stopped: ' + native.signal);
+          assert.strictEqual(decode(page.console), hex(native.console), 'report lines');
+          assert.strictEqual(decode(page.commandFile), nativeCommands, 'command file');
+          assert.deepStrictEqual(pageFiles, nativeSlots, 'slot files');
+          assert.strictEqual(page.exitStatus, native.exitStatus, 'exit status');
+        } catch (error) {
+          differences += 1;
+          if (differences <= 3)
+            console.log(`case ${k}: ${error.message}\n--- script\n${input.script}\n--- log\n${input.log}\n--- keys ${JSON.stringify(input.keys)}`);
+        }
+      });
+      assert.strictEqual(differences, 0, `${differences} of ${COUNT} cases differ`);
+    } finally {
+      await browser.close();
+    }
+  });

@@ -1,0 +1,120 @@
+// Random scripts and console logs of the kinds the guide describes, with
+// mistakes mixed in, for the differential between the page and the native
+// helper. Seeded, so a failing case can be made again. No script loops for
+// ever (every goto jumps forward) and every log lists #0 to #6, since the
+// native helper would wait for ever on either.
+'use strict';
+const { FIXED, listing } = require('./helpers');
+
+function random(seed) {
+  let state = seed >>> 0;
+  const next = () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  const int = (low, high) => low + Math.floor(next() * (high - low + 1));
+  const pick = (list) => list[int(0, list.length - 1)];
+  const chance = (p) => next() < p;
+  return { int, pick, chance };
+}
+
+const EXTRAS = ['sensitivity', 'volume', 'fov', 'crosshair', 'm_pitch'];
+const FILES = ['out.txt', 'log.txt', 'b.txt', 'missing/dir.txt'];
+
+function scriptFor(r) {
+  const lines = [];
+  const labels = [];
+  let nextLabel = 0;
+  let depth = 0;
+  const variable = () => (r.chance(0.15) ? '@' : '#') + r.pick([r.int(0, 12), r.int(0, 101), 7, 8]);
+  const term = () => (r.chance(0.6) ? variable() : String(r.pick([0, 1, 2, 3, 10, -4, 2147483647, 99999999999])));
+  const expression = () => {
+    let text = term();
+    for (let k = r.int(0, 3); k > 0; k -= 1) text += r.pick(['+', '-', '*', '/', '%']) + term();
+    if (r.chance(0.08)) text += ' + ' + term();
+    return text;
+  };
+  const text = () => {
+    const words = [];
+    for (let k = r.int(0, 5); k > 0; k -= 1)
+      words.push(r.pick(['x', 'is', 'now', variable(), '[' + variable() + ']', '[#1 and #2]', 'café', '%s', '%d', '[', ']']));
+    return words.join(' ');
+  };
+  const kinds = [
+    () => `set ${variable()} ${expression()}`,
+    () => `cache ${variable()} ${expression()}`,
+    () => `read #${r.pick([7, 8, 9, 50, 100, 5, 101])} ${r.pick([...EXTRAS, 'nothere', 'joyadvaxisx'])}`,
+    () => `write ${text()}`,
+    () => `write ${r.int(0, 2)} ${text()}`,
+    () => `send ${text()}`,
+    () => `${r.int(1, 4)} ${text()}`,
+    () => `open #${r.pick([1, 2, 3, 0, 10])} ${r.pick(['w:', 'a:', 'x:', 'w'])}${r.pick(FILES)}`,
+    () => `open #${r.int(1, 3)} ${r.pick(['w:', 'a:'])}${r.pick(FILES)}`,
+    () => {
+      depth += 1;
+      return `if ${variable()} ${r.pick(['=', '>', '<', '!'])} ${term()}`;
+    },
+    () => (depth > 0 ? 'else' : r.pick(['else', '; no else'])),
+    () => {
+      if (depth > 0) depth -= 1;
+      return 'endif';
+    },
+    () => {
+      const name = 'L' + nextLabel++;
+      labels.push(name);
+      return `goto ${name}`;
+    },
+    () => (labels.length > 0 ? ':' + labels.shift() : '; nothing to land on'),
+    () => '; ' + text(),
+    () => '',
+    // No bare goto: it jumps to the last name a line left, which may lie behind it.
+    () => r.pick(['Set #1 2', 'sett #1 2', 'WRITE x', 'Goto L0', 'if', 'set', 'read', 'open', '#1 = 2', 'x' + 'y'.repeat(120)]),
+  ];
+  const count = r.int(1, 30);
+  for (let k = 0; k < count; k += 1) {
+    let line = r.pick(kinds)();
+    if (r.chance(0.1)) line = r.pick([' ', '\t', '   ']) + line;
+    lines.push(line);
+  }
+  // Every goto gets its label after it.
+  for (const name of labels) lines.push(':' + name);
+  if (r.chance(0.7)) while (depth-- > 0) lines.push('endif');
+  const end = r.chance(0.2) ? '\r\n' : '\n';
+  return lines.join(end) + (r.chance(0.85) ? end : '');
+}
+
+function logFor(r) {
+  const lines = [];
+  const value = () => r.pick([0, 1, 2, 3, -1, 7, 120, 2147483647, r.int(-50, 50)]);
+  FIXED.forEach((name, n) => lines.push(listing(name, n === 0 ? r.pick([0, 1, 2]) : value())));
+  for (const name of EXTRAS) if (r.chance(0.5)) lines.push(listing(name, value()));
+  const mistakes = [
+    () => 'joyadvaxisx : 5\n',
+    () => listing('joyadvaxisy', value()).replace(':', ';'),
+    () => 'unknown command "bind"\n',
+    () => listing(r.pick(FIXED), value()).replace('\n', '\r\n'),
+    () => '] joyadvaxisz\n',
+    () => 'x'.repeat(150) + '\n',
+    () => listing(r.pick(EXTRAS), value()),
+  ];
+  for (let k = r.int(0, 4); k > 0; k -= 1) lines.splice(r.int(0, lines.length), 0, r.pick(mistakes)());
+  let log = lines.join('');
+  if (r.chance(0.2)) log += 'half a line';
+  return log;
+}
+
+function keysFor(r) {
+  let keys = '';
+  for (let k = r.int(0, 4); k > 0; k -= 1) keys += r.pick([' ', ' ', 'x', 'Q']);
+  return keys + 'q';
+}
+
+function cases(count, seed) {
+  const r = random(seed);
+  return Array.from({ length: count }, () => ({ script: scriptFor(r), log: logFor(r), keys: keysFor(r) }));
+}
+
+module.exports = { cases };

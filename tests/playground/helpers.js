@@ -1,0 +1,108 @@
+// Opens the playground in the system's headless Chromium (never a
+// downloaded one) and runs the native helper, for the playground's tests.
+'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const { pathToFileURL } = require('node:url');
+const { chromium } = require('playwright-core');
+
+const repository = path.join(__dirname, '..', '..');
+const page = process.env.VOSTREL_PLAYGROUND || path.join(repository, 'build', 'playground', 'playground.html');
+const helper = process.env.VOSTREL_HELPER || path.join(repository, 'build', 'vostrel-helper');
+const browserPath = process.env.VOSTREL_CHROMIUM || '/usr/bin/chromium';
+const pageUrl = pathToFileURL(page).href;
+
+// Playwright adds --no-sandbox itself (as it must when run as root).
+const FLAGS = [
+  '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync',
+];
+
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vostrel-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: browserPath,
+    headless: true,
+    args: FLAGS,
+    viewport: { width: 1400, height: 1000 },
+    // The page's own policy forbids eval, which waitForFunction needs.
+    bypassCSP: true,
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// A tab on the playground, ready when the page says so; any request that
+// would leave the page fails the test that made it.
+async function openPlayground(context, fragment = '') {
+  const tab = await context.newPage();
+  const requests = [];
+  const errors = [];
+  tab.on('request', (request) => {
+    if (!request.url().startsWith('file:') && !request.url().startsWith('data:')) requests.push(request.url());
+  });
+  tab.on('pageerror', (error) => errors.push(String(error)));
+  await tab.goto(pageUrl + fragment);
+  await tab.waitForFunction(() => document.body.dataset.ready === 'yes', null, { timeout: 20000 });
+  return { tab, requests, errors };
+}
+
+// The native helper on the same script, log and keys, in a directory of
+// its own; keys from a file, as the page hands them in.
+function runNative({ script, log, keys }, timeout = 10000) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vostrel-native-'));
+  const work = path.join(dir, 'work');
+  fs.mkdirSync(work);
+  fs.mkdirSync(path.join(dir, 'drive_c'));
+  fs.writeFileSync(path.join(dir, 'drive_c', 'helper.log'), log);
+  fs.writeFileSync(path.join(work, 'readscript.vsq'), script);
+  fs.writeFileSync(path.join(dir, 'keys'), keys);
+  const input = fs.openSync(path.join(dir, 'keys'), 'r');
+  try {
+    const started = process.hrtime.bigint();
+    const run = spawnSync(helper, [], {
+      cwd: work,
+      env: { PATH: process.env.PATH, HOME: dir, WINEPREFIX: dir },
+      stdio: [input, 'pipe', 'pipe'],
+      timeout,
+      maxBuffer: 64 * 1024 * 1024,
+    });
+    const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+    const files = {};
+    for (const name of fs.readdirSync(work)) {
+      const full = path.join(work, name);
+      if (fs.statSync(full).isFile()) files[name] = fs.readFileSync(full);
+    }
+    return { console: run.stdout, exitStatus: run.status, signal: run.signal, files, seconds };
+  } finally {
+    fs.closeSync(input);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function available() {
+  const missing = [];
+  if (!fs.existsSync(page)) missing.push(page + ' (tools/playground.sh builds it)');
+  if (!fs.existsSync(browserPath)) missing.push(browserPath);
+  return missing;
+}
+
+const FIXED = ['joyadvanced', 'joyadvaxisx', 'joyadvaxisy', 'joyadvaxisz', 'joyadvaxisr', 'joyadvaxisu', 'joyadvaxisv'];
+
+function listing(name, value) {
+  return name.padEnd(15) + ' :        ' + value + '\n';
+}
+
+function logOf(values, extra = {}) {
+  return FIXED.map((name, n) => listing(name, values[n] || 0)).join('') +
+    Object.entries(extra).map(([name, value]) => listing(name, value)).join('');
+}
+
+module.exports = { repository, page, pageUrl, helper, launch, openPlayground, runNative, available, listing, logOf, FIXED };

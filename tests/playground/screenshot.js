@@ -1,0 +1,36 @@
+// Makes the README's picture of the playground in headless Chromium:
+//   node tests/playground/screenshot.js docs/playground.png
+// (tools/playground.sh and npm ci in tests/playground first).
+'use strict';
+const { launch, openPlayground } = require('./helpers');
+
+const SCRIPT = `; mirror the x axis into y, count the flips, log each one
+open #1 a:flips.txt
+set #3 #3+1
+if #1 > 0
+  set #2 #1
+else
+  set #2 0
+endif
+goto report
+Set #4 1
+:report
+1 flip #3: x is #1, y is #2
+send done
+`;
+
+(async () => {
+  const browser = await launch();
+  try {
+    const { tab } = await openPlayground(browser.context);
+    await tab.setViewportSize({ width: 1280, height: 720 });
+    await tab.locator('#script').fill(SCRIPT);
+    await tab.locator('#var1').fill('-5');
+    await tab.locator('#flip').click();
+    await tab.waitForFunction(() => document.querySelector('#out').textContent.includes('done'));
+    await tab.waitForFunction(() => document.querySelectorAll('#view .finding').length > 0);
+    await tab.screenshot({ path: process.argv[2] || 'playground.png' });
+  } finally {
+    await browser.close();
+  }
+})();
