@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Soak: an evening against the helper in SECONDS (default 600). vostrel-soak
 # plays the game: flips one after the other as fast as the helper answers,
-# makes the log anew every 30 s, saves the script by rename every 45 s, and
+# makes the log anew every 30 s, saves the script by rename every 45 s
+# (10 s and 15 s in a run shorter than three minutes), and
 # samples the helper's memory and open files each minute. It prints a table
 # and, last, one line:
 #   soak: flips N, answered N, lost L, doubled D, reopens R, saves S, rss A->B KB, files C->D
@@ -29,7 +30,12 @@ fi
 seconds=${1:-600}
 jobs=$(nproc 2>/dev/null || echo 2)
 jobs=$(( jobs > 6 ? 6 : jobs ))
-bounds=(--rss-bound 256 --files-bound 0)
+options=(--rss-bound 256 --files-bound 0 --seconds "$seconds")
+# A run shorter than three minutes makes the log anew every 10 s and saves
+# the script every 15 s, so that a minute still sees every kind of renewal.
+if (( seconds < 180 )); then
+  options+=(--renew-every 10 --save-every 15)
+fi
 # However loaded the machine, the run ends within this.
 limit=$(( seconds + 300 ))
 
@@ -38,9 +44,7 @@ cmake --build build -j"$jobs" --target vostrel-helper vostrel-soak >/dev/null
 soak=build/bench/soak/vostrel-soak
 
 if [ "$windows" = 0 ]; then
-  # The game makes its log anew under another letter case only where the
-  # helper finds the log under any letter case: the Windows build.
-  exec timeout -k 10 "$limit" "$soak" "${bounds[@]}" --seconds "$seconds" build/vostrel-helper
+  exec timeout -k 10 "$limit" "$soak" "${options[@]}" --case build/vostrel-helper
 fi
 
 export WINEPREFIX="$PWD/build-win/wineprefix"
@@ -59,5 +63,5 @@ WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 wineboot --init >build-win/winebo
 # sampled is the helper's own.
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-timeout -k 10 "$limit" "$soak" "${bounds[@]}" --seconds "$seconds" --case --wine "$wine" \
+timeout -k 10 "$limit" "$soak" "${options[@]}" --case --wine "$wine" \
   --handles build-win/bench/soak/vostrel-soak-handles.exe build-win/vostrel-helper.exe

@@ -6,11 +6,11 @@
 //   set #0 0 in the command file and appends the number to a slot file
 //   opened with a:, running read, cache, if and send on the way. The game
 //   then executes the command file: its log shows joyadvanced 0 again.
-// - Every 30 s the game makes its log anew, taking turns: deleted and
+// - Every 30 s (--renew-every) the game makes its log anew, taking turns: deleted and
 //   created, a new file renamed over it, and (with --case) deleted and made
 //   under another letter case. The helper must say "Console log reopened."
 //   and answer the next flip from the new file.
-// - Every 45 s the player saves the script by rename with a line added
+// - Every 45 s (--save-every) the player saves the script by rename with a line added
 //   before its label. The next pass must print the label's new place and
 //   jump to it: a jump to the old place runs a line that spoils the answer.
 // - At the start, every minute and at the end it samples the helper's
@@ -26,7 +26,7 @@
 // beyond their bounds; 2 for a wrong command line.
 //
 //     vostrel-soak [--wine WINE [--handles HANDLES]] [--case] [--rss-bound KB] [--files-bound N]
-//                  [--seconds S] HELPER
+//                  [--renew-every S] [--save-every S] [--seconds S] HELPER
 //
 // With --wine, HELPER is a Windows program run by WINE in the prefix that
 // WINEPREFIX names (initialised, its server running); natively the prefix
@@ -109,6 +109,8 @@ struct Settings {
     std::string handles;  // a Windows program that counts the helper's handles
     bool letterCase = false;
     double seconds = 600;
+    double renewEvery = 30;
+    double saveEvery = 45;
     long rssBoundKb = 256;
     long filesBound = 0;
     // How long the helper may take for one step, however loaded the machine.
@@ -119,7 +121,7 @@ struct Settings {
 {
     std::fprintf(stderr,
                  "usage: vostrel-soak [--wine WINE [--handles HANDLES]] [--case] [--rss-bound KB]\n"
-                 "                    [--files-bound N] [--seconds S] HELPER\n");
+                 "                    [--files-bound N] [--renew-every S] [--save-every S] [--seconds S] HELPER\n");
     std::exit(2);
 }
 
@@ -151,6 +153,10 @@ Settings parseSettings(int argc, char** argv)
             settings.letterCase = true;
         else if (option == "--seconds")
             settings.seconds = static_cast<double>(number(value()));
+        else if (option == "--renew-every")
+            settings.renewEvery = static_cast<double>(number(value()));
+        else if (option == "--save-every")
+            settings.saveEvery = static_cast<double>(number(value()));
         else if (option == "--rss-bound")
             settings.rssBoundKb = number(value());
         else if (option == "--files-bound")
@@ -158,7 +164,7 @@ Settings parseSettings(int argc, char** argv)
         else
             usage();
     }
-    if (at + 1 != argc || settings.seconds < 1 || (!settings.handles.empty() && settings.wine.empty()))
+    if (at + 1 != argc || settings.seconds < 1 || settings.renewEvery < 1 || settings.saveEvery < 1 || (!settings.handles.empty() && settings.wine.empty()))
         usage();
     settings.helper = fs::absolute(argv[at]).string();
     return settings;
@@ -763,7 +769,7 @@ Tally Evening::run()
     startUp();
     const Clock::time_point start = Clock::now();
     const double warmUp = std::min(5.0, settings.seconds / 10);
-    double nextRenewal = 30, nextSave = 45, nextSample = 60;
+    double nextRenewal = settings.renewEvery, nextSave = settings.saveEvery, nextSample = 60;
     bool started = false;
     while (secondsSince(start) < settings.seconds && lostInARow < 3) {
         const double now = secondsSince(start);
@@ -773,11 +779,11 @@ Tally Evening::run()
         }
         if (now >= nextRenewal) {
             renew();
-            nextRenewal += 30;
+            nextRenewal += settings.renewEvery;
         }
         if (now >= nextSave) {
             save();
-            nextSave += 45;
+            nextSave += settings.saveEvery;
         }
         if (now >= nextSample) {
             tally.samples.push_back(sample(helper, settings, prefix, now, tally.flips));
