@@ -939,6 +939,6 @@ int main(int argc, char** argv)
     if (status == 0)
         fs::remove_all(work);
     else
-        std::printf("the soak's files are kept in %s\n", work.c_str());
+        std::fprintf(stderr, "vostrel-soak: the soak's files are kept in %s\n", work.c_str());
     return status;
 }
