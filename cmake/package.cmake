@@ -9,7 +9,7 @@ foreach(tool vostrel-sim vostrel-check vostrel-doctor)
     list(APPEND package_tools ${tool})
   endif()
 endforeach()
-set(package_files README.md docs/language.md docs/game-setup.md)
+set(package_files README.md LICENSE docs/language.md docs/game-setup.md)
 
 if(WIN32)
   set(tool_dir .)
@@ -37,9 +37,23 @@ endforeach()
 if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/examples)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${doc_dir}/examples)
 endif()
+
+# The .deb's maintainer, also named in its changelog.
+set(VOSTREL_DEB_MAINTAINER "Vostrel Helper maintainers <maintainers@vostrel-helper.example>"
+    CACHE STRING "The Maintainer field of the .deb")
+
 if(NOT WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
   file(GLOB man_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.1)
-  install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(compressed_pages)
+  foreach(page ${man_pages})
+    vostrel_gzipped(${page} compressed)
+    list(APPEND compressed_pages ${compressed})
+  endforeach()
+  install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  vostrel_debian_documents(debian_documents)
+  install(FILES ${debian_documents} DESTINATION ${doc_dir})
+  add_custom_target(vostrel-compressed ALL DEPENDS ${compressed_pages} ${debian_documents})
 endif()
 
 # The demo from the unpacked folder on Windows, by double-click: batch files
@@ -51,13 +65,18 @@ if(WIN32 AND TARGET vostrel-sim)
 endif()
 
 # Editor support: the Notepad++ language file, and the VS Code extension
-# when tools/test.sh (tools/editors.sh vsix) has packed it.
+# once it is packed. Making a package packs it first when Node can (see
+# pack_vsix.cmake.in); a plain install takes it when tools/test.sh
+# (tools/editors.sh vsix) has packed it.
 # Only the folder is kept between runs, so a new version finds its own file.
 set(VOSTREL_VSIX_DIR ${PROJECT_SOURCE_DIR}/build/editors
     CACHE PATH "Where tools/editors.sh vsix packs the VS Code extension")
 set(VOSTREL_VSIX ${VOSTREL_VSIX_DIR}/vostrel-script-${PROJECT_VERSION}.vsix)
 install(FILES ${PROJECT_SOURCE_DIR}/editors/notepad++/vostrel-script.xml DESTINATION ${editor_dir})
 install(FILES ${VOSTREL_VSIX} DESTINATION ${editor_dir} OPTIONAL)
+find_program(VOSTREL_BASH bash)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/pack_vsix.cmake.in ${PROJECT_BINARY_DIR}/pack_vsix.cmake @ONLY)
+set(CPACK_INSTALL_SCRIPTS ${PROJECT_BINARY_DIR}/pack_vsix.cmake)
 
 # The playground, one page to open from disk, beside the guides once
 # tools/playground.sh (which tools/test.sh runs) has built it.
@@ -94,11 +113,9 @@ else()
 endif()
 
 # The .deb, named as Debian spells it: vostrel-helper_VERSION_ARCH.deb.
-set(VOSTREL_DEB_MAINTAINER "Vostrel Helper maintainers <maintainers@vostrel-helper.example>"
-    CACHE STRING "The Maintainer field of the .deb")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VOSTREL_DEB_MAINTAINER})
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGE_DESCRIPTION
     "Vostrel Helper runs in a terminal beside a first-person game that has a

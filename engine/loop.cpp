@@ -29,8 +29,8 @@ void runPass(Helper& helper)
     if (observer != nullptr)
         observer->passBegins();
     for (;;) {
-        long long at = helper.script.tell();
-        if (!readScriptLine(helper))
+        long long at = 0;
+        if (!readScriptLine(helper.script, helper.line, at))
             break;
         if (observer != nullptr)
             observer->statement(at);
@@ -161,7 +161,7 @@ StartedHelper startHelper(Console& console, const char* path)
     return started;
 }
 
-int runHelper(int argc, char** argv)
+int runHelper(int argc, char** argv, bool* quit)
 {
     if (answerStandardOption(argc, argv, "vostrel-helper", USAGE))
         return 0;
@@ -173,5 +173,7 @@ int runHelper(int argc, char** argv)
     int exitStatus = 0;
     while (pollCycle(*started.helper, keys, exitStatus)) {
     }
+    if (quit != nullptr)
+        *quit = true;
     return exitStatus;
 }

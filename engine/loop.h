@@ -51,5 +51,6 @@ struct StartedHelper {
 // the banner and indexes the labels.
 StartedHelper startHelper(Console& console, const char* path);
 
-// The whole program: start-up, then cycles until q. Returns the exit status.
-int runHelper(int argc, char** argv);
+// The whole program: start-up, then cycles until q. Returns the exit status;
+// quit, when given, is set when q ended the run.
+int runHelper(int argc, char** argv, bool* quit = nullptr);

@@ -4,5 +4,11 @@
 int main(int argc, char** argv)
 {
     platform::Arguments arguments(argc, argv);
-    return runHelper(arguments.count(), arguments.values());
+    bool quit = false;
+    int status = runHelper(arguments.count(), arguments.values(), &quit);
+    // The player who pressed q saw the end coming; one who double-clicked
+    // the helper and got an error would see its window vanish.
+    if (!quit)
+        platform::holdOwnConsole();
+    return status;
 }

@@ -4,12 +4,18 @@
 
 #include "text/scan.h"
 
-bool readScriptLine(LineReader& script, char (&line)[LINEBUFFER])
+bool readScriptLine(LineReader& script, char (&line)[LINEBUFFER], long long& start)
 {
-    if (script.next(line) == LineReader::Piece::End)
+    if (script.next(line, start) == LineReader::Piece::End)
         return false;
     RemoveSpacing(line);
     return true;
+}
+
+bool readScriptLine(LineReader& script, char (&line)[LINEBUFFER])
+{
+    long long start = 0;
+    return readScriptLine(script, line, start);
 }
 
 bool readScriptLine(Helper& helper)

@@ -5,7 +5,8 @@
 #include "engine/helper.h"
 
 // Reads the next line of the script into line and strips it. Returns false
-// at the end of the script.
+// at the end of the script. start receives where the line's piece begins.
+bool readScriptLine(LineReader& script, char (&line)[LINEBUFFER], long long& start);
 bool readScriptLine(LineReader& script, char (&line)[LINEBUFFER]);
 bool readScriptLine(Helper& helper);
 

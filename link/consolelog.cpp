@@ -22,8 +22,7 @@ LineReader::Piece nextCandidate(LineReader& reader, const consolevariable& varia
 {
     if (variable.namelength > 0 && variable.logappear.length() > 0)
         return reader.nextBeginningWith({variable.logappear.c_str(), variable.namelength}, line, start);
-    start = reader.tell();
-    return reader.next(line);
+    return reader.next(line, start);
 }
 
 }  // namespace

@@ -91,8 +91,28 @@ int LineReader::get()
     return ch;
 }
 
+// Some editors save a script, and a game may write its log, with the mark
+// first; no editor shows it, so it must not make the first line another.
+// Only a whole mark is passed over: while the file holds two of its bytes
+// the writer may not be done, and the next read from the start looks again.
+void LineReader::skipMark()
+{
+    if (tell() != 0 || (length == 0 && !fill()))
+        return;
+    if (std::string_view(data, length).starts_with(BYTEORDERMARK))
+        at = BYTEORDERMARK.size();
+}
+
+LineReader::Piece LineReader::next(char (&buffer)[LINEBUFFER], long long& start)
+{
+    skipMark();
+    start = tell();
+    return next(buffer);
+}
+
 LineReader::Piece LineReader::next(char (&buffer)[LINEBUFFER])
 {
+    skipMark();
     // With the longest piece and the character after it at hand, the piece
     // can be found at once; near the end of what has been read it is taken
     // a character at a time, reading on as needed.
@@ -148,6 +168,7 @@ LineReader::Piece LineReader::nextByBytes(char (&buffer)[LINEBUFFER])
 LineReader::Piece LineReader::nextBeginningWith(std::string_view prefix, char (&buffer)[LINEBUFFER],
                                                 long long& start)
 {
+    skipMark();
     for (;;) {
         skipToCandidate(prefix);
         start = tell();

@@ -1,7 +1,9 @@
 // Reads a text file in the pieces the helper works with: a line up to and
 // including its line feed, but never more than 99 characters, with a
 // carriage return directly before a line feed dropped. Used for the script
-// and the console log alike.
+// and the console log alike. A UTF-8 byte-order mark at the very start of
+// the file is no part of its first line: wherever the file is read from its
+// start, the first piece begins after it.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,9 @@
 #include "platform/platform.h"
 
 constexpr int LINEBUFFER = 100;  // 99 characters and the terminator
+
+// The UTF-8 byte-order mark, which some editors put first in a file they save.
+constexpr std::string_view BYTEORDERMARK = "\xEF\xBB\xBF";
 
 class LineReader {
 public:
@@ -27,6 +32,8 @@ public:
     // Fills buffer with the next piece, terminated. A NUL byte in the file
     // is kept, so a piece may read shorter than it is.
     Piece next(char (&buffer)[LINEBUFFER]);
+    // The same, with where the piece begins: after the mark, for the first.
+    Piece next(char (&buffer)[LINEBUFFER], long long& start);
 
     // The same as calling next() until it gives a piece that begins with
     // prefix, or one that is not a whole Line, but without copying or even
@@ -46,6 +53,7 @@ public:
     void replaceFile(std::FILE* file);
 
 private:
+    void skipMark();
     bool fill();
     int peek();
     int get();

@@ -46,4 +46,32 @@ private:
 // read as UTF-8 when it is valid UTF-8, otherwise in the ANSI code page.
 void writeOutput(std::FILE* stream, std::string_view text);
 
+// What a program's console tells of how the program was started.
+struct ConsoleFacts {
+    unsigned long processes = 0;  // attached to the console, this one among them; 0: no console
+    bool inputIsConsole = false;
+    bool outputIsConsole = false;
+    bool wine = false;         // running under Wine
+    bool windowShown = false;  // the console has a window on screen
+};
+
+// Whether the console is the program's own, made for it as it started (as
+// by a double-click in Explorer) and closed as it ends: no other process
+// shares it, and the keys come from it and the output goes to it. From a
+// Command Prompt or a script the shell shares it; through a pipe the keys
+// or the output go elsewhere. Wine gives a program started at a Linux
+// terminal a console of its own too, but one without a window: the
+// terminal stays open after the program, as a Command Prompt does.
+inline bool consoleIsOwn(const ConsoleFacts& facts)
+{
+    return facts.processes == 1 && facts.inputIsConsole && facts.outputIsConsole &&
+           (!facts.wine || facts.windowShown);
+}
+
+// For a program that ends by itself (an error, or its work done): when its
+// console is its own, shows "Press any key to close this window." after
+// its last line and waits for a key, so that the player can read what it
+// printed before the window closes. Otherwise, and on POSIX, nothing.
+void holdOwnConsole();
+
 }  // namespace platform

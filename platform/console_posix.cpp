@@ -19,4 +19,7 @@ void writeOutput(std::FILE* stream, std::string_view text)
     std::fflush(stream);
 }
 
+// A terminal outlives the programs started in it.
+void holdOwnConsole() {}
+
 }  // namespace platform

@@ -140,4 +140,85 @@ void writeOutput(std::FILE* stream, std::string_view text)
     writeConsole(console, shownText(text));
 }
 
+namespace {
+
+HANDLE consoleInput()
+{
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    return input != INVALID_HANDLE_VALUE && input != nullptr && GetConsoleMode(input, &mode) ? input : nullptr;
+}
+
+bool underWine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+using VisibilityTest = BOOL(WINAPI*)(HWND);
+
+// user32 would slow every start, so it is loaded only here, at the end.
+bool windowShown(HWND window)
+{
+    if (window == nullptr)
+        return false;
+    HMODULE user = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    FARPROC found = user == nullptr ? nullptr : GetProcAddress(user, "IsWindowVisible");
+    if (found == nullptr)
+        return false;
+    VisibilityTest visible;
+    std::memcpy(&visible, &found, sizeof visible);
+    return visible(window) != FALSE;
+}
+
+ConsoleFacts consoleFacts()
+{
+    ConsoleFacts facts;
+    DWORD processes[2];
+    facts.processes = GetConsoleProcessList(processes, 2);
+    facts.inputIsConsole = consoleInput() != nullptr;
+    facts.outputIsConsole = consoleOf(stdout) != nullptr;
+    facts.wine = underWine();
+    // Only Wine's answer is needed, and asking loads user32.
+    if (facts.wine && facts.processes == 1)
+        facts.windowShown = windowShown(GetConsoleWindow());
+    return facts;
+}
+
+bool typesNothing(WORD key)
+{
+    switch (key) {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LWIN: case VK_RWIN:
+    case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Keys pressed while the program ran must not close the window unread.
+void waitForKey(HANDLE input)
+{
+    FlushConsoleInputBuffer(input);
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD got = 0;
+        if (!ReadConsoleInputW(input, &record, 1, &got) || got == 0)
+            return;
+        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        if (record.EventType == KEY_EVENT && key.bKeyDown && !typesNothing(key.wVirtualKeyCode))
+            return;
+    }
+}
+
+}  // namespace
+
+void holdOwnConsole()
+{
+    if (!consoleIsOwn(consoleFacts()))
+        return;
+    writeOutput(stdout, "Press any key to close this window.\n");
+    waitForKey(consoleInput());
+}
+
 }  // namespace platform

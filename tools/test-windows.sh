@@ -55,6 +55,30 @@ if ! console_keys && ! console_keys; then
 fi
 echo "Keys.FromTheConsole passed on a terminal"
 
+# Wine gives a program started at a terminal a console of its own; the
+# terminal outlives it, so it must end at once, without asking for a key.
+terminal_end="$build/terminal-end.log"
+status=0
+timeout 60 script -qec "wine $build/tools/check/vostrel-check.exe" /dev/null \
+  </dev/null >"$terminal_end" 2>&1 || status=$?
+if [ "$status" -ne 2 ] || grep -q "Press any key" "$terminal_end"; then
+  sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$terminal_end"
+  echo "vostrel-check at a terminal did not end at once with its usage" >&2
+  exit 1
+fi
+echo "vostrel-check at a terminal ended without waiting for a key"
+
+# A console of its own, as a double-click makes: Wine shows one only on a
+# display, so those tests (skipped above) run once more on a virtual one.
+# Their standard input is a pipe: Wine hands a /dev/null it was started
+# with on to a program in a new console, instead of that console's keyboard
+# (CI runs with no input at all), so the program would rightly not wait.
+if command -v xvfb-run >/dev/null 2>&1; then
+  : | xvfb-run -a ctest --preset windows -R '^console\.own\.' --repeat until-pass:2
+else
+  echo "xvfb-run is not installed: no test in a console of its own"
+fi
+
 cmake --build "$build" --target package
 
 # A minute of the evening soak against the Windows build: nothing lost or

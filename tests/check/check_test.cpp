@@ -63,6 +63,10 @@ const std::string RELIES = ": the helper uses what an earlier line left";
 const std::string NO_VARIABLE = " does not exist: variables run from #0 to #100";
 const std::string DIVIDES = " divides by zero: the helper refuses this statement";
 const std::string BAD_MODE = " must start with a: (add to the file) or w: (empty it first): the helper refuses this open";
+const std::string MARK = "\xEF\xBB\xBF";
+const std::string MARK_INSIDE =
+    "warning: a byte-order mark (the bytes EF BB BF, which editors do not show) is inside this line: the helper "
+    "skips one only at the very start of the script and reads this one as part of the line (delete it)";
 const std::string NEVER_OPENED = " is never opened: the helper prints \"Write returned failure, file slot #";
 
 struct Case {
@@ -152,6 +156,11 @@ const std::vector<Case> cases = {
       "s:9: warning: there is no \">=\": the helper reads \">\" and compares with \"=\", which counts as 0",
       "s:9: note: this condition holds when #1 is less than 0", "s:11: warning: \"12abc\" is read as 12",
       "s:13: error: #101" + NO_VARIABLE, "s:13: error: #102" + NO_VARIABLE}},
+    {"a byte-order mark at the start, with the first line's length counted after it",
+     MARK + "send " + repeated(93, 'x') + "\n", {}},
+    {"a byte-order mark inside lines, as in scripts pasted together",
+     "set #1 2\n" + MARK + "set #2 3\nsend a" + MARK + "b" + MARK + "\n",
+     {"s:2: " + MARK_INSIDE, "s:2: error: \"" + MARK + "set\" " + PARSE_ERROR, "s:3: " + MARK_INSIDE}},
     {"comparisons the other way round", "if #1 > 5\nendif\nif @3 < #2\nendif\nif #1 = 5\nendif\n",
      {"s:1: note: this condition holds when #1 is less than 5",
       "s:3: note: this condition holds when @3 is greater than #2"}},

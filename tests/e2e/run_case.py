@@ -5,7 +5,8 @@ A case file is made of sections, each opened by a line "--- NAME":
 
   --- log                 the console log the game has written (LF line ends;
                           "--- log crlf" writes CR LF)
-  --- script              readscript.vsq (same crlf option)
+  --- script              readscript.vsq (same crlf option; "bom" on either
+                          puts a UTF-8 byte-order mark first)
   --- file PATH           a further file laid out before the run
   --- args                command-line arguments, one per line
   --- keys                what arrives on standard input, without the final
@@ -116,7 +117,8 @@ def lay_out_file(path, lines, options):
     if "fifo" in options:
         os.mkfifo(path)
     else:
-        write(path, body(lines, "crlf" in options))
+        mark = "\xef\xbb\xbf" if "bom" in options else ""
+        write(path, mark + body(lines, "crlf" in options))
 
 
 def clear(path):
@@ -139,7 +141,7 @@ def local_app_data(prefix):
 
 def log_names(words):
     """The log's name in drive_c and the options of a "--- log" section."""
-    options = [word for word in words if word in ("crlf", "fifo")]
+    options = [word for word in words if word in ("crlf", "fifo", "bom")]
     names = [word for word in words if word not in options]
     return (names[0] if names else LOG_NAME), options
 

@@ -3,8 +3,9 @@
 layout a player gets.
 
 Linux (the default): cmake --install with DESTDIR and the prefix /usr, as a
-package build does; the programs in usr/bin, the documents and the examples
-in usr/share/doc/vostrel-helper, a man page for every program in
+package build does; the programs in usr/bin, the documents, the licence
+(also as Debian's copyright file), the changelog and the examples in
+usr/share/doc/vostrel-helper, a compressed man page for every program in
 usr/share/man/man1. The installed helper must then run.
 
 --flat (the Windows ZIP): everything in one folder, the documents where
@@ -17,7 +18,8 @@ import sys
 import tempfile
 
 PROGRAMS = ["vostrel-helper", "vostrel-check", "vostrel-sim"]
-DOCUMENTS = ["README.md", "docs/language.md", "docs/game-setup.md"]
+DOCUMENTS = ["README.md", "LICENSE", "docs/language.md", "docs/game-setup.md"]
+DEBIAN_DOCUMENTS = ["copyright", "changelog.gz"]
 NOTEPAD = "editors/notepad++/vostrel-script.xml"
 
 
@@ -58,9 +60,10 @@ def expected_files(source, flat, vsix, playground=None):
     doc = "usr/share/doc/vostrel-helper/"
     return set(["usr/bin/" + p for p in programs(source)] +
                [doc + os.path.basename(d) for d in documents] +
+               [doc + d for d in DEBIAN_DOCUMENTS] +
                [doc + e for e in examples] +
                ["usr/share/vostrel-helper/editors/" + e for e in editors] +
-               ["usr/share/man/man1/" + os.path.basename(m)
+               ["usr/share/man/man1/" + os.path.basename(m) + ".gz"
                 for m in files_under(source, "docs/man") if m.endswith(".1")])
 
 

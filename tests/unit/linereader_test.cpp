@@ -74,9 +74,9 @@ std::vector<Piece> readerPieces(const std::string& path, const std::string& pref
     std::vector<Piece> pieces;
     char buffer[LINEBUFFER];
     for (;;) {
-        long long start = reader->tell();
+        long long start = -1;
         LineReader::Piece kind =
-            prefix.empty() ? reader->next(buffer) : reader->nextBeginningWith(prefix, buffer, start);
+            prefix.empty() ? reader->next(buffer, start) : reader->nextBeginningWith(prefix, buffer, start);
         pieces.push_back({kind, buffer, start, reader->tell()});
         if (kind != LineReader::Piece::Line)
             break;
@@ -151,4 +151,65 @@ TEST(LineReader, PassesOverPiecesUpToTheOneThatCanMatch)
         EXPECT_EQ(pieces.front().start, c.start) << c.what;
         EXPECT_EQ(pieces.front().text.substr(0, 3), "joy") << c.what;
     }
+}
+
+// A byte-order mark at the very start is no part of the first piece, and
+// the first line's pieces of 99 count from after it. Anywhere else, or cut
+// short, its bytes are characters like any other.
+TEST(LineReader, PassesOverAMarkAtTheStart)
+{
+    fixture::TempDir dir;
+    std::string path = dir.file("log");
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::size_t skipped;
+    };
+    const Case cases[] = {
+        {"before a line", mark + "joy\r\njoy\n", 3},
+        {"before a long line", mark + std::string(99, 'x') + "joy\n", 3},
+        {"alone", mark, 3},
+        {"cut short", "\xEF\xBB", 0},
+        {"after a line", "a\n" + mark + "joy\n", 0},
+    };
+    for (const Case& c : cases) {
+        fixture::writeFile(path, c.file);
+        for (const char* prefix : {"", "joy"}) {
+            std::vector<Piece> expected = rulePieces(c.file.substr(c.skipped), prefix);
+            for (Piece& piece : expected) {
+                piece.start += static_cast<long long>(c.skipped);
+                piece.end += static_cast<long long>(c.skipped);
+            }
+            EXPECT_EQ(readerPieces(path, prefix), expected) << c.what << ", prefix \"" << prefix << "\"";
+        }
+    }
+}
+
+// Every read from the start looks for the mark again: the label scan and
+// each pass seek to 0, and a file opened anew is read from its start.
+TEST(LineReader, PassesOverTheMarkOnEveryReadFromTheStart)
+{
+    fixture::TempDir dir;
+    std::string first = dir.file("first"), second = dir.file("second");
+    fixture::writeFile(first, "\xEF\xBB\xBFset #1 2\n");
+    fixture::writeFile(second, "\xEF\xBB\xBFsend x\n");
+    std::FILE* file = platform::openShared(first, "rb");
+    ASSERT_NE(file, nullptr);
+    auto reader = std::make_unique<LineReader>(file);
+    char buffer[LINEBUFFER];
+    long long start = -1;
+    for (int round = 0; round < 2; ++round) {
+        reader->seek(0);
+        ASSERT_EQ(reader->next(buffer, start), LineReader::Piece::Line);
+        EXPECT_STREQ(buffer, "set #1 2\n");
+        EXPECT_EQ(start, 3);
+    }
+    std::FILE* fresh = platform::openShared(second, "rb");
+    ASSERT_NE(fresh, nullptr);
+    reader->replaceFile(fresh);
+    ASSERT_EQ(reader->next(buffer), LineReader::Piece::Line);
+    EXPECT_STREQ(buffer, "send x\n");
+    std::fclose(file);
+    std::fclose(fresh);
 }

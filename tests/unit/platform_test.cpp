@@ -369,3 +369,30 @@ TEST(Keys, FromTheConsole)
 
 }  // namespace
 #endif
+
+// Only a console made for the program alone closes with it: one a shell
+// shares, or a pipe in place of its keys or its output, stays as it was.
+// Under Wine a console of its own without a window is the Linux terminal
+// the program was started at.
+TEST(OwnConsole, WhenTheWindowClosesWithTheProgram)
+{
+    struct Case {
+        const char* what;
+        platform::ConsoleFacts facts;
+        bool own;
+    };
+    const Case cases[] = {
+        {"double-clicked", {1, true, true, false, true}, true},
+        {"double-clicked, the window not shown", {1, true, true, false, false}, true},
+        {"in a Command Prompt", {2, true, true, false, true}, false},
+        {"in a batch file under a Command Prompt", {3, true, true, false, true}, false},
+        {"no console at all", {0, false, false, false, false}, false},
+        {"its keys from a pipe", {1, false, true, false, true}, false},
+        {"its output into a pipe or a file", {1, true, false, false, true}, false},
+        {"under Wine, in a window of its own", {1, true, true, true, true}, true},
+        {"under Wine, at a Linux terminal", {1, true, true, true, false}, false},
+        {"under Wine, in a Command Prompt", {2, true, true, true, true}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::consoleIsOwn(c.facts), c.own) << c.what;
+}

@@ -14,6 +14,7 @@
 
 #include "engine/reader.h"
 #include "engine/statements.h"
+#include "link/linereader.h"
 #include "platform/platform.h"
 #include "text/scan.h"
 
@@ -165,8 +166,7 @@ public:
 
     bool next()
     {
-        start = reader.tell();
-        if (!readScriptLine(reader, buffer))
+        if (!readScriptLine(reader, buffer, start))
             return false;
         if (atLineStart) {
             ++lineNumber;
@@ -264,6 +264,7 @@ private:
         if (pieces.piece() == 2)
             error("this line is longer than 98 characters: the helper cuts it every 99 characters and runs "
                   "each piece as a line of its own");
+        checkMark(line);
         checkLabel(line);
         StatementFields fields;
         int supplied = parseStatement(fields, line);
@@ -282,6 +283,18 @@ private:
                 error(unknownWordMessage(fields.commandWord));
             break;
         }
+    }
+
+    // Scripts pasted together bring the second one's mark along, where no
+    // editor shows it; the reader skips only the one at the script's start.
+    void checkMark(const char* line)
+    {
+        if (std::string_view(line).find(BYTEORDERMARK) == std::string_view::npos || markLine == pieces.number())
+            return;
+        markLine = pieces.number();
+        warning("a byte-order mark (the bytes EF BB BF, which editors do not show) is inside this line: the "
+                "helper skips one only at the very start of the script and reads this one as part of the line "
+                "(delete it)");
     }
 
     // The label pre-scan looks at every piece, whatever its command word.
@@ -655,6 +668,7 @@ private:
     Pieces pieces;
     VariableTable ones;
     int pieceCount = 0;
+    int markLine = 0;  // the last line warned of a mark in it
     std::vector<Finding> findings;
     std::vector<OpenBlock> blocks;
     std::vector<LabelLine> labels;

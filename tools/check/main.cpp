@@ -26,13 +26,8 @@ void print(std::FILE* out, const std::string& text)
     platform::writeOutput(out, text);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int checkScripts(int argc, char** argv)
 {
-    platform::Arguments arguments(argc, argv);
-    argc = arguments.count();
-    argv = arguments.values();
     if (answerStandardOption(argc, argv, "vostrel-check", USAGE))
         return 0;
     if (argc < 2) {
@@ -47,4 +42,16 @@ int main(int argc, char** argv)
     }
     print(stdout, summaryLine(tally));
     return tally.errors > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    platform::Arguments arguments(argc, argv);
+    int status = checkScripts(arguments.count(), arguments.values());
+    // Double-clicked, or given a script dropped on it, its window would
+    // close before the findings are read.
+    platform::holdOwnConsole();
+    return status;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "link/consolelog.h"
@@ -164,8 +165,8 @@ void walkPieces(Survey& survey, std::FILE* log)
     LineReader reader(log);
     char piece[LINEBUFFER];
     for (;;) {
-        long long at = reader.tell();
-        LineReader::Piece kind = reader.next(piece);
+        long long at = 0;
+        LineReader::Piece kind = reader.next(piece, at);
         if (kind == LineReader::Piece::End)
             break;
         lookAtPiece(survey, table, piece, at, kind == LineReader::Piece::Line);
@@ -210,6 +211,9 @@ void countLines(Survey& survey, std::FILE* log)
         std::size_t got = platform::readAt(log, position, chunk.data(), chunk.size());
         if (got == 0)
             break;
+        // The helper's first line begins after a mark.
+        if (position == 0 && std::string_view(chunk.data(), got).starts_with(BYTEORDERMARK))
+            lineStart = BYTEORDERMARK.size();
         for (std::size_t k = 0; k < got; ++k, ++position) {
             while (next < offsets.size() && offsets[next] <= position)
                 survey.lines[offsets[next++]] = line;

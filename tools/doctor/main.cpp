@@ -7,5 +7,8 @@
 int main(int argc, char** argv)
 {
     platform::Arguments arguments(argc, argv);
-    return runDoctor(arguments.count(), arguments.values());
+    int status = runDoctor(arguments.count(), arguments.values());
+    // Double-clicked, its window would close before the findings are read.
+    platform::holdOwnConsole();
+    return status;
 }
