@@ -76,13 +76,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/editors/notepad++/vostrel-script.xml DESTINA
 install(FILES ${VOSTREL_VSIX} DESTINATION ${editor_dir} OPTIONAL)
 find_program(VOSTREL_BASH bash)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pack_vsix.cmake.in ${PROJECT_BINARY_DIR}/pack_vsix.cmake @ONLY)
-set(CPACK_INSTALL_SCRIPTS ${PROJECT_BINARY_DIR}/pack_vsix.cmake)
 
 # The playground, one page to open from disk, beside the guides once
-# tools/playground.sh (which tools/test.sh runs) has built it.
+# tools/playground.sh (which tools/test.sh runs) has built it. Making a
+# package builds it first when it is missing and emscripten is there (see
+# pack_playground.cmake.in).
 set(VOSTREL_PLAYGROUND_PAGE ${PROJECT_SOURCE_DIR}/build/playground/playground.html
     CACHE FILEPATH "Where tools/playground.sh builds the playground")
 install(FILES ${VOSTREL_PLAYGROUND_PAGE} DESTINATION ${doc_dir} OPTIONAL)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/pack_playground.cmake.in ${PROJECT_BINARY_DIR}/pack_playground.cmake @ONLY)
+set(CPACK_INSTALL_SCRIPTS ${PROJECT_BINARY_DIR}/pack_vsix.cmake ${PROJECT_BINARY_DIR}/pack_playground.cmake)
 
 if(WIN32)
   set(system win64)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "engine/loop.h"
 #include "engine/trace.h"
 #include "link/consolelog.h"
+#include "link/linereader.h"
+#include "link/variables.h"
 #include "platform/platform.h"
 #include "tools/check/checker.h"
 
@@ -220,6 +223,51 @@ EMSCRIPTEN_KEEPALIVE const char* vostrel_log_path()
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vostrel_command_file() { return COMMANDFILE; }
+
+// The page plays the game: its fields show and change the listing lines the
+// helper would find in a console log, found by the helper's own scan.
+
+// The name #n has before any read renames it.
+EMSCRIPTEN_KEEPALIVE const char* vostrel_fresh_name(int n)
+{
+    static const VariableTable fresh;
+    return fresh.name(n);
+}
+
+// The pattern of the console variable's listing line, as read makes it.
+EMSCRIPTEN_KEEPALIVE const char* vostrel_listing_pattern(const char* name)
+{
+    static apstring pattern;
+    pattern = listingPattern(name);
+    return pattern.c_str();
+}
+
+// The first listing line of the console variable in the log at path, as
+// the refresh and read find it: 1 and its value and byte span in found[],
+// or 0 when the log has none.
+EMSCRIPTEN_KEEPALIVE int vostrel_find_listing(const char* path, const char* name, int32_t* found)
+{
+    std::FILE* file = platform::openRegular(path);
+    if (file == nullptr)
+        return 0;
+    consolevariable variable;
+    variable.logappear = listingPattern(name);
+    variable.namelength = std::strlen(name);
+    // The reader's buffer is too large for the stack.
+    auto log = std::make_unique<ConsoleLog>(file, nullptr);
+    bool listed = log->scan(variable, false);
+    if (listed) {
+        auto piece = std::make_unique<LineReader>(file);
+        char line[LINEBUFFER];
+        piece->seek(log->matchedAt());
+        piece->next(line);
+        found[0] = variable.value;
+        found[1] = static_cast<int32_t>(log->matchedAt());
+        found[2] = static_cast<int32_t>(piece->tell());
+    }
+    std::fclose(file);
+    return listed ? 1 : 0;
+}
 
 // The checker's findings for the script at path, one "line\tseverity\tmessage"
 // line each.

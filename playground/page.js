@@ -3,14 +3,14 @@
 // Everything the helper does goes through window.vostrel.
 (function () {
   'use strict';
-  const FIXED = ['joyadvanced', 'joyadvaxisx', 'joyadvaxisy', 'joyadvaxisz', 'joyadvaxisr', 'joyadvaxisu', 'joyadvaxisv'];
   const START_EXAMPLE = 'demo.vsq';
 
   const wasmBytes = Uint8Array.from(atob(VOSTREL_WASM), (c) => c.charCodeAt(0));
   const vostrel = makeVostrel(VostrelEngine, wasmBytes);
   window.vostrel = vostrel;
   const highlighter = makeHighlighter(VOSTREL_GRAMMAR);
-  const decoder = new TextDecoder();
+  // A mark at the start of a script or a file is part of what it holds.
+  const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
   const $ = (id) => document.getElementById(id);
   const editor = $('script');
@@ -27,46 +27,31 @@
   let busy = Promise.resolve();
 
   // ---- the game's side: the console log and the fields over it ----------
+  // What the fields show of the log is what the helper's own scan finds in
+  // it (game, from vostrel.listings()); the page only lays the lines out.
 
-  function listing(name, value) {
-    return name.padEnd(15) + ' :        ' + value;
-  }
+  let game = null;
+  let FIXED = [];
 
-  function escapeRegex(text) {
-    return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  }
-
-  function listingRegex(name) {
-    return new RegExp('^' + escapeRegex(name) + ' * :\\s*(-?\\d+)', 'm');
-  }
-
-  // The log with the variable's first listing line set to the value, or
-  // with a line for it added.
-  function withValue(log, name, value) {
-    const pattern = listingRegex(name);
-    if (pattern.test(log)) return log.replace(pattern, listing(name, value));
-    const text = log === '' || log.endsWith('\n') ? log : log + '\n';
-    return text + listing(name, value) + '\n';
-  }
-
-  function valueIn(log, name) {
-    const found = listingRegex(name).exec(log);
-    return found ? Number(found[1]) : null;
-  }
-
+  // The console variables besides #0 to #6 that the log lists, by the first
+  // word of each line the helper would read as a listing.
   function extrasIn(log) {
     const extras = [];
-    for (const found of log.matchAll(/^(\S+) * :\s*(-?\d+)/gm))
-      if (!FIXED.includes(found[1]) && !extras.some((e) => e.name === found[1]))
-        extras.push({ name: found[1], value: Number(found[2]) });
+    for (const found of log.matchAll(/^\uFEFF?([^\s:]+)\s*:/gm)) {
+      const name = found[1];
+      if (FIXED.includes(name) || extras.some((e) => e.name === name)) continue;
+      const value = game.valueIn(log, name);
+      if (value !== null) extras.push({ name, value });
+    }
     return extras;
   }
 
   function defaultLog() {
-    return FIXED.map((name) => listing(name, 0)).join('\n') + '\n';
+    return FIXED.map((name) => game.line(name, 0)).join('');
   }
 
   function renderFields() {
+    if (game === null) return;
     const log = logBox.value;
     $('fixed').innerHTML = '';
     FIXED.forEach((name, n) => {
@@ -78,10 +63,10 @@
       const input = document.createElement('input');
       input.type = 'number';
       input.id = 'var' + n;
-      const value = valueIn(log, name);
+      const value = game.valueIn(log, name);
       input.value = value === null ? '' : value;
       input.placeholder = 'not listed';
-      input.addEventListener('input', () => setLog(withValue(logBox.value, name, Number(input.value) | 0), false));
+      input.addEventListener('input', () => setLog(game.withValue(logBox.value, name, Number(input.value) | 0), false));
       row.insertCell().appendChild(input);
     });
     $('extra').innerHTML = '';
@@ -100,10 +85,9 @@
     let current = name;
     const update = () => {
       let log = logBox.value;
-      if (current !== '' && nameInput.value !== current)
-        log = log.replace(new RegExp(listingRegex(current).source + '.*\\n?', 'm'), '');
+      if (current !== '' && nameInput.value !== current) log = game.without(log, current);
       current = nameInput.value.trim();
-      if (current !== '') log = withValue(log, current, Number(valueInput.value) | 0);
+      if (current !== '') log = game.withValue(log, current, Number(valueInput.value) | 0);
       setLog(log, false);
     };
     nameInput.addEventListener('change', update);
@@ -326,10 +310,10 @@
 
   function flip() {
     const log = logBox.value;
-    const value = valueIn(log, 'joyadvanced') || 1;
-    const raised = withValue(log, 'joyadvanced', value);
+    const value = game.valueIn(log, FIXED[0]) || 1;
+    const raised = game.withValue(log, FIXED[0], value);
     setLog(raised);
-    return cycles([{ log: withValue(log, 'joyadvanced', 0) }, { log: raised }]);
+    return cycles([{ log: game.withValue(log, FIXED[0], 0) }, { log: raised }]);
   }
 
   function space() {
@@ -338,7 +322,7 @@
 
   function hold() {
     const count = Math.max(1, Math.min(1000, Number($('holdCycles').value) | 0));
-    const log = withValue(logBox.value, 'joyadvanced', 2);
+    const log = game.withValue(logBox.value, FIXED[0], 2);
     setLog(log);
     return cycles(Array.from({ length: count }, () => ({ log })));
   }
@@ -423,12 +407,16 @@
     });
   window.addEventListener('hashchange', () => loadFragment() && (scriptChanged(), restart()));
 
-  if (!loadFragment()) {
-    editor.value = VOSTREL_EXAMPLES[START_EXAMPLE] || '';
-    setLog(defaultLog());
-  }
-  scriptChanged();
-  restart().then(() => {
+  vostrel.listings().then((listings) => {
+    game = listings;
+    FIXED = game.names;
+    if (!loadFragment()) {
+      editor.value = VOSTREL_EXAMPLES[START_EXAMPLE] || '';
+      setLog(defaultLog());
+    }
+    scriptChanged();
+    return restart();
+  }).then(() => {
     document.body.dataset.ready = 'yes';
   });
 })();

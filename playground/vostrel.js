@@ -10,6 +10,8 @@ function makeVostrel(engineFactory, wasmBytes) {
   const CYCLE_LIMIT = 100;
   const WAYS = ['held', 'toElse', 'toEndif', 'toEnd', 'closed', 'noBlock', 'jumped', 'noLabel'];
   const encoder = new TextEncoder();
+  // A mark at the start of a log is the log's own: it is kept.
+  const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
   let compiled = null;
   function wasmModule() {
@@ -140,6 +142,15 @@ function makeVostrel(engineFactory, wasmBytes) {
       return this.ended ? 'ended' : 'running';
     }
 
+    // Whether the trace's last event, written after the given size, cut a
+    // pass off at the statement limit.
+    stoppedAPassSince(size) {
+      const now = this.engine._vostrel_trace_size();
+      if (now <= size) return false;
+      const at = (this.engine._vostrel_trace_data() >> 2) + now - 6;
+      return this.engine.HEAP32[at] === 4;
+    }
+
     // From here on the trace holds only the passes still to come.
     clearTrace() {
       this.engine._vostrel_trace_clear();
@@ -196,26 +207,41 @@ function makeVostrel(engineFactory, wasmBytes) {
 
   // A fresh helper on the script and the log, its standard input the keys:
   // one key a cycle, as the helper reads a file. Ends at q, when the refresh
-  // would wait for the game, or after `cycles` cycles (cyclesRanOut).
+  // would wait for the game, after `cycles` cycles (cyclesRanOut), or after
+  // the first pass cut off at the statement limit (passStopped): the next
+  // would only loop the same way, and a hundred of them keep the tab busy
+  // for many seconds.
   async function run({ script, log, keys = '', cycles, statementLimit } = {}) {
     const session = await Session.start({ script, log, statementLimit });
     const input = bytesOf(keys);
     const limit = cycles === undefined ? Math.max(CYCLE_LIMIT, input.length + 1) : cycles;
     let cyclesRanOut = false;
+    let passStopped = false;
     for (let k = 0; !session.ended; k += 1) {
       if (k >= limit) {
         cyclesRanOut = true;
         break;
       }
+      const traced = session.engine._vostrel_trace_size();
       if (session.cycle(k < input.length ? input[k] : null) === 'waiting') break;
+      if (session.stoppedAPassSince(traced)) {
+        passStopped = true;
+        break;
+      }
     }
-    return Object.assign(session.result(), { cyclesRanOut });
+    return Object.assign(session.result(), { cyclesRanOut, passStopped });
   }
 
-  let checker = null;
+  // One instance for the checker and the game's side, made once.
+  let scratch = null;
+  function scratchEngine() {
+    scratch = scratch || instance();
+    return scratch;
+  }
+
   // vostrel-check's findings for the script: [{line, severity, message}].
   async function check(script) {
-    checker = checker || (await instance());
+    const checker = await scratchEngine();
     checker.FS.writeFile('check.vsq', bytesOf(script));
     const text = withString(checker, 'check.vsq', (path) => checker.UTF8ToString(checker._vostrel_check(path)));
     return text
@@ -227,7 +253,74 @@ function makeVostrel(engineFactory, wasmBytes) {
       });
   }
 
-  return { run, start: Session.start, check, statementLimit: STATEMENT_LIMIT, cycleLimit: CYCLE_LIMIT };
+  // The game's side of a console log, answered by the helper's own scan so
+  // that what a page shows of a log is what the helper reads from it.
+  // Synchronous once made; logs are strings, spans their UTF-8 bytes.
+  async function listings() {
+    const engine = await scratchEngine();
+    const LOG = 'listings.log';
+    const found = engine._malloc(3 * 4);
+    const names = [];
+    for (let n = 0; n <= 6; n += 1) names.push(engine.UTF8ToString(engine._vostrel_fresh_name(n)));
+
+    // The line the game writes for the variable: its pattern ends with the
+    // value's place, "%d".
+    function line(name, value) {
+      const pattern = withString(engine, name, (at) => engine.UTF8ToString(engine._vostrel_listing_pattern(at)));
+      return pattern.slice(0, -2) + String(value) + '\n';
+    }
+
+    // Written only when it changes: a page asks of one log many times.
+    let written = null;
+    function put(log) {
+      if (log !== written) engine.FS.writeFile(LOG, encoder.encode(log));
+      written = log;
+    }
+
+    // The first listing line of name in the log: {value, start, end}, or null.
+    function find(log, name) {
+      put(log);
+      const listed = withString(engine, LOG, (path) =>
+        withString(engine, name, (at) => engine._vostrel_find_listing(path, at, found)));
+      if (listed !== 1) return null;
+      const [value, start, end] = engine.HEAP32.subarray(found >> 2, (found >> 2) + 3);
+      return { value, start, end };
+    }
+
+    function spliced(log, { start, end }, text) {
+      const bytes = encoder.encode(log);
+      const middle = encoder.encode(text);
+      const joined = new Uint8Array(start + middle.length + bytes.length - end);
+      joined.set(bytes.subarray(0, start), 0);
+      joined.set(middle, start);
+      joined.set(bytes.subarray(end), start + middle.length);
+      return decoder.decode(joined);
+    }
+
+    return {
+      names,
+      line,
+      // The value the helper reads for name, or null when no line lists it.
+      valueIn(log, name) {
+        const listing = find(log, name);
+        return listing === null ? null : listing.value;
+      },
+      // The log with the line the helper reads for name listing the value
+      // instead, or with a line for it added at the end.
+      withValue(log, name, value) {
+        const listing = find(log, name);
+        if (listing !== null) return spliced(log, listing, line(name, value));
+        return (log === '' || log.endsWith('\n') ? log : log + '\n') + line(name, value);
+      },
+      // The log without the line the helper reads for name.
+      without(log, name) {
+        const listing = find(log, name);
+        return listing === null ? log : spliced(log, listing, '');
+      },
+    };
+  }
+
+  return { run, start: Session.start, check, listings, statementLimit: STATEMENT_LIMIT, cycleLimit: CYCLE_LIMIT };
 }
 
 if (typeof module === 'object') module.exports = { makeVostrel };

@@ -25,6 +25,7 @@ REQUIRED = [
     "./usr/share/doc/vostrel-helper/changelog.gz",
 ]
 EDITORS = "./usr/share/vostrel-helper/editors/"
+PLAYGROUND = "./usr/share/doc/vostrel-helper/playground.html"
 
 
 def run(command, **kwargs):
@@ -71,6 +72,12 @@ def content_failures(deb, vsix, said):
         failures.append("cpack did not say that the package holds the VS Code extension")
     if not held and "The VS Code extension is left out of the package" not in said:
         failures.append(f"not in the package, and cpack did not say so: {EDITORS + vsix}")
+    # Built by the package target itself when missing, where emscripten is.
+    held = PLAYGROUND in listed
+    if held and "The package holds the playground" not in said:
+        failures.append("cpack did not say that the package holds the playground")
+    if not held and "The playground is left out of the package" not in said:
+        failures.append(f"not in the package, and cpack did not say so: {PLAYGROUND}")
     return failures
 
 

@@ -114,6 +114,24 @@ test('a pass that never ends is stopped with a message; a log without a line the
   await tab.close();
 });
 
+test('the fields show and change the lines the helper reads, however the log lays them out', options, async () => {
+  const { tab } = await openPlayground(browser.context);
+  await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
+  // A mark first, #1 listed without blanks before a line of the usual
+  // layout, a further variable, and a line that lists nothing.
+  await tab.locator('#log').fill('\ufeffjoyadvaxisx:5\n' + logOf([0, 3]) + 'fov: 90\nbogus line: x\n');
+  await tab.locator('#gameTabs button', { hasText: 'Console variables' }).click();
+  assert.strictEqual(await tab.locator('#var1').inputValue(), '5');
+  assert.deepStrictEqual(await tab.$$eval('#extra input', (all) => all.map((input) => input.value)), ['fov', '90']);
+  await tab.locator('#var1').fill('8');
+  await tab.locator('#script').fill('send #1\n');
+  await tab.locator('#flip').click();
+  await tab.waitForFunction(() => document.querySelector('#out').textContent.endsWith('8\n'));
+  const log = await tab.locator('#log').inputValue();
+  assert.ok(log.startsWith('\ufeffjoyadvaxisx     :        8\njoyadvanced     :        1\njoyadvaxisx     :        3\n'), log);
+  await tab.close();
+});
+
 test('findings under their lines as the script is typed, and colours by token kind', options, async () => {
   const { tab } = await openPlayground(browser.context);
   await tab.locator('#script').fill('Set #1 2\n; fine\ngoto nowhere\n');
@@ -136,6 +154,12 @@ test('the link holds the script and the values; the examples menu loads an examp
   const shared = await openPlayground(browser.context, fragment);
   assert.strictEqual(await shared.tab.locator('#script').inputValue(), 'write hello [#1] #1\n');
   assert.strictEqual(await shared.tab.locator('#var1').inputValue(), '42');
+  // A script saved with a mark keeps it through the link.
+  await tab.locator('#script').fill('\ufeffsend x\n');
+  await tab.locator('#share').click();
+  const marked = await openPlayground(browser.context, await tab.evaluate(() => location.hash));
+  assert.strictEqual(await marked.tab.locator('#script').inputValue(), '\ufeffsend x\n');
+  await marked.tab.close();
 
   await tab.locator('#examples').selectOption('toggle.vsq');
   const example = require('node:fs').readFileSync(require('node:path').join(__dirname, '../../examples/toggle.vsq'), 'utf8');
@@ -154,11 +178,14 @@ test('window.vostrel.run takes bytes and strings, and says how the run ended', o
     // A line of 150 characters runs as two pieces; a goto to a label on the
     // last line goes on at the end of the script, the line after it.
     const long = await window.vostrel.run({ script: 'send ' + 'y'.repeat(145) + '\ngoto end\nsend z\n:end\n', log, keys: ' q' });
+    // A pass that never ends is cut off, and so is the run, at the first.
+    const loop = await window.vostrel.run({ script: ':top\ngoto top\n', log: log.replace('joyadvanced     :        0', 'joyadvanced     :        2'), statementLimit: 50 });
     return [
       [text(quit.console), text(quit.files['a.txt']), quit.exitStatus, quit.cyclesRanOut, quit.trace.length],
       [held.trace.length, held.cyclesRanOut, held.exitStatus],
       [text(noLog.console), noLog.exitStatus],
       long.trace[0].steps,
+      [loop.trace.length, loop.trace[0].stopped, loop.passStopped, loop.cyclesRanOut, loop.ended],
     ];
   }, logOf([0]));
   assert.deepStrictEqual(runs, [
@@ -166,6 +193,7 @@ test('window.vostrel.run takes bytes and strings, and says how the run ended', o
     [5, true, null],
     ['Error opening file C:\\HELPER.LOG\n', 0],
     [{ line: 1, piece: 1 }, { line: 1, piece: 2 }, { line: 2, piece: 1, way: 'jumped', to: { line: 5, piece: 1 } }],
+    [1, true, true, false, false],
   ]);
   await tab.close();
 });
