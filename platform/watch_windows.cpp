@@ -84,11 +84,9 @@ struct FileWatch::State {
     Stamp seen;
     int interval = BUSYMS;
     // A notification has told of a change since the last look: the next
-    // look takes the file as it finds it, and the next wait asks for the
-    // next notification (changes meanwhile are kept for it), so that a
-    // wake-up goes straight to the caller's read.
+    // look takes the file as it finds it, since the caller reads the file
+    // after the wake-up anyway.
     bool stale = false;
-    bool rearm = false;
     // Notifications have been seen to miss a change: look often for good.
     bool lookOften = false;
     // A look found a change at this time, and no notification has told of
@@ -118,9 +116,14 @@ struct FileWatch::State {
         return true;
     }
 
+    // The next notification is asked for before the caller reads the file:
+    // Wine drops a change made between a notification and the asking, so a
+    // write while the caller reads would otherwise wait for its timeout.
+    // Every change is then either before the read or told by the next one.
     void notified()
     {
-        stale = rearm = true;
+        FindNextChangeNotification(change);
+        stale = true;
         unconfirmed = false;
     }
 
@@ -221,9 +224,6 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
     DWORD count = 0;
     bool notifications = state->change != INVALID_HANDLE_VALUE;
     if (notifications) {
-        if (state->rearm)
-            FindNextChangeNotification(state->change);
-        state->rearm = false;
         state->judge();
         handles[count++] = state->change;
     }

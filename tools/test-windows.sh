@@ -81,3 +81,9 @@ else
 fi
 
 cmake --build "$build" --target package
+
+# A minute of the evening soak against the Windows build: nothing lost or
+# doubled, memory and handles flat (bench/soak.sh). It needs the Linux
+# build's vostrel-soak, made in build, and restarts this prefix's server.
+# Like every test here, one that fails under Wine gets one more run.
+bench/soak.sh --windows 60 || bench/soak.sh --windows 60

@@ -289,6 +289,31 @@ TEST_F(WatchWithKeys, TheEndOfStandardInputDoesNotWakeIt)
     EXPECT_TRUE(watch.wait(NEVER, &keyboard));
 }
 
+// A notification wakes the wait; while the caller reads the log, the game
+// writes it again. That write must end the next wait at once, though it
+// keeps the log's size: Wine drops a change made before the notification is
+// asked for again, and the file's last write may read the same.
+TEST(FileWatch, AWriteWhileTheCallerReadsEndsTheNextWait)
+{
+    TempDir dir;
+    const std::string log = dir.file("helper.log");
+    writeFile(log, "joyadvanced     :        0\r\n");
+    platform::FileWatch watch(log);
+    watch.markSeen();
+    std::thread game([&log] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the wait sleeps on its notification
+        writeFile(log, "joyadvanced     :        1\r\n");
+    });
+    EXPECT_TRUE(watch.wait(NEVER));
+    game.join();
+
+    watch.markSeen();
+    writeFile(log, "joyadvanced     :        0\r\n");
+    Clock::time_point start = Clock::now();
+    EXPECT_TRUE(watch.wait(5000));
+    EXPECT_LT(secondsSince(start), 2) << "the write was seen only by the caller's own timeout";
+}
+
 #endif
 
 }  // namespace
