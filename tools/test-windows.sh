@@ -70,10 +70,11 @@ echo "vostrel-check at a terminal ended without waiting for a key"
 
 # A console of its own, as a double-click makes: Wine shows one only on a
 # display, so those tests (skipped above) run once more on a virtual one.
-# The prefix's Wine server must have ended first: one still running from the
-# tests above, started with no display, gives a new console no window, and a
-# program in it rightly does not wait.
+# The prefix's server, started above with no display, is ended first: it
+# would give a new console no window, and a program in it rightly does not
+# wait. The tests start one of their own on the virtual display.
 if command -v xvfb-run >/dev/null 2>&1; then
+  wineserver -k 2>/dev/null || true
   wineserver -w
   xvfb-run -a ctest --preset windows -R '^console\.own\.' --repeat until-pass:2
 else
