@@ -1,23 +1,10 @@
 // Browser side of the watches. Nothing may wait or spin in a page: the log
 // changes only between the cycles the page runs, so a wait returns at once,
 // as a wait whose time has run out does. A look at a path costs as little
-// as on POSIX, so it is always worth one.
+// as on POSIX, so the name watch is POSIX's none (namewatch_none.cpp).
 #include "platform/watch.h"
 
 namespace platform {
-
-NameWatch::NameWatch(const std::string&) : state(nullptr) {}
-
-NameWatch::NameWatch(const std::vector<std::string>&) : state(nullptr) {}
-
-NameWatch::~NameWatch() = default;
-
-bool NameWatch::mayHaveChanged()
-{
-    return true;
-}
-
-void NameWatch::lookAgain() {}
 
 FileWatch::FileWatch(const std::string&) : state(nullptr) {}
 

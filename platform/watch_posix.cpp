@@ -1,6 +1,6 @@
-// POSIX side of the watches: inotify on the file and its directory, and no
-// name watch at all. watch_windows.cpp waits on directory notifications
-// and looks at the file itself.
+// POSIX side of the watches: inotify on the file and its directory (the
+// name watch is none at all: namewatch_none.cpp). watch_windows.cpp waits on
+// directory notifications and looks at the file itself.
 #include "platform/keyboard_posix.h"
 #include "platform/watch.h"
 
@@ -19,20 +19,6 @@
 #endif
 
 namespace platform {
-
-// A look at the path is one stat(), which costs less than any watch.
-NameWatch::NameWatch(const std::string&) : state(nullptr) {}
-
-NameWatch::NameWatch(const std::vector<std::string>&) : state(nullptr) {}
-
-NameWatch::~NameWatch() = default;
-
-bool NameWatch::mayHaveChanged()
-{
-    return true;
-}
-
-void NameWatch::lookAgain() {}
 
 namespace {
 
