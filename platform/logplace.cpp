@@ -1,3 +1,6 @@
+// What the console log's lookup does alike on both sides: VOSTREL_LOG
+// first, and which of a C: drive's names Wine opens for C:\helper.log.
+// logplace_posix.cpp and logplace_windows.cpp hold the platform's place.
 #include "platform/logplace.h"
 
 namespace platform {

@@ -1,4 +1,6 @@
-// The console log in a Wine prefix, found as Wine finds C:\helper.log.
+// POSIX side of the console log's place: the C:\helper.log of a Wine
+// prefix, found as Wine finds it. logplace_windows.cpp looks at
+// C:\helper.log itself and at the copy in the VirtualStore.
 #include "platform/logplace.h"
 
 #include <algorithm>
