@@ -11,6 +11,8 @@ namespace platform {
 
 // The name the game's C:\helper.log has in a C: drive folder.
 inline constexpr std::string_view LOGNAME = "helper.log";
+// The path the game writes its log at, and where the Windows build looks.
+inline constexpr const char* FIXEDLOG = "C:\\helper.log";
 
 // How the console log's place was found, for a program that explains it.
 struct LogLocation {

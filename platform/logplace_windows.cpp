@@ -37,8 +37,6 @@ std::string virtualStoreLog()
 
 namespace {
 
-constexpr const char* FIXEDLOG = "C:\\helper.log";
-
 bool exists(const std::string& path)
 {
     std::wstring wide = widePath(path);

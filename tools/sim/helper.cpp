@@ -56,7 +56,7 @@ bool helperReadsOwnLog(const std::string& own, const std::string& logPath, Helpe
 // that is there is the one the helper reads.
 bool helperReadsDefaultLog(const std::string& logPath, HelperLaunch&, std::string& error)
 {
-    if (sameLog(logPath, "C:\\helper.log") || sameLog(logPath, platform::lookUpDefaultLog().path))
+    if (sameLog(logPath, platform::FIXEDLOG) || sameLog(logPath, platform::lookUpDefaultLog().path))
         return true;
     error = "with --helper the console log must be C:\\helper.log, the one the helper reads, not " +
             logPath;
