@@ -1,3 +1,6 @@
+// What the console log's lookup does alike on both sides: VOSTREL_LOG
+// first, and which of a C: drive's names Wine opens for C:\helper.log.
+// logplace_posix.cpp and logplace_windows.cpp hold the platform's place.
 #include "platform/logplace.h"
 
 namespace platform {
@@ -23,15 +26,20 @@ char lower(char ch)
 
 }  // namespace
 
-bool isLogNameInAnyCase(std::string_view name)
+bool sameInAnyCase(std::string_view one, std::string_view other)
 {
-    if (name.size() != LOGNAME.size())
+    if (one.size() != other.size())
         return false;
-    for (std::size_t k = 0; k < name.size(); ++k) {
-        if (lower(name[k]) != LOGNAME[k])
+    for (std::size_t k = 0; k < one.size(); ++k) {
+        if (lower(one[k]) != lower(other[k]))
             return false;
     }
     return true;
+}
+
+bool isLogNameInAnyCase(std::string_view name)
+{
+    return sameInAnyCase(name, LOGNAME);
 }
 
 int chooseLogEntry(const std::vector<DriveEntry>& entries, LogLocation::Name& why)

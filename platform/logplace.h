@@ -11,6 +11,8 @@ namespace platform {
 
 // The name the game's C:\helper.log has in a C: drive folder.
 inline constexpr std::string_view LOGNAME = "helper.log";
+// The path the game writes its log at, and where the Windows build looks.
+inline constexpr const char* FIXEDLOG = "C:\\helper.log";
 
 // How the console log's place was found, for a program that explains it.
 struct LogLocation {
@@ -65,8 +67,12 @@ inline std::string consoleLogIn(const std::string& winePrefix)
 
 // ---- the parts that are the same everywhere -------------------------------
 
-// Whether a name is helper.log in any letter case, as Wine matches it. The
-// name holds ASCII letters only, and no other character folds to them.
+// Whether two names are the same in any letter case, as Wine matches the
+// ASCII letters of the log's name; other characters must be the same.
+bool sameInAnyCase(std::string_view one, std::string_view other);
+
+// Whether a name is helper.log in any letter case. The name holds ASCII
+// letters only, and no other character folds to them.
 bool isLogNameInAnyCase(std::string_view name);
 
 // A name found in a C: drive folder and when its file was last written,

@@ -1,4 +1,6 @@
-// The console log in a Wine prefix, found as Wine finds C:\helper.log.
+// POSIX side of the console log's place: the C:\helper.log of a Wine
+// prefix, found as Wine finds it. logplace_windows.cpp looks at
+// C:\helper.log itself and at the copy in the VirtualStore.
 #include "platform/logplace.h"
 
 #include <algorithm>
@@ -27,15 +29,42 @@ namespace {
 // What wineboot makes dosdevices/c: link to.
 constexpr std::string_view USUALDRIVE = "../drive_c";
 
-bool isDirectory(const std::string& path)
+bool sameFolder(const struct stat& one, const struct stat& other)
 {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
+
+// Spelling out where a link leads takes a look at every folder on the way,
+// ten times what the rest of a lookup costs; the spelling is kept while the
+// link reads the same and leads to the same folder.
+class LinkedDrive {
+public:
+    const std::string& spelled(const std::string& link, std::string_view target, const struct stat& folder)
+    {
+        if (!(link == lastLink && target == lastTarget && known && sameFolder(folder, lastFolder))) {
+            std::error_code error;
+            drive = std::filesystem::canonical(link, error).string();
+            lastLink = link;
+            lastTarget = target;
+            lastFolder = folder;
+            known = !error;
+        }
+        return drive;
+    }
+
+private:
+    std::string lastLink;
+    std::string lastTarget;
+    struct stat lastFolder {};
+    bool known = false;
+    std::string drive;
+};
+
+LinkedDrive linkedDrive;
 
 // Wine's C: drive is wherever dosdevices/c: links to; drive_c is only what
 // wineboot links it to. The usual link costs one readlink() and no more,
-// since every refresh looks the log up.
+// since every refresh looks the log up; another one a stat() or two.
 void findDrive(LogLocation& where)
 {
     where.drive = where.prefix + "/drive_c";
@@ -44,15 +73,18 @@ void findDrive(LogLocation& where)
     ssize_t length = readlink(link.c_str(), target, sizeof target);
     if (length <= 0 || length == static_cast<ssize_t>(sizeof target))
         return;
-    if (std::string_view(target, static_cast<std::size_t>(length)) == USUALDRIVE)
+    const std::string_view text(target, static_cast<std::size_t>(length));
+    if (text == USUALDRIVE)
         return;
-    if (!isDirectory(link))
+    struct stat folder, usual;
+    if (stat(link.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
         return;
-    std::error_code error, usual;
-    std::filesystem::path resolved = std::filesystem::canonical(link, error);
-    if (error || resolved == std::filesystem::canonical(where.drive, usual))
+    if (stat(where.drive.c_str(), &usual) == 0 && sameFolder(folder, usual))
         return;
-    where.drive = resolved.string();
+    const std::string& drive = linkedDrive.spelled(link, text, folder);
+    if (drive.empty())
+        return;
+    where.drive = drive;
     where.driveLinked = true;
 }
 

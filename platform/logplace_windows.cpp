@@ -1,5 +1,6 @@
-// The console log on Windows: C:\helper.log, or the copy of it that
-// Windows keeps in the VirtualStore for an old program.
+// Windows side of the console log's place: C:\helper.log, or the copy of
+// it that Windows keeps in the VirtualStore for an old program.
+// logplace_posix.cpp finds the log in a Wine prefix's C: drive.
 #include "platform/logplace.h"
 #include "platform/text_windows.h"
 
@@ -35,8 +36,6 @@ std::string virtualStoreLog()
 }
 
 namespace {
-
-constexpr const char* FIXEDLOG = "C:\\helper.log";
 
 bool exists(const std::string& path)
 {

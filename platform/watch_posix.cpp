@@ -2,6 +2,7 @@
 // name watch is none at all: namewatch_none.cpp). watch_windows.cpp waits on
 // directory notifications and looks at the file itself.
 #include "platform/keyboard_posix.h"
+#include "platform/logplace.h"
 #include "platform/watch.h"
 
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <utility>
 #include <cstdint>
 #include <poll.h>
-#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -38,19 +38,6 @@ std::string directoryOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// ASCII letters only, as the names of files the helper watches are.
-bool sameInAnyCase(std::string_view one, std::string_view other)
-{
-    auto lower = [](char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; };
-    if (one.size() != other.size())
-        return false;
-    for (std::size_t k = 0; k < one.size(); ++k) {
-        if (lower(one[k]) != lower(other[k]))
-            return false;
-    }
-    return true;
 }
 
 std::string entryOf(const std::string& path)

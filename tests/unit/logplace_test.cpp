@@ -70,6 +70,35 @@ TEST(LogPlace, InThePrefixAsWineFindsIt)
     EXPECT_EQ(where.path, (fs::canonical(dir.path() / "elsewhere") / "helper.log").string());
     EXPECT_EQ(where.name, Name::Exact);
 }
+
+// Every refresh looks the drive up, so what it keeps of a link must not
+// outlive the link.
+TEST(LogPlace, TheDriveFollowsItsLinkWhenTheLinkChanges)
+{
+    fixture::TempDir dir;
+    const fs::path prefix = dir.path() / "pfx";
+    const fs::path link = prefix / "dosdevices" / "c:";
+    fs::create_directories(prefix / "drive_c");
+    fs::create_directories(prefix / "dosdevices");
+    for (const char* folder : {"first", "second"})
+        fs::create_directories(dir.path() / folder);
+    auto linkTo = [&](const fs::path& target) {
+        fs::remove(link);
+        fs::create_symlink(target, link);
+        return platform::lookUpLogInPrefix(prefix.string());
+    };
+
+    EXPECT_EQ(linkTo("../../first").drive, fs::canonical(dir.path() / "first").string());
+    EXPECT_EQ(linkTo("../../second").drive, fs::canonical(dir.path() / "second").string());
+    // drive_c spelled another way is still the prefix's own drive.
+    platform::LogLocation where = linkTo(fs::absolute(prefix / "drive_c"));
+    EXPECT_FALSE(where.driveLinked);
+    EXPECT_EQ(where.drive, (prefix / "drive_c").string());
+    fs::remove_all(dir.path() / "second");
+    where = linkTo("../../second");
+    EXPECT_FALSE(where.driveLinked);
+    EXPECT_EQ(where.path, (prefix / "drive_c" / "helper.log").string());
+}
 #endif
 
 }  // namespace

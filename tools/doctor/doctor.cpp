@@ -16,6 +16,9 @@ const char* const USAGE =
     "the script (SCRIPT, or readscript.vsq) and the command file writescript.cfg.\n"
     "Prints one finding per line (ok:, problem: or note:), then a verdict. Changes no\n"
     "file and sends nothing to the game.\n"
+    "The console log is the one the helper reads: $VOSTREL_LOG, else C:\\helper.log\n"
+    "(on Linux that of the Wine prefix $WINEPREFIX or ~/.wine); vostrel-helper --help\n"
+    "gives the whole lookup.\n"
     "  --watch SECONDS  also watch the log that long (1 to 3600): does it change,\n"
     "                   and is it rewritten or only appended to?\n"
     "Exit status: 0 when no problem was found, 1 otherwise, 2 on a usage error.\n";

@@ -8,7 +8,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const FIXEDLOG = "C:\\helper.log";
+using platform::FIXEDLOG;
 
 const std::string WAYOUT =
     "create C:\\helper.log once as administrator and give the users the right to change it, or set VOSTREL_LOG "

@@ -17,11 +17,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A path given from here, as the helper that runs elsewhere must be given it.
+std::string absoluteText(const std::string& path)
+{
+    return utf8(fs::absolute(systemPath(path)).lexically_normal());
+}
+
 // The same file, as the system compares names.
 bool sameLog(const std::string& one, const std::string& other)
 {
     auto spelled = [](const std::string& path) {
-        std::string text = utf8(fs::absolute(systemPath(path)).lexically_normal());
+        std::string text = absoluteText(path);
 #ifdef _WIN32
         for (char& c : text)
             c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -41,7 +47,7 @@ bool helperReadsOwnLog(const std::string& own, const std::string& logPath, Helpe
                 logPath;
         return false;
     }
-    launch.environment.emplace_back("VOSTREL_LOG", utf8(fs::absolute(systemPath(own)).lexically_normal()));
+    launch.environment.emplace_back("VOSTREL_LOG", absoluteText(own));
     return true;
 }
 
@@ -50,7 +56,7 @@ bool helperReadsOwnLog(const std::string& own, const std::string& logPath, Helpe
 // that is there is the one the helper reads.
 bool helperReadsDefaultLog(const std::string& logPath, HelperLaunch&, std::string& error)
 {
-    if (sameLog(logPath, "C:\\helper.log") || sameLog(logPath, platform::lookUpDefaultLog().path))
+    if (sameLog(logPath, platform::FIXEDLOG) || sameLog(logPath, platform::lookUpDefaultLog().path))
         return true;
     error = "with --helper the console log must be C:\\helper.log, the one the helper reads, not " +
             logPath;
@@ -78,12 +84,6 @@ bool helperReadsLog(const std::string& logPath, HelperLaunch& launch, std::strin
     if (!own.empty())
         return helperReadsOwnLog(own, logPath, launch, error);
     return helperReadsDefaultLog(logPath, launch, error);
-}
-
-// A path given from here, as the helper that runs elsewhere must be given it.
-std::string absoluteText(const std::string& path)
-{
-    return utf8(fs::absolute(systemPath(path)).lexically_normal());
 }
 
 }  // namespace
