@@ -8,15 +8,15 @@ const { launch, openPlayground, runNative, available, helper } = require('./help
 const { cases } = require('./generate');
 
 const COUNT = Number(process.env.VOSTREL_DIFFERENTIAL_CASES || 200);
-const SEED = Number(process.env.VOSTREL_DIFFERENTIAL_SEED || 24);
+const SERIES = Number(process.env.VOSTREL_DIFFERENTIAL_SERIES || 24);
 const missing = available();
 if (!fs.existsSync(helper)) missing.push(helper);
 
 const hex = (bytes) => (bytes === null || bytes === undefined ? null : Buffer.from(bytes).toString('latin1'));
 
-test(`${COUNT} random scripts and logs: the page answers as the native helper (seed ${SEED})`,
+test(`${COUNT} random scripts and logs: the page answers as the native helper (series ${SERIES})`,
   { skip: missing.length > 0 && 'needs ' + missing.join(', '), timeout: 240000 }, async () => {
-    const all = cases(COUNT, SEED);
+    const all = cases(COUNT, SERIES);
     const browser = await launch();
     try {
       const { tab } = await openPlayground(browser.context);

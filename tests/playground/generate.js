@@ -6,8 +6,8 @@
 'use strict';
 const { FIXED, listing } = require('./helpers');
 
-function random(seed) {
-  let state = seed >>> 0;
+function random(series) {
+  let state = series >>> 0;
   const next = () => {
     state = (state + 0x6d2b79f5) >>> 0;
     let t = state;
@@ -112,8 +112,8 @@ function keysFor(r) {
   return keys + 'q';
 }
 
-function cases(count, seed) {
-  const r = random(seed);
+function cases(count, series) {
+  const r = random(series);
   return Array.from({ length: count }, () => ({ script: scriptFor(r), log: logFor(r), keys: keysFor(r) }));
 }
 
