@@ -124,6 +124,8 @@ Child spawn(const std::vector<std::string>& command, const fs::path& cwd, const 
         if (chdir(cwd.c_str()) != 0)
             _exit(126);
         setenv("WINEPREFIX", prefix.c_str(), 1);
+        // The helper must read the log this program writes, not one of the player's.
+        unsetenv("VOSTREL_LOG");
         std::vector<char*> argv;
         for (const std::string& word : command)
             argv.push_back(const_cast<char*>(word.c_str()));

@@ -203,6 +203,8 @@ Helper startHelper(const Settings& settings, const fs::path& work, const fs::pat
         // Only what the helper opens itself is counted as its open files.
         close_range(3, ~0U, 0);
         setenv("WINEPREFIX", prefix.c_str(), 1);
+        // The helper must read the log this program writes, not one of the player's.
+        unsetenv("VOSTREL_LOG");
         std::vector<char*> argv;
         for (std::string& word : words)
             argv.push_back(word.data());
