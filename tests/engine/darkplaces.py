@@ -138,7 +138,9 @@ class Engine:
                    "+set", "net_address_ipv6", "::1", "+cl_maxfps", str(fps)]
         if transcript:
             command += ["+log_file", transcript]
-        if not window:
+        if window:
+            command.insert(1, "-window")
+        else:
             command = [xvfb, "-a"] + command
         self.out = open(os.path.join(folder.user, "engine-output.txt"), "ab")
         self.process = subprocess.Popen(

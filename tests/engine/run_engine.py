@@ -12,6 +12,7 @@ import argparse
 import os
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import darkplaces  # noqa: E402
@@ -30,14 +31,15 @@ def start_engine(folder, fps, failures):
     return engine
 
 
-def run_flips(folder, values, failures):
+def run_flips(folder, values, helper, failures):
     for value in values:
         _, listed, answered = darkplaces.flip(folder, value)
         if listed is None:
             failures.append(f"flip {value}: the engine never listed the pulled trigger")
         elif answered is None:
             failures.append(f"flip {value}: the engine never listed the answer, "
-                            f"it lists {darkplaces.listing(folder.log)}")
+                            f"it lists {darkplaces.listing(folder.log)}; the helper's last "
+                            f"lines: {[line for _, line in helper.lines[-3:]]}")
         if len(failures) > 5:
             return
 
@@ -96,13 +98,17 @@ def main():
         try:
             if not failures and not helper.wait_for(BANNER, 30):
                 failures.append(f"the helper did not start: {helper.lines}")
+            # A trigger already at 1 when the helper first reads the log is
+            # not a flip: it must have read the 0 first, which under Wine
+            # can come well after the banner.
+            time.sleep(1)
             if not failures:
-                run_flips(folder, values[:half], failures)
+                run_flips(folder, values[:half], helper, failures)
             engine.quit()
             if not failures:
                 engine = start_engine(folder, options.fps, failures)
             if not failures:
-                run_flips(folder, values[half:], failures)
+                run_flips(folder, values[half:], helper, failures)
         finally:
             engine.quit()
             status = helper.quit()
