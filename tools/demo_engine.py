@@ -76,14 +76,15 @@ def main():
         time.sleep(pause)
         answered = 0
         for x in (3, 7):
-            game(f"joyadvaxisx {x}, and the trigger pulled as the key t does")
-            written, listed, done = darkplaces.flip(folder, x)
+            game(f"joyadvaxisx {x}, and the key t pressed")
+            written, listed, done, released = darkplaces.flip(folder, x)
             time.sleep(0.1)
-            if done is None:
+            if not released:
                 game("no answer came: " + values(folder.log, darkplaces.NAMES))
                 break
-            game(f"lists {values(folder.log, ['joyadvanced', 'joyadvaxisy', 'joyadvaxisz'])}"
-                 f", {(done - listed) * 1000:.0f} ms after it listed the pulled trigger")
+            game(f"listed joyadvaxisy {x} {(done - listed) * 1000:.0f} ms after it listed the "
+                 f"trigger at 1; t let go, it lists "
+                 f"{values(folder.log, ['joyadvanced', 'joyadvaxisy', 'joyadvaxisz'])}")
             answered += 1
             time.sleep(pause)
         status = 0 if answered == 2 else 1
@@ -96,9 +97,9 @@ def main():
     print()
     if status == 0:
         print("The demo ran as it should. The [game] lines are what darkplaces listed in its\n"
-              "console log, the [helper] lines the helper beside it: each pull of the trigger\n"
+              "console log, the [helper] lines the helper beside it: each press of t\n"
               "ran one pass, and the engine executed its answer (y follows x, z counts the\n"
-              "pulls) in the next frame. At the end the demo quit the engine and pressed q.")
+              "presses) in the next frame. At the end the demo quit the engine and pressed q.")
     else:
         print("The demo failed: the engine did not list the helper's answer (the lines\n"
               "above show how far it came).")

@@ -50,11 +50,12 @@ def guide_files(guide):
 
 
 def bind_command(files):
-    """What the guide's key bind runs: the test's hand on the trigger."""
-    match = re.search(r'^bind \S+ "([^"]*)"', files["autoexec.cfg"], re.M)
+    """What the guide's key bind runs when the key goes down, and when it
+    comes up: the test's hand on the trigger."""
+    match = re.search(r'^bind \S+ "?\+(\w+)"?$', files["autoexec.cfg"], re.M)
     if not match:
-        raise ValueError("the engine recipe binds no key")
-    return match.group(1)
+        raise ValueError("the engine recipe binds no key to a +command")
+    return "+" + match.group(1), "-" + match.group(1)
 
 
 def write_whole(path, text):
@@ -84,7 +85,7 @@ class GameFolder:
 
     def __init__(self, root, guide):
         self.files = guide_files(guide)
-        self.pull = bind_command(self.files)
+        self.press, self.release = bind_command(self.files)
         self.base = os.path.join(root, "base")
         self.user = os.path.join(root, "user")
         self.game = os.path.join(self.user, "id1")
@@ -235,16 +236,16 @@ def wait_listing(log, wanted, seconds, poll=0.0005):
 
 
 def flip(folder, value, seconds=10.0):
-    """Pulls the trigger with the x axis at value, as the key bind does,
-    once: player.cfg holds the pull until the engine lists the trigger at 1,
-    then is emptied. Returns (written, listed, answered) times, answered
-    being when the engine lists the answer (y = value, trigger 0), or None
-    for each step that did not come."""
+    """Pulls the trigger with the x axis at value, as a press of the guide's
+    key does: player.cfg holds the key down until the engine lists the
+    answer (y = value), then lets it go. Returns the times (written, listed,
+    answered, released): the press written, the engine listing the trigger
+    at 1, then the answer, then the trigger back at 0; None for each that
+    did not come."""
     written = time.monotonic()
-    folder.player(f"set joyadvaxisx {value}\n{folder.pull}\n")
+    folder.player(f"set joyadvaxisx {value}\n{folder.press}\n")
     listed = wait_listing(folder.log, {"joyadvanced": 1, "joyadvaxisx": value}, seconds)
-    folder.player("")
-    if listed is None:
-        return written, None, None
-    answered = wait_listing(folder.log, {"joyadvanced": 0, "joyadvaxisy": value}, seconds)
-    return written, listed, answered
+    answered = listed and wait_listing(folder.log, {"joyadvaxisy": value}, seconds)
+    folder.player(f"{folder.release}\n")
+    released = answered and wait_listing(folder.log, {"joyadvanced": 0}, seconds)
+    return written, listed, answered, released

@@ -33,13 +33,16 @@ def start_engine(folder, fps, failures):
 
 def run_flips(folder, values, helper, failures):
     for value in values:
-        _, listed, answered = darkplaces.flip(folder, value)
-        if listed is None:
+        _, listed, answered, released = darkplaces.flip(folder, value)
+        if not listed:
             failures.append(f"flip {value}: the engine never listed the pulled trigger")
-        elif answered is None:
+        elif not answered:
             failures.append(f"flip {value}: the engine never listed the answer, "
                             f"it lists {darkplaces.listing(folder.log)}; the helper's last "
                             f"lines: {[line for _, line in helper.lines[-3:]]}")
+        elif not released:
+            failures.append(f"flip {value}: the key let go, the engine never listed the "
+                            f"trigger back at 0: {darkplaces.listing(folder.log)}")
         if len(failures) > 5:
             return
 
