@@ -13,6 +13,9 @@
   const LINK_LIMIT = 2 * 1024 * 1024;
   // A run gives the page back its tab this often.
   const SLICE_MS = 50;
+  // The browser's own text box needs about a second to lay out 100,000
+  // lines: a script much larger would freeze the tab for many seconds.
+  const SCRIPT_BOUNDS = { lines: 200000, characters: 4000000 };
 
   const wasmBytes = Uint8Array.from(atob(VOSTREL_WASM), (c) => c.charCodeAt(0));
   const vostrel = makeVostrel(VostrelEngine, wasmBytes);
@@ -339,8 +342,28 @@
     }
   }
 
+  // Why the script is too large for the page, or null.
+  function tooLarge(text) {
+    const bounds = `the playground takes scripts of up to ${count(SCRIPT_BOUNDS.lines)} lines and ` +
+      `${count(SCRIPT_BOUNDS.characters)} characters (vostrel-check and the helper take any)`;
+    if (text.length > SCRIPT_BOUNDS.characters) return `This script has ${count(text.length)} characters: ${bounds}.`;
+    let lineCount = 1;
+    for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) lineCount += 1;
+    if (lineCount > SCRIPT_BOUNDS.lines) return `This script has ${count(lineCount)} lines: ${bounds}.`;
+    return null;
+  }
+
+  let acceptedScript = '';
   function scriptChanged() {
+    const refused = tooLarge(editor.value);
+    if (refused !== null) {
+      editor.value = acceptedScript;
+      notice = refused + ' The page keeps the script it had.';
+      tell();
+      return;
+    }
     showControls(editor);
+    acceptedScript = editor.value;
     scriptVersion += 1;
     lines = editor.value.split('\n');
     marks = [];
@@ -619,6 +642,13 @@
     return status;
   }
 
+  // Tests wait for an action to be over by this count.
+  let actions = 0;
+  const actionDone = () => {
+    actions += 1;
+    document.body.dataset.actions = String(actions);
+  };
+
   function act(action) {
     busy = busy.then(async () => {
       notice = '';
@@ -631,6 +661,7 @@
       } catch (error) {
         failed(error);
       }
+      actionDone();
     });
     return busy;
   }
@@ -667,6 +698,7 @@
       } catch (error) {
         failed(error);
       }
+      actionDone();
     });
     return busy;
   }
@@ -731,7 +763,14 @@
       tell();
       return false;
     }
-    editor.value = byteText.toText(read.script);
+    const script = byteText.toText(read.script);
+    const refused = tooLarge(script);
+    if (refused !== null) {
+      notice = refused;
+      tell();
+      return false;
+    }
+    editor.value = script;
     setLog(read.log !== null ? read.log : defaultLog());
     $('examples').value = '';
     notice = read.note || '';
