@@ -3,6 +3,7 @@
 // a console characters.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -45,6 +46,17 @@ private:
 // Windows console, which is shown the characters they stand for: each line
 // read as UTF-8 when it is valid UTF-8, otherwise in the ANSI code page.
 void writeOutput(std::FILE* stream, std::string_view text);
+
+// Makes standard input and output carry bytes unchanged, for a program that
+// speaks a protocol through them: Windows would otherwise turn a line feed
+// written into CR LF and drop a carriage return read, and every length in
+// the messages would be wrong. Nothing to do on POSIX.
+void useBinaryStandardStreams();
+
+// Reads from standard input what has come, at most size bytes, waiting
+// only while nothing has: a protocol's peer waits for the reply to what it
+// sent. Returns 0 at the end of the input or on an error.
+std::size_t readInput(char* buffer, std::size_t size);
 
 // What a program's console tells of how the program was started.
 struct ConsoleFacts {

@@ -3,7 +3,10 @@
 // shows a console characters.
 #include "platform/console.h"
 
+#include <cerrno>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace platform {
 
@@ -17,6 +20,19 @@ void writeOutput(std::FILE* stream, std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
+}
+
+void useBinaryStandardStreams() {}
+
+std::size_t readInput(char* buffer, std::size_t size)
+{
+    for (;;) {
+        ssize_t got = read(STDIN_FILENO, buffer, size);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            return 0;
+    }
 }
 
 // A terminal outlives the programs started in it.

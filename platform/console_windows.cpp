@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <io.h>
 
 namespace platform {
@@ -138,6 +140,20 @@ void writeOutput(std::FILE* stream, std::string_view text)
     // What went through the stream before comes first.
     std::fflush(stream);
     writeConsole(console, shownText(text));
+}
+
+void useBinaryStandardStreams()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+std::size_t readInput(char* buffer, std::size_t size)
+{
+    // A pipe's ReadFile returns what one write of the peer holds.
+    unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
+    int got = _read(_fileno(stdin), buffer, chunk);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 namespace {

@@ -236,7 +236,7 @@ public:
             ones.setValue(n, 1);
     }
 
-    std::vector<Finding> run()
+    ScriptReport run()
     {
         while (pieces.next()) {
             checkPiece(pieces.line());
@@ -247,7 +247,7 @@ public:
         checkSlotWrites();
         std::stable_sort(findings.begin(), findings.end(),
                          [](const Finding& a, const Finding& b) { return a.line < b.line; });
-        return findings;
+        return {std::move(findings), std::move(outline)};
     }
 
 private:
@@ -306,6 +306,8 @@ private:
         if (labels.size() == static_cast<std::size_t>(MAXLABELS))
             warning("more than 100 labels: the helper keeps the first 100 and ignores this one and every "
                     "label after it");
+        outline.labels.push_back({name, pieces.number(), labels.size() < static_cast<std::size_t>(MAXLABELS),
+                                  firstLabel(name) == nullptr});
         if (const LabelLine* first = firstLabel(name))
             warning("label " + quoted(name) + " is already defined at line " + std::to_string(first->line) +
                     ": goto always goes to that one");
@@ -335,6 +337,7 @@ private:
         if (scanPattern(line, GOTO_PATTERN, {name}) != 1)
             warning("goto without a label name: the helper jumps to whatever name an earlier line left");
         gotos.push_back({name, pieces.number(), pieceCount, !blocks.empty()});
+        outline.jumps.push_back({name, pieces.number(), -1});
     }
 
     void checkElse()
@@ -457,6 +460,8 @@ private:
             error("read can bind only #7 to #100, not " + written('#', *target));
         if (supplied < 4)
             reliesOnEarlierLine("read " + written(fields.sigil, fields.number) + " without a console variable name");
+        else if (target && *target >= 7 && *target <= MAXUSERVARIABLES)
+            outline.bindings.push_back({*target, fields.argument, pieces.number()});
     }
 
     void checkOpen(const StatementFields& fields, int supplied)
@@ -479,6 +484,8 @@ private:
             anySlotOpened = true;
         else if (slotValid)
             openedSlots[*slot] = true;
+        if (slot && slotValid && supplied >= 4)
+            outline.slots.push_back({*slot, fields.argument.substr(2), pieces.number()});
     }
 
     bool checkOpenMode(const std::string& argument)
@@ -593,8 +600,10 @@ private:
         for (const GotoLine& jump : gotos) {
             const LabelLine* target = jump.name.empty() ? nullptr : gotoTarget(jump.name);
             targets.push_back(target);
-            if (target != nullptr)
+            if (target != nullptr) {
                 targeted[static_cast<std::size_t>(target - labels.data())] = true;
+                outline.jumps[targets.size() - 1].label = static_cast<int>(target - labels.data());
+            }
             else if (!jump.name.empty())
                 reportAt(jump.line, Severity::Error, missingLabelMessage(jump.name));
         }
@@ -670,6 +679,7 @@ private:
     int pieceCount = 0;
     int markLine = 0;  // the last line warned of a mark in it
     std::vector<Finding> findings;
+    ScriptOutline outline;
     std::vector<OpenBlock> blocks;
     std::vector<LabelLine> labels;
     std::unordered_map<std::string, std::size_t> firstLabelNamed;
@@ -693,6 +703,11 @@ const char* severityWord(Severity severity)
 }  // namespace
 
 std::vector<Finding> checkScript(std::FILE* script)
+{
+    return examineScript(script).findings;
+}
+
+ScriptReport examineScript(std::FILE* script)
 {
     auto checker = std::make_unique<Checker>(script);
     return checker->run();

@@ -1,17 +1,21 @@
 // vostrel-check SCRIPT...: checks each script, prints one report line per
 // finding and a summary. Exit status 1 when any script has an error, 0
 // when none has, 2 when there is no script to check.
+// vostrel-check --lsp: the same checks for an editor, as a language server
+// on standard input and output.
 #include <cstdio>
 #include <string>
 
 #include "engine/cli.h"
 #include "platform/platform.h"
 #include "tools/check/checker.h"
+#include "tools/check/lsp/server.h"
 
 namespace {
 
 const char* const USAGE =
     "usage: vostrel-check SCRIPT...\n"
+    "       vostrel-check --lsp\n"
     "       vostrel-check --help | -h | --version\n"
     "Checks each script for mistakes without running it and reports them as\n"
     "FILE:LINE: error: MESSAGE (or warning, or note), then how many there were.\n"
@@ -19,11 +23,29 @@ const char* const USAGE =
     "given with its folder: ./--help.\n"
     "\n"
     "Exit status: 1 when a script has an error, 0 when none has, 2 when no\n"
-    "script is named. More in vostrel-check(1).\n";
+    "script is named.\n"
+    "\n"
+    "With --lsp it is a language server for editors instead: the same findings\n"
+    "as you type, with hover, go to definition and the rest, spoken on standard\n"
+    "input and output. More in vostrel-check(1).\n";
 
 void print(std::FILE* out, const std::string& text)
 {
     platform::writeOutput(out, text);
+}
+
+// An editor starts the server; a client library may add --stdio, which is
+// what it is anyway.
+bool asksForServer(int argc, char** argv)
+{
+    return argc >= 2 && std::string(argv[1]) == "--lsp" &&
+           (argc == 2 || (argc == 3 && std::string(argv[2]) == "--stdio"));
+}
+
+int runServer()
+{
+    platform::useBinaryStandardStreams();
+    return lsp::serve(platform::readInput, stdout, stderr);
 }
 
 int checkScripts(int argc, char** argv)
@@ -49,6 +71,8 @@ int checkScripts(int argc, char** argv)
 int main(int argc, char** argv)
 {
     platform::Arguments arguments(argc, argv);
+    if (asksForServer(arguments.count(), arguments.values()))
+        return runServer();
     int status = checkScripts(arguments.count(), arguments.values());
     // Double-clicked, or given a script dropped on it, its window would
     // close before the findings are read.
