@@ -377,6 +377,8 @@ std::vector<Spot> wordsBefore(std::string_view text, std::size_t column)
     while (at < column) {
         while (at < column && isBlank(text[at]))
             ++at;
+        if (at == column)
+            break;
         std::size_t start = at;
         while (at < column && !isBlank(text[at]))
             ++at;
