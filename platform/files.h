@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -48,6 +49,13 @@ bool identify(const std::string& path, FileIdentity& identity);
 // that name until the last handle closes. Never so where deleting removes
 // the name at once.
 bool deletePending(std::FILE* file);
+
+// Appends the bytes to a file that openShared(path, "ab") opened, and
+// closes it. They reach the file whole or not at all: when they cannot all
+// be written (a full disk, an I/O error), what went out of them is taken
+// back, so the file ends as it did before and a line written later never
+// continues a broken one. Returns whether all of them were written.
+bool appendWhole(std::FILE* file, std::string_view bytes);
 
 // Current size of an open file in bytes, or -1 when it cannot be told.
 long long fileSize(std::FILE* file);

@@ -8,4 +8,5 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/logplace.h"
+#include "platform/namewatch.h"
 #include "platform/watch.h"

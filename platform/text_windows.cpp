@@ -109,4 +109,13 @@ std::string utf8Text(std::wstring_view wide)
     return text;
 }
 
+std::string directoryOf(const std::string& path)
+{
+    std::string::size_type slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return ".";
+    // "C:\helper.log" lies in "C:\", not in "C:", the drive's current directory.
+    return path.substr(0, slash == 2 && path[1] == ':' ? 3 : slash);
+}
+
 }  // namespace platform

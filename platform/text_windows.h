@@ -23,4 +23,8 @@ std::wstring widePath(const std::string& path);
 // Wide text as UTF-8.
 std::string utf8Text(std::wstring_view wide);
 
+// The folder that holds the file a path names, as the watches ask the
+// system about it: "." for a bare name.
+std::string directoryOf(const std::string& path);
+
 }  // namespace platform

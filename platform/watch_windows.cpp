@@ -1,5 +1,5 @@
-// Windows side of the watches: directory change notifications, with looks
-// at the file itself where a writer's changes go untold, and a
+// Windows side of the file watch: directory change notifications, with
+// looks at the file itself where a writer's changes go untold, and a
 // high-resolution timer for short sleeps. watch_posix.cpp waits on inotify.
 #include "platform/keyboard_windows.h"
 #include "platform/text_windows.h"
@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <utility>
-#include <vector>
 
 namespace platform {
 
@@ -39,15 +38,6 @@ constexpr int TICKMS = 16;
 constexpr DWORD HIGHRESOLUTIONTIMER = 0x00000002;
 
 using Clock = std::chrono::steady_clock;
-
-std::string directoryOf(const std::string& path)
-{
-    std::string::size_type slash = path.find_last_of("\\/");
-    if (slash == std::string::npos)
-        return ".";
-    // "C:\helper.log" lies in "C:\", not in "C:", the drive's current directory.
-    return path.substr(0, slash == 2 && path[1] == ':' ? 3 : slash);
-}
 
 // What a look at the file through its path tells: its size and last write
 // as the file system has them now, even while the writer holds it open, and
@@ -249,71 +239,6 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
             return false;
         state->backOff();
     }
-}
-
-struct NameWatch::State {
-    std::vector<HANDLE> changes;
-    bool unwatched = false;  // a folder sends no notifications: every answer is yes
-    bool asked = false;
-
-    // A folder that is not there has no names to change; the file the
-    // caller looks for cannot be in it yet, and a caller that finds no file
-    // looks again each time anyway.
-    void watch(const std::string& path)
-    {
-        std::wstring folder = widePath(directoryOf(path));
-        HANDLE change = FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
-        if (change != INVALID_HANDLE_VALUE)
-            changes.push_back(change);
-        else if (folder.empty() || GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
-            unwatched = true;
-    }
-};
-
-NameWatch::NameWatch(const std::string& path) : state(new State)
-{
-    state->watch(path);
-    // One path whose folder cannot be watched, for whatever reason, is
-    // looked up every time.
-    state->unwatched = state->changes.empty();
-}
-
-NameWatch::NameWatch(const std::vector<std::string>& paths) : state(new State)
-{
-    for (const std::string& path : paths)
-        state->watch(path);
-}
-
-NameWatch::~NameWatch()
-{
-    for (HANDLE change : state->changes)
-        FindCloseChangeNotification(change);
-    delete state;
-}
-
-// The system keeps a change made before the notification is asked for
-// again, so asking at once leaves nothing out. One wait asks every folder;
-// a folder whose change is left for the next question makes that one yes
-// as well, which costs a look and loses nothing.
-bool NameWatch::mayHaveChanged()
-{
-    if (state->unwatched || !state->asked) {
-        state->asked = true;
-        return true;
-    }
-    if (state->changes.empty())
-        return false;
-    DWORD count = static_cast<DWORD>(state->changes.size());
-    DWORD woke = WaitForMultipleObjects(count, state->changes.data(), FALSE, 0);
-    if (woke >= WAIT_OBJECT_0 + count)
-        return woke == WAIT_FAILED;
-    FindNextChangeNotification(state->changes[woke - WAIT_OBJECT_0]);
-    return true;
-}
-
-void NameWatch::lookAgain()
-{
-    state->asked = false;
 }
 
 }  // namespace platform

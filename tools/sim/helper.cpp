@@ -215,7 +215,10 @@ bool HelperRun::finish(int ms, bool endTold, const Output& out, std::FILE* err)
         writeLine(err, "vostrel-sim: the helper crashed (" + platform::describe(end) + ")");
         return false;
     }
-    out.line("vostrel-sim: the helper quit (" + platform::describe(end) + ")");
+    // The helper's exit status after q is the number of files it closed,
+    // which is no error.
+    out.line("vostrel-sim: the helper quit at its q, as asked (" + platform::describe(end) +
+             ": the files it closed)");
     return true;
 }
 
