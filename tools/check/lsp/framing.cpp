@@ -128,16 +128,16 @@ MessageReader::Result MessageReader::readBody(const Header& header, std::string&
     std::size_t wanted = header.length;
     bool keep = wanted <= MAXBODY;
     body.clear();
-    if (keep)
-        body.resize(wanted);
-    char scrap[4096];
+    // The length is only a claim: the body grows as its bytes come.
+    char chunk[1 << 16];
     std::size_t got = 0;
     while (got < wanted) {
-        std::size_t chunk = keep ? take(body.data() + got, wanted - got)
-                                 : take(scrap, std::min(sizeof scrap, wanted - got));
-        if (chunk == 0)
+        std::size_t count = take(chunk, std::min(sizeof chunk, wanted - got));
+        if (count == 0)
             break;
-        got += chunk;
+        if (keep)
+            body.append(chunk, count);
+        got += count;
     }
     if (got < wanted) {
         body.clear();
@@ -176,14 +176,6 @@ bool MessageReader::readLine(std::string& line)
 
 std::size_t MessageReader::take(char* into, std::size_t size)
 {
-    if (at == length && size >= data.size()) {
-        // A large body goes straight to where it is kept.
-        if (ended)
-            return 0;
-        std::size_t got = source(into, size);
-        ended = got == 0;
-        return got;
-    }
     if (at == length && !fill())
         return 0;
     std::size_t count = std::min(size, length - at);
