@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +154,22 @@ std::size_t readAt(std::FILE* file, long long position, char* buffer, std::size_
         if (errno != EINTR)
             return 0;
     }
+}
+
+FileStamp stampOf(const std::string& path)
+{
+    FileStamp stamp;
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error)
+        return stamp;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = size;
+    stamp.written = time.time_since_epoch().count();
+    return stamp;
 }
 
 }  // namespace platform

@@ -262,4 +262,20 @@ std::size_t readAt(std::FILE* file, long long position, char* buffer, std::size_
     return got;
 }
 
+// The C library's stat tells whole seconds only; the system's own time of
+// the last write counts in tenths of a microsecond.
+FileStamp stampOf(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data))
+        return FileStamp{};
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.written = static_cast<long long>(
+        (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime);
+    return stamp;
+}
+
 }  // namespace platform

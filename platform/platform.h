@@ -1,7 +1,10 @@
 // Everything that differs between POSIX and Windows. The rest of the
 // program is portable standard C++ on top of these few calls, one header a
 // concern; each header's calls live in <concern>_posix.cpp and
-// <concern>_windows.cpp alike.
+// <concern>_windows.cpp alike (and <concern>_browser.cpp for the page,
+// where neither side's fits). A concern whose rules are the same everywhere
+// keeps them in <concern>.cpp (logplace.cpp); a side's own helpers, shared
+// by its files, are declared in <concern>_<side>.h.
 #pragma once
 
 #include "platform/console.h"

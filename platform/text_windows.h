@@ -1,5 +1,6 @@
-// Windows only: the program's text, bytes in UTF-8 or in the ANSI code
-// page, as the wide API takes it, and back (text_windows.cpp).
+// The Windows side's own: the program's text, bytes in UTF-8 or in the ANSI
+// code page, as the wide API takes it, and back (text_windows.cpp). text.h
+// holds what both sides provide.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // Windows side of the file watch: directory change notifications, with
 // looks at the file itself where a writer's changes go untold, and a
 // high-resolution timer for short sleeps. watch_posix.cpp waits on inotify.
+#include "platform/files.h"
 #include "platform/keyboard_windows.h"
 #include "platform/text_windows.h"
 #include "platform/watch.h"
@@ -39,39 +40,14 @@ constexpr DWORD HIGHRESOLUTIONTIMER = 0x00000002;
 
 using Clock = std::chrono::steady_clock;
 
-// What a look at the file through its path tells: its size and last write
-// as the file system has them now, even while the writer holds it open, and
-// whether it is there at all (a file made anew differs too).
-struct Stamp {
-    bool exists = false;
-    unsigned long long size = 0;
-    unsigned long long written = 0;
-
-    bool operator==(const Stamp&) const = default;
-};
-
-unsigned long long joined(DWORD high, DWORD low)
-{
-    return (static_cast<unsigned long long>(high) << 32) | low;
-}
-
-Stamp stampOf(const std::wstring& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        return Stamp{};
-    return Stamp{true, joined(data.nFileSizeHigh, data.nFileSizeLow),
-                 joined(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
-}
-
 }  // namespace
 
 struct FileWatch::State {
-    std::wstring path;
+    std::string path;
     HANDLE change = INVALID_HANDLE_VALUE;  // none: only the looks at the file
     // Keeps an interval shorter than a tick short where the system has it.
     HANDLE timer = nullptr;
-    Stamp seen;
+    FileStamp seen;
     int interval = BUSYMS;
     // A notification has told of a change since the last look: the next
     // look takes the file as it finds it, since the caller reads the file
@@ -89,7 +65,7 @@ struct FileWatch::State {
     bool looked()
     {
         lookedAt = Clock::now();
-        Stamp now = stampOf(path);
+        FileStamp now = stampOf(path);
         bool changed = !stale && !(now == seen);
         seen = now;
         stale = false;
@@ -173,7 +149,7 @@ struct FileWatch::State {
 
 FileWatch::FileWatch(const std::string& path) : state(new State)
 {
-    state->path = widePath(path);
+    state->path = path;
     state->change = FindFirstChangeNotificationW(
         widePath(directoryOf(path)).c_str(), FALSE,
         FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
