@@ -3,7 +3,6 @@
 // a console characters.
 #pragma once
 
-#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -52,11 +51,6 @@ void writeOutput(std::FILE* stream, std::string_view text);
 // written into CR LF and drop a carriage return read, and every length in
 // the messages would be wrong. Nothing to do on POSIX.
 void useBinaryStandardStreams();
-
-// Reads from standard input what has come, at most size bytes, waiting
-// only while nothing has: a protocol's peer waits for the reply to what it
-// sent. Returns 0 at the end of the input or on an error.
-std::size_t readInput(char* buffer, std::size_t size);
 
 // What a program's console tells of how the program was started.
 struct ConsoleFacts {

@@ -3,10 +3,7 @@
 // shows a console characters.
 #include "platform/console.h"
 
-#include <cerrno>
 #include <cstdio>
-
-#include <unistd.h>
 
 namespace platform {
 
@@ -23,17 +20,6 @@ void writeOutput(std::FILE* stream, std::string_view text)
 }
 
 void useBinaryStandardStreams() {}
-
-std::size_t readInput(char* buffer, std::size_t size)
-{
-    for (;;) {
-        ssize_t got = read(STDIN_FILENO, buffer, size);
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno != EINTR)
-            return 0;
-    }
-}
 
 // A terminal outlives the programs started in it.
 void holdOwnConsole() {}

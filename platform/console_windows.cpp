@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
@@ -146,14 +145,6 @@ void useBinaryStandardStreams()
 {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
-}
-
-std::size_t readInput(char* buffer, std::size_t size)
-{
-    // A pipe's ReadFile returns what one write of the peer holds.
-    unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
-    int got = _read(_fileno(stdin), buffer, chunk);
-    return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 namespace {

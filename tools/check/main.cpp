@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/cli.h"
+#include "platform/input.h"
 #include "platform/platform.h"
 #include "tools/check/checker.h"
 #include "tools/check/lsp/server.h"
