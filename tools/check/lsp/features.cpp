@@ -1,7 +1,6 @@
 #include "tools/check/lsp/features.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 #include "engine/reader.h"
@@ -397,19 +396,6 @@ bool isLabelName(const std::string& name)
 }
 
 }  // namespace
-
-ScriptReport examineText(const std::string& text)
-{
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr)
-        return {};
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fflush(file);
-    std::rewind(file);
-    ScriptReport report = examineScript(file);
-    std::fclose(file);
-    return report;
-}
 
 json diagnostics(const Script& script, Encoding encoding)
 {

@@ -23,9 +23,6 @@ struct Script {
     long long version = 0;
 };
 
-// Checks the text as vostrel-check checks a file holding it.
-ScriptReport examineText(const std::string& text);
-
 json diagnostics(const Script& script, Encoding encoding);
 json hover(const Script& script, Position position, Encoding encoding);
 json definition(const Script& script, Position position, Encoding encoding);

@@ -219,7 +219,7 @@ void Server::open(const json& params)
     Script opened{uri, Document(text(item, "text")), {}, member(item, "version").is_number_integer()
                                                             ? member(item, "version").get<long long>()
                                                             : 0};
-    opened.report = examineText(opened.document.text());
+    opened.report = ::examineText(opened.document.text());
     auto [place, added] = scripts.insert_or_assign(uri, std::move(opened));
     (void)added;
     publish(place->second);
@@ -243,7 +243,7 @@ void Server::change(const json& params)
     }
     if (member(item, "version").is_number_integer())
         changed.version = member(item, "version").get<long long>();
-    changed.report = examineText(changed.document.text());
+    changed.report = ::examineText(changed.document.text());
     publish(changed);
 }
 
