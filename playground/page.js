@@ -209,7 +209,7 @@
 
   function findingElement(here, left, width) {
     const box = element('div', 'finding');
-    box.style.left = left + 'px';
+    box.style.left = left + 8 + 'px';
     box.style.maxWidth = width + 'px';
     here.forEach((finding, k) => {
       if (k > 0) box.appendChild(document.createTextNode('  \u00b7  '));
@@ -597,6 +597,7 @@
   // leaves the page as it was, and the next action starts a fresh helper.
   function failed(error) {
     session = null;
+    $('stop').hidden = true;
     say('The helper stopped with an error (' + String((error && error.message) || error) +
         '). The next action starts a fresh helper.');
   }
@@ -629,11 +630,19 @@
   // helper waits, has ended, or had a pass stopped (the next one would be
   // stopped too). Only the last pass is kept, so a long hold costs no more
   // than its passes do; the tab is given back every SLICE_MS.
+  let stopAsked = false;
   async function cycles(steps) {
     let status = 'running';
     let log = logBytes();
     let since = performance.now();
+    let done = 0;
+    stopAsked = false;
     for (const { trigger, key } of steps) {
+      if (stopAsked) {
+        notice = `Stopped after ${count(done)} of ${count(steps.length)} cycles.`;
+        break;
+      }
+      done += 1;
       if (trigger !== undefined) log = game.withValue(log, FIXED[0], trigger);
       session.setLog(log);
       session.clearTrace();
@@ -647,10 +656,12 @@
       if (status !== 'running' || (pass !== null && pass.stopped)) break;
       if (performance.now() - since > SLICE_MS) {
         setLog(log);
+        $('stop').hidden = false;
         await pause();
         since = performance.now();
       }
     }
+    $('stop').hidden = true;
     setLog(log);
     return status;
   }
@@ -846,6 +857,7 @@
   $('space').addEventListener('click', () => act(space));
   $('hold').addEventListener('click', () => act(hold));
   $('restart').addEventListener('click', restart);
+  $('stop').addEventListener('click', () => (stopAsked = true));
   $('share').addEventListener('click', share);
   $('answers').addEventListener('change', showAnswering);
   for (const button of $('gameTabs').querySelectorAll('button'))
