@@ -319,21 +319,34 @@
   const pictureOf = (c) => String.fromCharCode(c === '\u007f' ? 0x2421 : 0x2400 + c.charCodeAt(0));
   const shownText = (text) => text.replace(/\r\n?/g, (end) => '\u240d' + (end.length === 2 ? '\n' : '')).replace(RAW_CONTROL, pictureOf);
 
+  // Returns whether it changed the box's text.
   function showControls(box) {
     RAW_CONTROL.lastIndex = 0;
-    if (!RAW_CONTROL.test(box.value)) return;
+    if (!RAW_CONTROL.test(box.value)) return false;
     const { selectionStart, selectionEnd } = box;
     box.value = box.value.replace(RAW_CONTROL, pictureOf);
     box.setSelectionRange(selectionStart, selectionEnd);
+    return true;
   }
 
   // Pasted or dropped text keeps its carriage returns, which the box
-  // itself would turn into line feeds.
+  // itself would turn into line feeds; a script too large for the page is
+  // refused before the box takes it.
   function insertKeepingBytes(event, data) {
     const text = data && data.getData('text/plain');
-    if (!text || !/[\r\u0000-\u0008\u000b-\u001f\u007f]/.test(text)) return;
-    event.preventDefault();
+    if (!text) return;
     const box = event.target;
+    if (box === editor) {
+      const refused = tooLarge(box.value.slice(0, box.selectionStart) + text + box.value.slice(box.selectionEnd));
+      if (refused !== null) {
+        event.preventDefault();
+        notice = refused + ' The page keeps the script it had.';
+        tell();
+        return;
+      }
+    }
+    if (!/[\r\u0000-\u0008\u000b-\u001f\u007f]/.test(text)) return;
+    event.preventDefault();
     box.focus();
     const shown = shownText(text);
     if (!document.execCommand('insertText', false, shown)) {
@@ -342,30 +355,30 @@
     }
   }
 
-  // Why the script is too large for the page, or null.
-  function tooLarge(text) {
+  // Why the script is too large for the page, or null. Its lines, when
+  // the caller has them already.
+  function tooLarge(text, split) {
     const bounds = `the playground takes scripts of up to ${count(SCRIPT_BOUNDS.lines)} lines and ` +
       `${count(SCRIPT_BOUNDS.characters)} characters (vostrel-check and the helper take any)`;
     if (text.length > SCRIPT_BOUNDS.characters) return `This script has ${count(text.length)} characters: ${bounds}.`;
-    let lineCount = 1;
-    for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) lineCount += 1;
+    const lineCount = (split || text.split('\n')).length;
     if (lineCount > SCRIPT_BOUNDS.lines) return `This script has ${count(lineCount)} lines: ${bounds}.`;
     return null;
   }
 
   let acceptedScript = '';
   function scriptChanged() {
-    const refused = tooLarge(editor.value);
+    const split = editor.value.length > SCRIPT_BOUNDS.characters ? null : editor.value.split('\n');
+    const refused = tooLarge(editor.value, split);
     if (refused !== null) {
       editor.value = acceptedScript;
       notice = refused + ' The page keeps the script it had.';
       tell();
       return;
     }
-    showControls(editor);
+    lines = showControls(editor) ? editor.value.split('\n') : split;
     acceptedScript = editor.value;
     scriptVersion += 1;
-    lines = editor.value.split('\n');
     marks = [];
     const example = $('examples').value;
     if (example !== '' && editor.value !== VOSTREL_EXAMPLES[example]) $('examples').value = '';
