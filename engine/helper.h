@@ -43,12 +43,11 @@ struct customfile {
 };
 
 // Appends the bytes and closes the file. False when any of it did not reach
-// the file, as on a full disk, so a statement never reports a lost line as
-// written.
+// the file, as on a full disk; the file is then as it was before, so a
+// statement never leaves a broken line behind nor reports one as written.
 inline bool writeAndClose(std::FILE* file, std::string_view bytes)
 {
-    bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return platform::appendWhole(file, bytes);
 }
 
 struct Helper {

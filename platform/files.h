@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -48,6 +49,26 @@ bool identify(const std::string& path, FileIdentity& identity);
 // that name until the last handle closes. Never so where deleting removes
 // the name at once.
 bool deletePending(std::FILE* file);
+
+// What a look at a file through its path tells: whether it is there, its
+// size, and its last write as the file system has them now, even while a
+// writer holds the file open, in the system's own units (finer than a
+// second on both sides, so that two writes within one still differ). Two
+// looks that differ tell of a change; a file made anew differs too.
+struct FileStamp {
+    bool exists = false;
+    unsigned long long size = 0;
+    long long written = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const std::string& path);
+
+// Appends the bytes to a file that openShared(path, "ab") opened, and
+// closes it. They reach the file whole or not at all: when they cannot all
+// be written (a full disk, an I/O error), what went out of them is taken
+// back, so the file ends as it did before and a line written later never
+// continues a broken one. Returns whether all of them were written.
+bool appendWhole(std::FILE* file, std::string_view bytes);
 
 // Current size of an open file in bytes, or -1 when it cannot be told.
 long long fileSize(std::FILE* file);

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +111,40 @@ long long fileSize(std::FILE* file)
     return static_cast<long long>(info.st_size);
 }
 
+namespace {
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t put = write(fd, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+}  // namespace
+
+// Straight to the descriptor, so that no part of the bytes waits in the
+// stream's buffer for a close that may fail. A regular file that had some
+// of them is cut back to its size before; a device such as /dev/full has
+// no size to go back to, and kept nothing.
+bool appendWhole(std::FILE* file, std::string_view bytes)
+{
+    int fd = fileno(file);
+    struct stat before;
+    bool sized = fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+    bool written = writeAll(fd, bytes);
+    if (!written && sized) {
+        while (ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
+        }
+    }
+    return std::fclose(file) == 0 && written;
+}
+
 std::size_t readAt(std::FILE* file, long long position, char* buffer, std::size_t size)
 {
     for (;;) {
@@ -118,6 +154,22 @@ std::size_t readAt(std::FILE* file, long long position, char* buffer, std::size_
         if (errno != EINTR)
             return 0;
     }
+}
+
+FileStamp stampOf(const std::string& path)
+{
+    FileStamp stamp;
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error)
+        return stamp;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = size;
+    stamp.written = time.time_since_epoch().count();
+    return stamp;
 }
 
 }  // namespace platform

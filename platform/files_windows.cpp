@@ -195,6 +195,51 @@ long long fileSize(std::FILE* file)
     return size.QuadPart;
 }
 
+namespace {
+
+bool writeAll(HANDLE handle, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        DWORD wanted = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+        DWORD put = 0;
+        if (!WriteFile(handle, bytes.data(), wanted, &put, nullptr) || put == 0)
+            return false;
+        bytes.remove_prefix(put);
+    }
+    return true;
+}
+
+// The handle may only append, which cannot shorten a file: a second one
+// onto the same file, with the right to write, moves its end.
+void cutBack(HANDLE handle, long long size)
+{
+    HANDLE writer = ReOpenFile(handle, GENERIC_WRITE, shareAll, 0);
+    if (writer == INVALID_HANDLE_VALUE)
+        return;
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    if (SetFilePointerEx(writer, end, nullptr, FILE_BEGIN))
+        SetEndOfFile(writer);
+    CloseHandle(writer);
+}
+
+}  // namespace
+
+// Straight through the handle, so that no part of the bytes waits in the
+// stream's buffer for a close that may fail. A file on disk that had some
+// of them is cut back to its size before.
+bool appendWhole(std::FILE* file, std::string_view bytes)
+{
+    HANDLE handle = handleOf(file);
+    LARGE_INTEGER before;
+    bool sized = handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+                 GetFileSizeEx(handle, &before);
+    bool written = handle != INVALID_HANDLE_VALUE && writeAll(handle, bytes);
+    if (!written && sized)
+        cutBack(handle, before.QuadPart);
+    return std::fclose(file) == 0 && written;
+}
+
 std::size_t readAt(std::FILE* file, long long position, char* buffer, std::size_t size)
 {
     HANDLE handle = handleOf(file);
@@ -215,6 +260,22 @@ std::size_t readAt(std::FILE* file, long long position, char* buffer, std::size_
         got = 0;
     SetFilePointerEx(handle, kept, nullptr, FILE_BEGIN);
     return got;
+}
+
+// The C library's stat tells whole seconds only; the system's own time of
+// the last write counts in tenths of a microsecond.
+FileStamp stampOf(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data))
+        return FileStamp{};
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp.written = static_cast<long long>(
+        (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime);
+    return stamp;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -51,6 +52,15 @@ LogLocation lookUpDefaultLog();
 // drive where dosdevices/c: links, else drive_c; helper.log in any letter
 // case). The Windows build gives drive_c/helper.log.
 LogLocation lookUpLogInPrefix(const std::string& prefix);
+
+// For a program that starts the helper: whether the helper's own look-up,
+// with VOSTREL_LOG unset, can be made to find the log at path. True with
+// what to add to its environment for that: on Windows nothing (path must
+// be the place it looks), on Linux the Wine prefix whose C: drive holds it.
+bool reachDefaultLog(const std::string& path,
+                     std::vector<std::pair<std::string, std::string>>& environment);
+// Where that look-up looks, in words for a message.
+const char* defaultLogWords();
 
 // The path of that file.
 inline std::string consoleLogPath()

@@ -212,4 +212,20 @@ LogLocation lookUpDefaultLog()
     return where;
 }
 
+// The helper finds the log in the Wine prefix it is given, as Wine does.
+bool reachDefaultLog(const std::string& path, std::vector<std::pair<std::string, std::string>>& environment)
+{
+    const std::filesystem::path log = std::filesystem::absolute(path);
+    const std::filesystem::path prefix = log.parent_path().parent_path();
+    if (log != std::filesystem::path(lookUpLogInPrefix(prefix.string()).path))
+        return false;
+    environment.emplace_back("WINEPREFIX", prefix.string());
+    return true;
+}
+
+const char* defaultLogWords()
+{
+    return "PREFIX/drive_c/helper.log, where the helper looks for it";
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 // it that Windows keeps in the VirtualStore for an old program.
 // logplace_posix.cpp finds the log in a Wine prefix's C: drive.
 #include "platform/logplace.h"
+#include "platform/text.h"
 #include "platform/text_windows.h"
 
 #include <windows.h>
@@ -72,6 +73,17 @@ LogLocation lookUpDefaultLog()
         where.path = store;
     }
     return where;
+}
+
+// A C:\helper.log that is there is the one the helper reads.
+bool reachDefaultLog(const std::string& path, std::vector<std::pair<std::string, std::string>>&)
+{
+    return samePath(path, FIXEDLOG) || samePath(path, lookUpDefaultLog().path);
+}
+
+const char* defaultLogWords()
+{
+    return "C:\\helper.log, the one the helper reads";
 }
 
 }  // namespace platform

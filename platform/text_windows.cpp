@@ -1,10 +1,13 @@
 // Windows side of the program's text: bytes in UTF-8 or in the ANSI code
-// page, decoded for the wide API, and wide text back to UTF-8. POSIX has no
-// such file: paths and the terminal are bytes there, taken as they are.
+// page, decoded for the wide API, and wide text back to UTF-8; paths for
+// std::filesystem and compared as Windows compares names. text_posix.cpp
+// takes paths as bytes.
+#include "platform/text.h"
 #include "platform/text_windows.h"
 
 #include <windows.h>
 
+#include <cctype>
 #include <climits>
 
 namespace platform {
@@ -107,6 +110,37 @@ std::string utf8Text(std::wstring_view wide)
     text.resize(static_cast<std::size_t>(needed));
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), needed, nullptr, nullptr);
     return text;
+}
+
+std::string directoryOf(const std::string& path)
+{
+    std::string::size_type slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return ".";
+    // "C:\helper.log" lies in "C:\", not in "C:", the drive's current directory.
+    return path.substr(0, slash == 2 && path[1] == ':' ? 3 : slash);
+}
+
+std::filesystem::path systemPath(const std::string& path)
+{
+    return std::filesystem::path(widePath(path));
+}
+
+namespace {
+
+std::string spelled(const std::string& path)
+{
+    std::string text = absoluteText(path);
+    for (char& c : text)
+        c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+bool samePath(const std::string& one, const std::string& other)
+{
+    return spelled(one) == spelled(other);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
-// Windows only: the program's text, bytes in UTF-8 or in the ANSI code
-// page, as the wide API takes it, and back (text_windows.cpp).
+// The Windows side's own: the program's text, bytes in UTF-8 or in the ANSI
+// code page, as the wide API takes it, and back (text_windows.cpp). text.h
+// holds what both sides provide.
 #pragma once
 
 #include <string>
@@ -22,5 +23,9 @@ std::wstring widePath(const std::string& path);
 
 // Wide text as UTF-8.
 std::string utf8Text(std::wstring_view wide);
+
+// The folder that holds the file a path names, as the watches ask the
+// system about it: "." for a bare name.
+std::string directoryOf(const std::string& path);
 
 }  // namespace platform

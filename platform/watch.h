@@ -1,40 +1,12 @@
-// Sleeping until a file or a name changes. watch_posix.cpp waits on
-// inotify; watch_windows.cpp on directory notifications and its own looks.
+// Sleeping until a file changes. watch_posix.cpp waits on inotify;
+// watch_windows.cpp on directory notifications and its own looks.
 #pragma once
 
 #include "platform/keyboard.h"
 
 #include <string>
-#include <vector>
 
 namespace platform {
-
-// Tells whether a path may have come to name another file since the last
-// question: whether a name in its directory was made, removed or changed.
-// Looking up the file a path names costs an open on Windows, a tenth of a
-// millisecond and more under Wine, which every pass would pay; a directory
-// notification answers for nothing. The first answer is yes, and so is every
-// one where this cannot be told (POSIX, where a look at the path costs next
-// to nothing, and directories that send no notifications). A change made
-// after an answer is told by the next one.
-class NameWatch {
-public:
-    explicit NameWatch(const std::string& path);
-    // The names in the folders of all these paths: yes when any may have
-    // changed.
-    explicit NameWatch(const std::vector<std::string>& paths);
-    ~NameWatch();
-    NameWatch(const NameWatch&) = delete;
-    NameWatch& operator=(const NameWatch&) = delete;
-
-    bool mayHaveChanged();
-    // Makes the next answer yes, whatever changes meanwhile.
-    void lookAgain();
-
-private:
-    struct State;
-    State* state;
-};
 
 // Lets the helper sleep while nothing it reads can have changed: it watches
 // one file by its path, so that a file removed and made anew is still seen.

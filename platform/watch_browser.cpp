@@ -1,7 +1,7 @@
-// Browser side of the watches. Nothing may wait or spin in a page: the log
-// changes only between the cycles the page runs, so a wait returns at once,
-// as a wait whose time has run out does. A look at a path costs as little
-// as on POSIX, so the name watch is POSIX's none (namewatch_none.cpp).
+// Browser side of the file watch. Nothing may wait or spin in a page: the
+// log changes only between the cycles the page runs, so a wait returns at
+// once, as a wait whose time has run out does. A look at a path costs as
+// little as on POSIX, so the name watch is POSIX's (namewatch_posix.cpp).
 #include "platform/watch.h"
 
 namespace platform {

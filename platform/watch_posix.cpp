@@ -1,6 +1,6 @@
-// POSIX side of the watches: inotify on the file and its directory (the
-// name watch is none at all: namewatch_none.cpp). watch_windows.cpp waits on
-// directory notifications and looks at the file itself.
+// POSIX side of the file watch: inotify on the file and its directory.
+// watch_windows.cpp waits on directory notifications and looks at the file
+// itself.
 #include "platform/keyboard_posix.h"
 #include "platform/logplace.h"
 #include "platform/watch.h"

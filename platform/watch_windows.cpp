@@ -1,6 +1,7 @@
-// Windows side of the watches: directory change notifications, with looks
-// at the file itself where a writer's changes go untold, and a
+// Windows side of the file watch: directory change notifications, with
+// looks at the file itself where a writer's changes go untold, and a
 // high-resolution timer for short sleeps. watch_posix.cpp waits on inotify.
+#include "platform/files.h"
 #include "platform/keyboard_windows.h"
 #include "platform/text_windows.h"
 #include "platform/watch.h"
@@ -9,7 +10,6 @@
 
 #include <chrono>
 #include <utility>
-#include <vector>
 
 namespace platform {
 
@@ -40,48 +40,14 @@ constexpr DWORD HIGHRESOLUTIONTIMER = 0x00000002;
 
 using Clock = std::chrono::steady_clock;
 
-std::string directoryOf(const std::string& path)
-{
-    std::string::size_type slash = path.find_last_of("\\/");
-    if (slash == std::string::npos)
-        return ".";
-    // "C:\helper.log" lies in "C:\", not in "C:", the drive's current directory.
-    return path.substr(0, slash == 2 && path[1] == ':' ? 3 : slash);
-}
-
-// What a look at the file through its path tells: its size and last write
-// as the file system has them now, even while the writer holds it open, and
-// whether it is there at all (a file made anew differs too).
-struct Stamp {
-    bool exists = false;
-    unsigned long long size = 0;
-    unsigned long long written = 0;
-
-    bool operator==(const Stamp&) const = default;
-};
-
-unsigned long long joined(DWORD high, DWORD low)
-{
-    return (static_cast<unsigned long long>(high) << 32) | low;
-}
-
-Stamp stampOf(const std::wstring& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        return Stamp{};
-    return Stamp{true, joined(data.nFileSizeHigh, data.nFileSizeLow),
-                 joined(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
-}
-
 }  // namespace
 
 struct FileWatch::State {
-    std::wstring path;
+    std::string path;
     HANDLE change = INVALID_HANDLE_VALUE;  // none: only the looks at the file
     // Keeps an interval shorter than a tick short where the system has it.
     HANDLE timer = nullptr;
-    Stamp seen;
+    FileStamp seen;
     int interval = BUSYMS;
     // A notification has told of a change since the last look: the next
     // look takes the file as it finds it, since the caller reads the file
@@ -99,7 +65,7 @@ struct FileWatch::State {
     bool looked()
     {
         lookedAt = Clock::now();
-        Stamp now = stampOf(path);
+        FileStamp now = stampOf(path);
         bool changed = !stale && !(now == seen);
         seen = now;
         stale = false;
@@ -183,7 +149,7 @@ struct FileWatch::State {
 
 FileWatch::FileWatch(const std::string& path) : state(new State)
 {
-    state->path = widePath(path);
+    state->path = path;
     state->change = FindFirstChangeNotificationW(
         widePath(directoryOf(path)).c_str(), FALSE,
         FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
@@ -249,71 +215,6 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
             return false;
         state->backOff();
     }
-}
-
-struct NameWatch::State {
-    std::vector<HANDLE> changes;
-    bool unwatched = false;  // a folder sends no notifications: every answer is yes
-    bool asked = false;
-
-    // A folder that is not there has no names to change; the file the
-    // caller looks for cannot be in it yet, and a caller that finds no file
-    // looks again each time anyway.
-    void watch(const std::string& path)
-    {
-        std::wstring folder = widePath(directoryOf(path));
-        HANDLE change = FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
-        if (change != INVALID_HANDLE_VALUE)
-            changes.push_back(change);
-        else if (folder.empty() || GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
-            unwatched = true;
-    }
-};
-
-NameWatch::NameWatch(const std::string& path) : state(new State)
-{
-    state->watch(path);
-    // One path whose folder cannot be watched, for whatever reason, is
-    // looked up every time.
-    state->unwatched = state->changes.empty();
-}
-
-NameWatch::NameWatch(const std::vector<std::string>& paths) : state(new State)
-{
-    for (const std::string& path : paths)
-        state->watch(path);
-}
-
-NameWatch::~NameWatch()
-{
-    for (HANDLE change : state->changes)
-        FindCloseChangeNotification(change);
-    delete state;
-}
-
-// The system keeps a change made before the notification is asked for
-// again, so asking at once leaves nothing out. One wait asks every folder;
-// a folder whose change is left for the next question makes that one yes
-// as well, which costs a look and loses nothing.
-bool NameWatch::mayHaveChanged()
-{
-    if (state->unwatched || !state->asked) {
-        state->asked = true;
-        return true;
-    }
-    if (state->changes.empty())
-        return false;
-    DWORD count = static_cast<DWORD>(state->changes.size());
-    DWORD woke = WaitForMultipleObjects(count, state->changes.data(), FALSE, 0);
-    if (woke >= WAIT_OBJECT_0 + count)
-        return woke == WAIT_FAILED;
-    FindNextChangeNotification(state->changes[woke - WAIT_OBJECT_0]);
-    return true;
-}
-
-void NameWatch::lookAgain()
-{
-    state->asked = false;
 }
 
 }  // namespace platform

@@ -2,12 +2,20 @@
 # Builds the helper and the game simulator, then has the simulator run the
 # helper beside it on examples/NAME.vsq (demo by default) and play
 # examples/NAME.scn: it moves an axis and pulls the trigger, the helper
-# answers through the command file. Both run in a fresh directory with a
-# Wine prefix of its own, so nothing of yours is touched.
-#   tools/demo.sh [NAME]
+# answers through the command file. Everything they write, the console log
+# too (through VOSTREL_LOG), goes into a fresh directory, removed at the end
+# unless --keep is given, so nothing of yours is touched.
+#   tools/demo.sh [--keep] [NAME]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-name=${1:-demo}
+keep=
+name=demo
+for argument in "$@"; do
+  case $argument in
+    --keep) keep=1 ;;
+    *) name=$argument ;;
+  esac
+done
 if [ ! -f "$root/examples/$name.vsq" ] || [ ! -f "$root/examples/$name.scn" ]; then
   echo "demo.sh: no example \"$name\"; there are:" \
     $(cd "$root/examples" && ls *.scn | sed 's/\.scn$//') >&2
@@ -18,11 +26,30 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j"$jobs" --target vostrel-helper vostrel-sim >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vostrel-demo.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/prefix"
+if [ -n "$keep" ]; then
+  trap 'echo; echo "The demo'"'"'s files are kept in $work"' EXIT
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+export VOSTREL_LOG="$work/helper.log"
 # Run from the examples, so the steps are named by their own file; the
 # helper runs where the command file is.
 cd "$root/examples"
+status=0
 "$root/build/tools/sim/vostrel-sim" --helper "$root/build/vostrel-helper" \
-  --log "$work/prefix/drive_c/helper.log" --cfg "$work/writescript.cfg" \
-  --script "$name.vsq" --scenario "$name.scn"
+  --cfg "$work/writescript.cfg" --script "$name.vsq" --scenario "$name.scn" || status=$?
+echo
+case $status in
+  0) cat <<'EOF'
+The demo ran as it should. The [game] lines are the simulated game, the
+[helper] lines the helper beside it: each pulse flipped the trigger, and
+the helper's pass answered it with the lines after it. At the end the
+demo pressed q, which ends the helper.
+EOF
+  ;;
+  1) echo "The demo failed: a step of examples/$name.scn did not come about, or the"
+     echo "helper ended early (the vostrel-sim line above says which)." ;;
+  *) echo "The demo failed: vostrel-sim ended with exit status $status (the line"
+     echo "above says why)." ;;
+esac
+exit $status

@@ -48,7 +48,7 @@ sources=(
   tools/check/checker.cpp
   platform/console_posix.cpp platform/files_posix.cpp
   platform/logplace.cpp platform/logplace_posix.cpp
-  platform/keyboard_browser.cpp platform/watch_browser.cpp platform/namewatch_none.cpp
+  platform/keyboard_browser.cpp platform/watch_browser.cpp platform/namewatch_posix.cpp
   playground/engine.cpp
 )
 exports=_vostrel_start,_vostrel_cycle,_vostrel_waiting_for,_vostrel_exit_status,_vostrel_console_data,_vostrel_console_size,_vostrel_trace_data,_vostrel_trace_size,_vostrel_trace_clear,_vostrel_value,_vostrel_name,_vostrel_slots,_vostrel_log_path,_vostrel_command_file,_vostrel_check,_vostrel_fresh_name,_vostrel_listing_pattern,_vostrel_find_listing,_malloc,_free

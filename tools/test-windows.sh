@@ -19,6 +19,9 @@ export WINEDEBUG=-all
 # locale's character set: UTF-8, so that names in any language get through.
 export LC_ALL=C.UTF-8
 mkdir -p "$WINEPREFIX"
+# A test that closes the prefix's C:\ opens it again, but one ended from
+# outside may not have.
+chattr -i "$WINEPREFIX/drive_c" 2>/dev/null || true
 
 # A wine process that starts Wine's own background services hands them its
 # output pipes, and ctest then waits for those until the server goes away.

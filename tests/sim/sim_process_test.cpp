@@ -358,7 +358,8 @@ TEST_F(SimBesideHelper, ShowsTheHelpersLinesMarkedAndEndsItWithQ)
     const std::string out = run.out();
     EXPECT_NE(out.find("[helper] one\n[helper] two\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[game]   step s.scn:1: sleep 50\n"), std::string::npos) << out;
-    EXPECT_TRUE(out.ends_with("[helper] last\n[game]   vostrel-sim: the helper quit (exit status 0)\n"))
+    EXPECT_TRUE(out.ends_with("[helper] last\n[game]   vostrel-sim: the helper quit at its q, as "
+                              "asked (exit status 0: the files it closed)\n"))
         << out;
     EXPECT_TRUE(helperGone());
 }

@@ -95,7 +95,14 @@ void checkPrefix(Report& report, const platform::LogLocation& where)
     if (where.rule != Rule::WinePrefix)
         return;
     std::error_code error;
-    if (!fs::is_directory(where.prefix, error))
+    fs::file_status status = fs::status(where.prefix, error);
+    if (fs::is_regular_file(status))
+        report.problem("WINEPREFIX names no folder: " + where.prefix +
+                       " is a file; it must name the game's Wine prefix");
+    else if (fs::exists(status) && !fs::is_directory(status))
+        report.problem("WINEPREFIX names no folder: " + where.prefix +
+                       " is not a folder; it must name the game's Wine prefix");
+    else if (!fs::is_directory(status))
         report.problem("WINEPREFIX names no folder: " + where.prefix +
                        " is not there; it must name the game's Wine prefix");
     else if (!looksLikePrefix(where.prefix))

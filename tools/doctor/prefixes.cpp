@@ -1,6 +1,8 @@
 // Where else a game under Wine may be writing the console log: the Wine
 // prefixes that players and launchers keep.
 #include <algorithm>
+#include <cstdint>
+#include <set>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -33,13 +35,59 @@ const char* const BOTTLES[] = {
     ".var/app/com.usebottles.bottles/data/bottles/bottles",
 };
 
+// However many prefixes and libraries a home folder holds, and however
+// large a libraryfolders.vdf grows, the search ends soon and in little
+// memory: it looks at no more than these, and says when it stopped early.
+constexpr std::size_t MAXPREFIXES = 2000;
+constexpr std::size_t MAXLIBRARIES = 100;
+// A Steam client writes a few kilobytes; what lies beyond this is not read.
+constexpr std::size_t MAXVDFBYTES = 1 << 20;
+
+// The folders taken so far, each once by its real folder: the same Steam
+// library reached by two links, or listed a thousand times, is searched
+// once. A folder that leads nowhere (a link loop, a link to nothing) is
+// passed over.
+class Taken {
+public:
+    explicit Taken(std::size_t most) : most(most) {}
+
+    bool full() const { return count == most; }
+    bool cutShort() const { return stopped; }
+    // Whether the folder is one not taken yet; counts it when it is.
+    bool take(const fs::path& folder)
+    {
+        if (!spelled.insert(folder.string()).second)
+            return false;
+        std::error_code error;
+        fs::path real = fs::canonical(folder, error);
+        if (error || seen.contains(real.string()))
+            return false;
+        if (full()) {
+            stopped = true;
+            return false;
+        }
+        seen.insert(real.string());
+        ++count;
+        return true;
+    }
+
+private:
+    std::size_t most;
+    std::size_t count = 0;
+    bool stopped = false;
+    std::set<std::string> spelled;
+    std::set<std::string> seen;
+};
+
 // The directories in one place, in name order so that the findings come in
-// the same order every time.
-std::vector<fs::path> directoriesIn(const fs::path& where)
+// the same order every time. Listing stops once there are more than the
+// search can still take, so a folder of a million entries costs no more.
+std::vector<fs::path> directoriesIn(const fs::path& where, std::size_t most = MAXPREFIXES)
 {
     std::vector<fs::path> found;
     std::error_code error;
-    for (fs::directory_iterator entry(where, error), end; !error && entry != end; entry.increment(error)) {
+    for (fs::directory_iterator entry(where, error), end; !error && entry != end && found.size() <= most;
+         entry.increment(error)) {
         std::error_code kind;
         if (entry->is_directory(kind))
             found.push_back(entry->path());
@@ -65,69 +113,90 @@ bool nextQuoted(std::string_view text, std::size_t& at, std::string& word)
     return true;
 }
 
-// Every library's folder: the value of each "path" key, and in the older
-// form the value of each numbered key that is a path.
-std::vector<fs::path> steamLibraries(const fs::path& steam)
+// At most MAXVDFBYTES of the file; cut says whether there was more.
+std::string readBounded(const fs::path& path, bool& cut)
 {
-    std::ifstream in(steam / "steamapps" / "libraryfolders.vdf", std::ios::binary);
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    const std::string text = whole.str();
-    std::vector<fs::path> libraries;
-    std::string key, value;
-    for (std::size_t at = 0; nextQuoted(text, at, key);) {
-        std::size_t after = text.find_first_not_of(" \t", at);
-        if (after == std::string::npos || text[after] != '"')
-            continue;
-        at = after;
-        if (!nextQuoted(text, at, value))
-            break;
-        bool numbered = !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
-        if (key == "path" || (numbered && value.starts_with('/')))
-            libraries.push_back(value);
-    }
-    return libraries;
+    std::ifstream in(path, std::ios::binary);
+    std::string text(MAXVDFBYTES, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    cut = text.size() == MAXVDFBYTES && in.peek() != std::char_traits<char>::eof();
+    return text;
 }
 
-void addSteamPrefixes(const fs::path& library, std::vector<fs::path>& prefixes)
-{
-    for (const fs::path& game : directoriesIn(library / "steamapps" / "compatdata"))
-        prefixes.push_back(game / "pfx");
-}
+// The search: every prefix to look in, in the order the note lists the
+// places, and whether some were left out.
+struct Search {
+    explicit Search(Report& report) : report(report) {}
 
-// The places players and launchers keep Wine prefixes: ~/.wine and its
-// siblings, Steam's prefix for each game in each library, Bottles' bottles,
-// Heroic's prefixes, and one folder per game in ~/Games.
-std::vector<fs::path> winePrefixes(const fs::path& home)
-{
-    std::vector<fs::path> prefixes;
-    for (const fs::path& entry : directoriesIn(home)) {
-        if (shown(entry.filename()).starts_with(".wine"))
-            prefixes.push_back(entry);
-    }
-    for (const char* steam : STEAMROOTS) {
-        addSteamPrefixes(home / steam, prefixes);
-        for (const fs::path& library : steamLibraries(home / steam))
-            addSteamPrefixes(library, prefixes);
-    }
-    for (const char* bottles : BOTTLES) {
-        for (const fs::path& bottle : directoriesIn(home / bottles))
-            prefixes.push_back(bottle);
-    }
-    for (const char* heroic : {"Games/Heroic/Prefixes", "Games/Heroic/Prefixes/default"}) {
-        for (const fs::path& prefix : directoriesIn(home / heroic))
-            prefixes.push_back(prefix);
-    }
-    for (const fs::path& game : directoriesIn(home / "Games"))
-        prefixes.push_back(game);
-    return prefixes;
-}
+    Report& report;
+    Taken prefixes{MAXPREFIXES};
+    Taken libraries{MAXLIBRARIES};
+    std::vector<fs::path> found;
 
-bool sameFile(const fs::path& one, const fs::path& other)
-{
-    std::error_code error;
-    return fs::equivalent(one, other, error);
-}
+    void addPrefix(const fs::path& prefix)
+    {
+        if (prefixes.take(prefix))
+            found.push_back(prefix);
+    }
+
+    void addPrefixesIn(const fs::path& where)
+    {
+        for (const fs::path& prefix : directoriesIn(where))
+            addPrefix(prefix);
+    }
+
+    void addSteamLibrary(const fs::path& library)
+    {
+        if (!libraries.take(library))
+            return;
+        for (const fs::path& game : directoriesIn(library / "steamapps" / "compatdata"))
+            addPrefix(game / "pfx");
+    }
+
+    // Every library's folder: the value of each "path" key, and in the
+    // older form the value of each numbered key that is a path.
+    void addSteamLibraries(const fs::path& steam)
+    {
+        const fs::path list = steam / "steamapps" / "libraryfolders.vdf";
+        bool cut = false;
+        const std::string text = readBounded(list, cut);
+        if (cut)
+            report.note("only the first MB of " + shown(list) + " was read: a Steam client writes a few kB");
+        std::string key, value;
+        for (std::size_t at = 0; nextQuoted(text, at, key) && !libraries.full();) {
+            std::size_t after = text.find_first_not_of(" \t", at);
+            if (after == std::string::npos || text[after] != '"')
+                continue;
+            at = after;
+            if (!nextQuoted(text, at, value))
+                break;
+            bool numbered = !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
+            if (key == "path" || (numbered && value.starts_with('/')))
+                addSteamLibrary(value);
+        }
+    }
+
+    // The places players and launchers keep Wine prefixes: ~/.wine and its
+    // siblings, Steam's prefix for each game in each library, Bottles'
+    // bottles, Heroic's prefixes, and one folder per game in ~/Games.
+    void run(const fs::path& home)
+    {
+        for (const fs::path& entry : directoriesIn(home, SIZE_MAX)) {
+            if (shown(entry.filename()).starts_with(".wine"))
+                addPrefix(entry);
+        }
+        for (const char* steam : STEAMROOTS) {
+            addSteamLibrary(home / steam);
+            addSteamLibraries(home / steam);
+        }
+        for (const char* bottles : BOTTLES)
+            addPrefixesIn(home / bottles);
+        for (const char* heroic : {"Games/Heroic/Prefixes", "Games/Heroic/Prefixes/default"})
+            addPrefixesIn(home / heroic);
+        addPrefixesIn(home / "Games");
+    }
+};
 
 // Quoted for a POSIX shell when it holds anything a shell would act on.
 std::string shellWord(const std::string& word)
@@ -150,19 +219,24 @@ void reportOtherPrefixes(Report& report, const platform::LogLocation& where)
         report.note("HOME is not set, so no other Wine prefix was looked for");
         return;
     }
-    std::vector<fs::path> logs;
-    for (const fs::path& prefix : winePrefixes(home)) {
+    Search search(report);
+    search.run(home);
+    std::error_code error;
+    std::set<std::string> logs = {fs::weakly_canonical(where.path, error).string()};
+    std::size_t shownLogs = 0;
+    for (const fs::path& prefix : search.found) {
         fs::path log = platform::lookUpLogInPrefix(prefix.string()).path;
-        std::error_code error;
-        if (!fs::is_regular_file(log, error) || sameFile(log, where.path))
+        if (!fs::is_regular_file(log, error) || !logs.insert(fs::canonical(log, error).string()).second)
             continue;
-        if (std::any_of(logs.begin(), logs.end(), [&](const fs::path& seen) { return sameFile(seen, log); }))
-            continue;
-        logs.push_back(log);
+        ++shownLogs;
         report.note("another Wine prefix holds a console log, last changed " + sinceLastChange(log) +
                     " ago: " + shown(log) + "; to use it: WINEPREFIX=" + shellWord(shown(prefix)) +
                     " vostrel-helper");
     }
-    if (logs.empty())
+    if (shownLogs == 0)
         report.note(std::string("no other Wine prefix holds a C:\\helper.log (looked in ") + SEARCHED + ")");
+    if (search.prefixes.cutShort() || search.libraries.cutShort())
+        report.note("the search for other Wine prefixes stopped early: it looks in at most " +
+                    std::to_string(MAXPREFIXES) + " prefixes and " + std::to_string(MAXLIBRARIES) +
+                    " Steam libraries, and this home folder holds more");
 }

@@ -1,7 +1,5 @@
 #include "tools/sim/helper.h"
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -9,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "tools/sim/files.h"
 
 namespace sim {
@@ -17,66 +16,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A path given from here, as the helper that runs elsewhere must be given it.
-std::string absoluteText(const std::string& path)
-{
-    return utf8(fs::absolute(systemPath(path)).lexically_normal());
-}
-
-// The same file, as the system compares names.
-bool sameLog(const std::string& one, const std::string& other)
-{
-    auto spelled = [](const std::string& path) {
-        std::string text = absoluteText(path);
-#ifdef _WIN32
-        for (char& c : text)
-            c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-#endif
-        return text;
-    };
-    return spelled(one) == spelled(other);
-}
-
 // VOSTREL_LOG, which the helper inherits, names its log: the sim's must be
 // that file. The helper runs elsewhere, so it is given the whole path.
 bool helperReadsOwnLog(const std::string& own, const std::string& logPath, HelperLaunch& launch,
                        std::string& error)
 {
-    if (!sameLog(own, logPath)) {
+    if (!platform::samePath(own, logPath)) {
         error = "with --helper the console log must be " + own + ", which VOSTREL_LOG names for the helper, not " +
                 logPath;
         return false;
     }
-    launch.environment.emplace_back("VOSTREL_LOG", absoluteText(own));
+    launch.environment.emplace_back("VOSTREL_LOG", platform::absoluteText(own));
     return true;
 }
 
-#ifdef _WIN32
-// The sim makes its log before it starts the helper, and a C:\helper.log
-// that is there is the one the helper reads.
-bool helperReadsDefaultLog(const std::string& logPath, HelperLaunch&, std::string& error)
+// The helper finds the log by its own look-up: the sim's must be the one
+// that finds, on Windows the C:\helper.log that the sim makes before it
+// starts the helper, elsewhere the one in the Wine prefix it is given.
+bool helperReadsDefaultLog(const std::string& logPath, HelperLaunch& launch, std::string& error)
 {
-    if (sameLog(logPath, platform::FIXEDLOG) || sameLog(logPath, platform::lookUpDefaultLog().path))
+    if (platform::reachDefaultLog(logPath, launch.environment))
         return true;
-    error = "with --helper the console log must be C:\\helper.log, the one the helper reads, not " +
+    error = std::string("with --helper the console log must be ") + platform::defaultLogWords() + ", not " +
             logPath;
     return false;
 }
-#else
-// The helper finds its log in the Wine prefix it is given, as Wine does.
-bool helperReadsDefaultLog(const std::string& logPath, HelperLaunch& launch, std::string& error)
-{
-    const fs::path log = fs::absolute(logPath);
-    const fs::path prefix = log.parent_path().parent_path();
-    if (log != fs::path(platform::lookUpLogInPrefix(prefix.string()).path)) {
-        error = "with --helper the console log must be PREFIX/drive_c/helper.log, where the "
-                "helper looks for it, not " + logPath;
-        return false;
-    }
-    launch.environment.emplace_back("WINEPREFIX", prefix.string());
-    return true;
-}
-#endif
 
 bool helperReadsLog(const std::string& logPath, HelperLaunch& launch, std::string& error)
 {
@@ -92,7 +56,7 @@ bool planHelper(const std::string& helperPath, const std::string& scriptPath,
                 const Settings& settings, HelperLaunch& launch, std::string& error)
 {
     launch = HelperLaunch{};
-    const fs::path commandFile = fs::absolute(systemPath(settings.cfgPath));
+    const fs::path commandFile = fs::absolute(platform::systemPath(settings.cfgPath));
     if (commandFile.filename() != "writescript.cfg") {
         error = "with --helper the command file must be named writescript.cfg, as the helper "
                 "writes it, not " + settings.cfgPath;
@@ -102,11 +66,11 @@ bool planHelper(const std::string& helperPath, const std::string& scriptPath,
         return false;
     // The helper runs elsewhere: paths given from here must still find it.
     // A bare name is the system's to look for.
-    launch.directory = utf8(commandFile.parent_path());
+    launch.directory = platform::utf8(commandFile.parent_path());
     const bool bare = !fs::path(helperPath).has_parent_path();
-    launch.program = bare ? helperPath : absoluteText(helperPath);
+    launch.program = bare ? helperPath : platform::absoluteText(helperPath);
     if (!scriptPath.empty())
-        launch.arguments.push_back(absoluteText(scriptPath));
+        launch.arguments.push_back(platform::absoluteText(scriptPath));
     return true;
 }
 
@@ -215,7 +179,10 @@ bool HelperRun::finish(int ms, bool endTold, const Output& out, std::FILE* err)
         writeLine(err, "vostrel-sim: the helper crashed (" + platform::describe(end) + ")");
         return false;
     }
-    out.line("vostrel-sim: the helper quit (" + platform::describe(end) + ")");
+    // The helper's exit status after q is the number of files it closed,
+    // which is no error.
+    out.line("vostrel-sim: the helper quit at its q, as asked (" + platform::describe(end) +
+             ": the files it closed)");
     return true;
 }
 

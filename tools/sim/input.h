@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/input.h"
+
 namespace sim {
 
 class InputLines {
@@ -19,14 +21,10 @@ public:
     // there. After the end of input a last unterminated line is given too.
     bool next(std::string& line);
     // The end of input has been reached and every line was given.
-    bool ended() const { return atEnd && pending.empty(); }
+    bool ended() const { return input.atEnd && input.pending.empty(); }
 
 private:
-    void fill();
-
-    std::string pending;
-    std::string typing;  // a line still being typed where keys come one by one
-    bool atEnd = false;
+    platform::TakenInput input;
 };
 
 }  // namespace sim

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "platform/text.h"
+
 namespace sim {
 
 namespace {
@@ -31,8 +33,8 @@ bool Sim::start(std::string& error)
         return false;
     // The command file is looked at before the log first appears: whoever
     // waits for the log may write the command file as soon as it is there.
-    logWatch = events.watch(settings.logPath, FileEvents::Kind::Reads);
-    cfgWatch = events.watch(settings.cfgPath, FileEvents::Kind::Writes);
+    logWatch = events.watch(settings.logPath, platform::FileEvents::Kind::Reads);
+    cfgWatch = events.watch(settings.cfgPath, platform::FileEvents::Kind::Writes);
     lastLook = readCommandFile();
     tracker.baseline(lastLook.content);
     const std::string content = game.logContent();
@@ -85,10 +87,10 @@ Sim::Snapshot Sim::readCommandFile()
     for (int attempt = 0; attempt < 5; ++attempt) {
         events.drain();
         const std::uint64_t writesBefore = events.writes(cfgWatch);
-        const Stamp before = stampOf(settings.cfgPath);
+        const platform::FileStamp before = platform::stampOf(settings.cfgPath);
         if (!readFile(settings.cfgPath, look.content))
             look.content.clear();
-        look.stamp = stampOf(settings.cfgPath);
+        look.stamp = platform::stampOf(settings.cfgPath);
         events.drain();
         look.writes = events.writes(cfgWatch);
         if (look.stamp == before && look.writes == writesBefore)
@@ -232,10 +234,10 @@ Outcome Sim::run(const Step& step, std::string& why)
 // which is where the helper runs.
 bool Sim::checkFiles(std::vector<std::string>& failures) const
 {
-    const std::filesystem::path base = systemPath(settings.cfgPath).parent_path();
+    const std::filesystem::path base = platform::systemPath(settings.cfgPath).parent_path();
     for (const Step& step : fileSteps) {
         std::string content;
-        const std::string path = utf8(base / systemPath(step.name));
+        const std::string path = platform::utf8(base / platform::systemPath(step.name));
         if (!readFile(path, content))
             failures.push_back("file " + step.name + ": cannot be read");
         else if (content != step.text)

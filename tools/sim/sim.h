@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fileevents.h"
+#include "platform/files.h"
 #include "tools/sim/commandfile.h"
 #include "tools/sim/console.h"
 #include "tools/sim/files.h"
 #include "tools/sim/output.h"
 #include "tools/sim/steps.h"
-#include "tools/sim/watch.h"
 
 namespace sim {
 
@@ -69,7 +70,7 @@ public:
 private:
     struct Snapshot {
         std::string content;
-        Stamp stamp;
+        platform::FileStamp stamp;
         std::uint64_t writes = 0;
     };
 
@@ -88,7 +89,7 @@ private:
     std::function<std::string()> stopCheck;
     std::string stopReason;
     std::vector<Step> fileSteps;  // checked when the run is over
-    FileEvents events;
+    platform::FileEvents events;
     int logWatch = -1;
     int cfgWatch = -1;
     std::string written;      // what the log holds, as last written

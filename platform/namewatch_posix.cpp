@@ -1,7 +1,8 @@
-// No name watch, for POSIX and the browser: there a look at a path is one
-// stat(), which costs less than any watch, so the answer is always "look".
-// watch_windows.cpp has the real one, since a look there costs an open.
-#include "platform/watch.h"
+// POSIX side of the name watch, which the browser's build takes too: there
+// a look at a path is one stat(), which costs less than any watch, so the
+// answer is always "look". namewatch_windows.cpp watches the folders, since
+// a look there costs an open.
+#include "platform/namewatch.h"
 
 namespace platform {
 

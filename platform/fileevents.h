@@ -1,14 +1,15 @@
-// Seeing other processes use a file: its reads and its writes. On Linux this
-// is inotify on the file's directory (so the file may be missing, removed or
-// made anew); elsewhere nothing is seen and callers fall back to time limits
-// and modification stamps.
+// Seeing other processes use a file: its reads and its writes. On Linux
+// fileevents_posix.cpp watches the file's directory with inotify (so the
+// file may be missing, removed or made anew); elsewhere nothing is seen
+// (fileevents_windows.cpp) and callers fall back to time limits and
+// modification stamps.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace platform {
 
 class FileEvents {
 public:
@@ -32,9 +33,15 @@ public:
     // Counts since the watch began. Back-to-back events of one kind may be
     // merged by the system, so a count is never more than what happened:
     // n reads counted means at least n reads took place.
-    std::uint64_t reads(int id) const;
+    std::uint64_t reads(int id) const
+    {
+        return id >= 0 && id < static_cast<int>(targets.size()) ? targets[id].reads : 0;
+    }
     // Writes and truncations; a removal, creation or rename counts as two.
-    std::uint64_t writes(int id) const;
+    std::uint64_t writes(int id) const
+    {
+        return id >= 0 && id < static_cast<int>(targets.size()) ? targets[id].writes : 0;
+    }
 
 private:
     struct Target {
@@ -49,4 +56,4 @@ private:
     std::vector<Target> targets;
 };
 
-}  // namespace sim
+}  // namespace platform

@@ -1,19 +1,17 @@
-#include "tools/sim/watch.h"
+// POSIX side of the file events: inotify, as Linux has it.
+// fileevents_windows.cpp sees nothing.
+#include "platform/fileevents.h"
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
-#ifdef __linux__
 #include <cerrno>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
-#endif
 
-namespace sim {
-
-#ifdef __linux__
+namespace platform {
 
 FileEvents::FileEvents() : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
@@ -98,38 +96,4 @@ void FileEvents::wait(int maxMs)
     drain();
 }
 
-#else
-
-FileEvents::FileEvents() = default;
-FileEvents::~FileEvents() = default;
-
-bool FileEvents::available() const
-{
-    return false;
-}
-
-int FileEvents::watch(const std::string&, Kind)
-{
-    return -1;
-}
-
-void FileEvents::drain() {}
-
-void FileEvents::wait(int maxMs)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(maxMs > 0 ? maxMs : 0));
-}
-
-#endif
-
-std::uint64_t FileEvents::reads(int id) const
-{
-    return id >= 0 && id < static_cast<int>(targets.size()) ? targets[id].reads : 0;
-}
-
-std::uint64_t FileEvents::writes(int id) const
-{
-    return id >= 0 && id < static_cast<int>(targets.size()) ? targets[id].writes : 0;
-}
-
-}  // namespace sim
+}  // namespace platform
