@@ -9,7 +9,12 @@ foreach(tool vostrel-sim vostrel-check vostrel-doctor)
     list(APPEND package_tools ${tool})
   endif()
 endforeach()
-set(package_files README.md LICENSE docs/language.md docs/game-setup.md)
+set(package_files LICENSE docs/language.md docs/game-setup.md)
+# The ZIP's own README, written for a Windows player; the Linux packages
+# carry the developers' one.
+if(NOT WIN32)
+  list(PREPEND package_files README.md)
+endif()
 
 if(WIN32)
   set(tool_dir .)
@@ -54,6 +59,13 @@ if(NOT WIN32)
   vostrel_debian_documents(debian_documents)
   install(FILES ${debian_documents} DESTINATION ${doc_dir})
   add_custom_target(vostrel-compressed ALL DEPENDS ${compressed_pages} ${debian_documents})
+endif()
+
+# Notepad reads CR LF line ends best.
+if(WIN32)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.txt ${PROJECT_BINARY_DIR}/README.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 endif()
 
 # The demo from the unpacked folder on Windows, by double-click: batch files

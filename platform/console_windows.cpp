@@ -92,6 +92,19 @@ HANDLE consoleOf(std::FILE* stream)
     return lookUpConsole(stream);
 }
 
+}  // namespace
+
+int consoleColumns(std::FILE* stream)
+{
+    HANDLE console = consoleOf(stream);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (console == nullptr || !GetConsoleScreenBufferInfo(console, &info))
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+namespace {
+
 // What a console is shown for some text: each line's characters, decided
 // line by line, and the CR LF that the C library's text mode makes of a
 // line feed. Bytes that no code page reads show as replacement marks.

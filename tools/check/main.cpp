@@ -12,14 +12,26 @@ namespace {
 
 const char* const USAGE =
     "usage: vostrel-check SCRIPT...\n"
+#ifdef _WIN32
+    "       vostrel-check --help | -h | /? | --version\n"
+#else
     "       vostrel-check --help | -h | --version\n"
+#endif
     "Checks each script for mistakes without running it and reports them as\n"
     "FILE:LINE: error: MESSAGE (or warning, or note), then how many there were.\n"
     "Opens no file but the scripts. A script named like one of the options is\n"
+#ifdef _WIN32
+    "given with its folder: .\\--help. A script may also be dropped on\n"
+    "vostrel-check.exe.\n"
+    "\n"
+    "Exit status: 1 when a script has an error, 0 when none has, 2 when no\n"
+    "script is named. The language is in docs\\language.md beside this program.\n";
+#else
     "given with its folder: ./--help.\n"
     "\n"
     "Exit status: 1 when a script has an error, 0 when none has, 2 when no\n"
     "script is named. More in vostrel-check(1).\n";
+#endif
 
 void print(std::FILE* out, const std::string& text)
 {

@@ -11,11 +11,19 @@
 #include "platform/platform.h"
 #include "text/console.h"
 
+// A finding, its kind ("ok: ", ...) first, with its line feed: broken at
+// blanks into lines shorter than columns, each line after the first
+// indented under the text; one line when columns is 0. A word too long
+// for a line of its own stays whole.
+std::string wrapped(std::string_view kind, std::string_view text, int columns);
+
 // The findings, one line each, starting with "ok:", "problem:" or "note:",
 // and the verdict that closes them.
 class Report {
 public:
-    explicit Report(Console& console) : console(console) {}
+    // Findings are wrapped to a console that many characters wide; 0 (a
+    // pipe or a file) keeps each on one line.
+    explicit Report(Console& console, int columns = 0) : console(console), columns(columns) {}
 
     void ok(const std::string& text) { line("ok: ", text); }
     void note(const std::string& text) { line("note: ", text); }
@@ -28,9 +36,10 @@ public:
     int verdict();
 
 private:
-    void line(const char* kind, const std::string& text) { console.print(kind + text + "\n"); }
+    void line(const char* kind, const std::string& text) { console.print(wrapped(kind, text, columns)); }
 
     Console& console;
+    int columns = 0;
     int problems = 0;
 };
 
