@@ -315,10 +315,8 @@ EMSCRIPTEN_KEEPALIVE const char* vostrel_check(const char* path)
     std::FILE* script = platform::openRegular(path);
     if (script == nullptr)
         return "0\terror\tcannot open the script\n";
-    static const char* const severities[] = {"error", "warning", "note"};
     for (const Finding& finding : checkScript(script))
-        text += std::to_string(finding.line) + "\t" + severities[static_cast<int>(finding.severity)] + "\t" +
-                finding.message + "\n";
+        text += std::to_string(finding.line) + "\t" + severityWord(finding.severity) + "\t" + finding.message + "\n";
     std::fclose(script);
     return text.c_str();
 }

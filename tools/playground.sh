@@ -43,9 +43,10 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 sources=(
   text/apstring.cpp text/scan.cpp text/console.cpp
   link/variables.cpp link/linereader.cpp link/consolelog.cpp link/read.cpp
-  engine/reader.cpp engine/dispatch.cpp engine/arith.cpp engine/output.cpp
+  engine/syntax.cpp engine/reader.cpp engine/dispatch.cpp engine/arith.cpp engine/output.cpp
   engine/slots.cpp engine/control.cpp engine/loop.cpp engine/cli.cpp
-  tools/check/checker.cpp
+  tools/check/checker.cpp tools/check/pieces.cpp tools/check/lines.cpp tools/check/outline.cpp
+  tools/check/whole.cpp tools/check/report.cpp
   platform/console_posix.cpp platform/files_posix.cpp
   platform/logplace.cpp platform/logplace_posix.cpp
   platform/keyboard_browser.cpp platform/watch_browser.cpp platform/namewatch_posix.cpp
