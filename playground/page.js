@@ -148,7 +148,8 @@
     syncScroll();
     const errors = findings.filter((f) => f.severity === 'error').length;
     const warnings = findings.filter((f) => f.severity === 'warning').length;
-    $('summary').textContent = 'vostrel-check: ' + errors + ' errors, ' + warnings + ' warnings';
+    const counted = (count, word) => count + ' ' + word + (count === 1 ? '' : 's');
+    $('summary').textContent = 'vostrel-check: ' + counted(errors, 'error') + ', ' + counted(warnings, 'warning');
   }
 
   function syncScroll() {

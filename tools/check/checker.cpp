@@ -17,6 +17,7 @@
 #include "link/linereader.h"
 #include "platform/platform.h"
 #include "text/scan.h"
+#include "tools/check/encoding.h"
 
 namespace {
 
@@ -715,6 +716,14 @@ void checkFile(const std::string& path, std::string& report, Tally& tally)
         ++tally.errors;
         return;
     }
+    // Its bytes would give a finding for every line, none of them the one
+    // that matters.
+    if (savedAsUtf16(script)) {
+        std::fclose(script);
+        report += path + ": error: " + std::string(UTF16SCRIPT) + "\n";
+        ++tally.errors;
+        return;
+    }
     std::vector<Finding> findings = checkScript(script);
     std::fclose(script);
     for (const Finding& finding : findings)
@@ -740,5 +749,8 @@ std::string reportLine(const std::string& path, const Finding& finding)
 
 std::string summaryLine(const Tally& tally)
 {
-    return std::to_string(tally.errors) + " errors, " + std::to_string(tally.warnings) + " warnings\n";
+    auto counted = [](int count, const char* word) {
+        return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+    };
+    return counted(tally.errors, "error") + ", " + counted(tally.warnings, "warning") + "\n";
 }
