@@ -17,6 +17,8 @@ struct Finding {
 // Checks the script from where the file stands to its end. Findings come
 // in line order.
 std::vector<Finding> checkScript(std::FILE* script);
+// The same for a script's bytes held in memory, as an editor holds them.
+std::vector<Finding> checkText(const std::string& script);
 
 // Where a piece of the script begins, and the line and the piece of that
 // line it is, numbered as the findings are.
@@ -42,6 +44,9 @@ void checkFile(const std::string& path, std::string& report, Tally& tally);
 
 // Counts the errors and warnings among the findings.
 void addToTally(const std::vector<Finding>& findings, Tally& tally);
+
+// "error", "warning" or "note", as the report spells the severity.
+const char* severityWord(Severity severity);
 
 // "FILE:LINE: error: MESSAGE", the form editors and build tools read.
 std::string reportLine(const std::string& path, const Finding& finding);
