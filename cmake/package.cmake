@@ -76,8 +76,8 @@ if(WIN32 AND TARGET vostrel-sim)
   install(FILES ${PROJECT_BINARY_DIR}/demo.cmd DESTINATION .)
 endif()
 
-# Editor support: the Notepad++ language file, and the VS Code extension
-# once it is packed. Making a package packs it first when Node can (see
+# Editor support: the Notepad++ language file, the Neovim and Helix files
+# for the language server, and the VS Code extension once it is packed. Making a package packs it first when Node can (see
 # pack_vsix.cmake.in); a plain install takes it when tools/test.sh
 # (tools/editors.sh vsix) has packed it.
 # Only the folder is kept between runs, so a new version finds its own file.
@@ -85,6 +85,7 @@ set(VOSTREL_VSIX_DIR ${PROJECT_SOURCE_DIR}/build/editors
     CACHE PATH "Where tools/editors.sh vsix packs the VS Code extension")
 set(VOSTREL_VSIX ${VOSTREL_VSIX_DIR}/vostrel-script-${PROJECT_VERSION}.vsix)
 install(FILES ${PROJECT_SOURCE_DIR}/editors/notepad++/vostrel-script.xml DESTINATION ${editor_dir})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/neovim ${PROJECT_SOURCE_DIR}/editors/helix DESTINATION ${editor_dir})
 install(FILES ${VOSTREL_VSIX} DESTINATION ${editor_dir} OPTIONAL)
 find_program(VOSTREL_BASH bash)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pack_vsix.cmake.in ${PROJECT_BINARY_DIR}/pack_vsix.cmake @ONLY)

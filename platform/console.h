@@ -51,6 +51,12 @@ void writeOutput(std::FILE* stream, std::string_view text);
 // told.
 int consoleColumns(std::FILE* stream);
 
+// Makes standard input and output carry bytes unchanged, for a program that
+// speaks a protocol through them: Windows would otherwise turn a line feed
+// written into CR LF and drop a carriage return read, and every length in
+// the messages would be wrong. Nothing to do on POSIX.
+void useBinaryStandardStreams();
+
 // What a program's console tells of how the program was started.
 struct ConsoleFacts {
     unsigned long processes = 0;  // attached to the console, this one among them; 0: no console

@@ -31,6 +31,8 @@ int consoleColumns(std::FILE* stream)
     return size.ws_col;
 }
 
+void useBinaryStandardStreams() {}
+
 // A terminal outlives the programs started in it.
 void holdOwnConsole() {}
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <io.h>
 
 namespace platform {
@@ -151,6 +152,12 @@ void writeOutput(std::FILE* stream, std::string_view text)
     // What went through the stream before comes first.
     std::fflush(stream);
     writeConsole(console, shownText(text));
+}
+
+void useBinaryStandardStreams()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
 }
 
 namespace {

@@ -209,7 +209,7 @@
 
   function findingElement(here, left, width) {
     const box = element('div', 'finding');
-    box.style.left = left + 'px';
+    box.style.left = left + 8 + 'px';
     box.style.maxWidth = width + 'px';
     here.forEach((finding, k) => {
       if (k > 0) box.appendChild(document.createTextNode('  \u00b7  '));
@@ -320,21 +320,34 @@
   const pictureOf = (c) => String.fromCharCode(c === '\u007f' ? 0x2421 : 0x2400 + c.charCodeAt(0));
   const shownText = (text) => text.replace(/\r\n?/g, (end) => '\u240d' + (end.length === 2 ? '\n' : '')).replace(RAW_CONTROL, pictureOf);
 
+  // Returns whether it changed the box's text.
   function showControls(box) {
     RAW_CONTROL.lastIndex = 0;
-    if (!RAW_CONTROL.test(box.value)) return;
+    if (!RAW_CONTROL.test(box.value)) return false;
     const { selectionStart, selectionEnd } = box;
     box.value = box.value.replace(RAW_CONTROL, pictureOf);
     box.setSelectionRange(selectionStart, selectionEnd);
+    return true;
   }
 
   // Pasted or dropped text keeps its carriage returns, which the box
-  // itself would turn into line feeds.
+  // itself would turn into line feeds; a script too large for the page is
+  // refused before the box takes it.
   function insertKeepingBytes(event, data) {
     const text = data && data.getData('text/plain');
-    if (!text || !/[\r\u0000-\u0008\u000b-\u001f\u007f]/.test(text)) return;
-    event.preventDefault();
+    if (!text) return;
     const box = event.target;
+    if (box === editor) {
+      const refused = tooLarge(box.value.slice(0, box.selectionStart) + text + box.value.slice(box.selectionEnd));
+      if (refused !== null) {
+        event.preventDefault();
+        notice = refused + ' The page keeps the script it had.';
+        tell();
+        return;
+      }
+    }
+    if (!/[\r\u0000-\u0008\u000b-\u001f\u007f]/.test(text)) return;
+    event.preventDefault();
     box.focus();
     const shown = shownText(text);
     if (!document.execCommand('insertText', false, shown)) {
@@ -343,30 +356,30 @@
     }
   }
 
-  // Why the script is too large for the page, or null.
-  function tooLarge(text) {
+  // Why the script is too large for the page, or null. Its lines, when
+  // the caller has them already.
+  function tooLarge(text, split) {
     const bounds = `the playground takes scripts of up to ${count(SCRIPT_BOUNDS.lines)} lines and ` +
       `${count(SCRIPT_BOUNDS.characters)} characters (vostrel-check and the helper take any)`;
     if (text.length > SCRIPT_BOUNDS.characters) return `This script has ${count(text.length)} characters: ${bounds}.`;
-    let lineCount = 1;
-    for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) lineCount += 1;
+    const lineCount = (split || text.split('\n')).length;
     if (lineCount > SCRIPT_BOUNDS.lines) return `This script has ${count(lineCount)} lines: ${bounds}.`;
     return null;
   }
 
   let acceptedScript = '';
   function scriptChanged() {
-    const refused = tooLarge(editor.value);
+    const split = editor.value.length > SCRIPT_BOUNDS.characters ? null : editor.value.split('\n');
+    const refused = tooLarge(editor.value, split);
     if (refused !== null) {
       editor.value = acceptedScript;
       notice = refused + ' The page keeps the script it had.';
       tell();
       return;
     }
-    showControls(editor);
+    lines = showControls(editor) ? editor.value.split('\n') : split;
     acceptedScript = editor.value;
     scriptVersion += 1;
-    lines = editor.value.split('\n');
     marks = [];
     const example = $('examples').value;
     if (example !== '' && editor.value !== VOSTREL_EXAMPLES[example]) $('examples').value = '';
@@ -585,6 +598,7 @@
   // leaves the page as it was, and the next action starts a fresh helper.
   function failed(error) {
     session = null;
+    $('stop').hidden = true;
     say('The helper stopped with an error (' + String((error && error.message) || error) +
         '). The next action starts a fresh helper.');
   }
@@ -617,11 +631,19 @@
   // helper waits, has ended, or had a pass stopped (the next one would be
   // stopped too). Only the last pass is kept, so a long hold costs no more
   // than its passes do; the tab is given back every SLICE_MS.
+  let stopAsked = false;
   async function cycles(steps) {
     let status = 'running';
     let log = logBytes();
     let since = performance.now();
+    let done = 0;
+    stopAsked = false;
     for (const { trigger, key } of steps) {
+      if (stopAsked) {
+        notice = `Stopped after ${count(done)} of ${count(steps.length)} cycles.`;
+        break;
+      }
+      done += 1;
       if (trigger !== undefined) log = game.withValue(log, FIXED[0], trigger);
       session.setLog(log);
       session.clearTrace();
@@ -635,10 +657,12 @@
       if (status !== 'running' || (pass !== null && pass.stopped)) break;
       if (performance.now() - since > SLICE_MS) {
         setLog(log);
+        $('stop').hidden = false;
         await pause();
         since = performance.now();
       }
     }
+    $('stop').hidden = true;
     setLog(log);
     return status;
   }
@@ -834,6 +858,7 @@
   $('space').addEventListener('click', () => act(space));
   $('hold').addEventListener('click', () => act(hold));
   $('restart').addEventListener('click', restart);
+  $('stop').addEventListener('click', () => (stopAsked = true));
   $('share').addEventListener('click', share);
   $('answers').addEventListener('change', showAnswering);
   for (const button of $('gameTabs').querySelectorAll('button'))

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "tests/unit/fixture.h"
-#include "tools/doctor/doctor.h"
+#include "tools/doctor/listings.h"
+#include "tools/doctor/report.h"
 
 namespace {
 

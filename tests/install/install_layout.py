@@ -40,9 +40,12 @@ def files_under(root, folder):
                   for where, _, names in os.walk(top) for name in names)
 
 
-def editor_files(vsix):
-    """The Notepad++ file always; the packed extension once it has been built."""
+def editor_files(source, vsix):
+    """The Notepad++, Neovim and Helix files always; the packed extension
+    once it has been built."""
     names = [os.path.basename(NOTEPAD)]
+    names += [os.path.relpath(f, "editors") for f in files_under(source, "editors/neovim")]
+    names += [os.path.relpath(f, "editors") for f in files_under(source, "editors/helix")]
     if vsix and os.path.exists(vsix):
         names.append(os.path.basename(vsix))
     return names
@@ -55,7 +58,7 @@ def expected_files(source, flat, vsix, playground=None):
     if playground and os.path.exists(playground):
         documents.append(os.path.basename(playground))
     examples = files_under(source, "examples")
-    editors = editor_files(vsix)
+    editors = editor_files(source, vsix)
     if flat:
         demo = ["demo.cmd"] if os.path.exists(os.path.join(source, "tools", "demo.cmd")) else []
         return set([p + ".exe" for p in programs(source)] + documents + examples + demo +

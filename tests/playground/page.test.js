@@ -119,6 +119,19 @@ test('space forces a pass; #0 = 2 runs one a cycle, a count past the bound is cl
   await tab.close();
 });
 
+test('a long hold gives the tab back between cycles, and Stop ends it', options, async () => {
+  const { tab } = await openPlayground(browser.context);
+  await setScript(tab, 'cache #1 #1+1\n'.repeat(20000));
+  await tab.locator('#holdCycles').fill('1000');
+  const before = await tab.evaluate(() => Number(document.body.dataset.actions));
+  await tab.locator('#hold').click();
+  await tab.locator('#stop').click();
+  await tab.waitForFunction((n) => Number(document.body.dataset.actions) > n, before);
+  assert.match(await message(tab), /^Stopped after \d+ of 1,000 cycles\.$/);
+  assert.strictEqual(await tab.locator('#stop').isHidden(), true);
+  await tab.close();
+});
+
 test('the game answers: a toggle toggles, the demo counts; switched off, it does not', options, async () => {
   const { tab } = await openPlayground(browser.context);
   // The demo is loaded at the start, and the menu says so.

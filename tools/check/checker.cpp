@@ -11,9 +11,27 @@
 
 namespace {
 
-std::vector<Finding> checkPieces(Pieces& pieces)
+// What an editor is shown of the outline the checks gathered.
+ScriptOutline editorOutline(Outline& outline)
 {
-    std::vector<Finding> findings;
+    ScriptOutline shown;
+    const LabelTable& labels = outline.labels;
+    for (const LabelLine& label : labels.all())
+        shown.labels.push_back({label.name, label.line, labels.kept(label), labels.first(label.name) == &label});
+    for (const GotoLine& jump : outline.gotos) {
+        const LabelLine* target = jump.name.empty() ? nullptr : labels.gotoTarget(jump.name);
+        int reached = target == nullptr ? -1 : static_cast<int>(labels.indexOf(*target));
+        shown.jumps.push_back({jump.name, jump.line, reached});
+    }
+    shown.bindings = std::move(outline.bindings);
+    shown.slots = std::move(outline.slots);
+    return shown;
+}
+
+ScriptReport checkPieces(Pieces& pieces)
+{
+    ScriptReport report;
+    std::vector<Finding>& findings = report.findings;
     // The tables are too large for the stack.
     auto outline = std::make_unique<Outline>();
     auto lines = std::make_unique<LineChecks>(*outline, findings);
@@ -22,19 +40,30 @@ std::vector<Finding> checkPieces(Pieces& pieces)
     checkWholeScript(*outline, findings);
     std::stable_sort(findings.begin(), findings.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    return findings;
+    report.outline = editorOutline(*outline);
+    return report;
 }
 
 }  // namespace
 
 std::vector<Finding> checkScript(std::FILE* script)
 {
+    return examineScript(script).findings;
+}
+
+std::vector<Finding> checkText(const std::string& script)
+{
+    return examineText(script).findings;
+}
+
+ScriptReport examineScript(std::FILE* script)
+{
     // The reader's buffer is too large for the stack.
     auto pieces = std::make_unique<Pieces>(script);
     return checkPieces(*pieces);
 }
 
-std::vector<Finding> checkText(const std::string& script)
+ScriptReport examineText(const std::string& script)
 {
     auto pieces = std::make_unique<Pieces>(std::string_view(script));
     return checkPieces(*pieces);

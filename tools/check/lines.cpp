@@ -255,6 +255,8 @@ void LineChecks::checkRead(const StatementFields& fields, int supplied)
         error("read can bind only #7 to #100, not " + written('#', *target));
     if (supplied < 4)
         reliesOnEarlierLine("read " + written(fields.sigil, fields.number) + " without a console variable name");
+    else if (target && *target >= 7 && *target <= MAXUSERVARIABLES)
+        outline.bindings.push_back({*target, fields.argument, at->number()});
 }
 
 void LineChecks::checkOpen(const StatementFields& fields, int supplied)
@@ -277,6 +279,8 @@ void LineChecks::checkOpen(const StatementFields& fields, int supplied)
         outline.anySlotOpened = true;
     else if (slotValid)
         outline.openedSlots[*slot] = true;
+    if (slot && slotValid && supplied >= 4)
+        outline.slots.push_back({*slot, openPath(fields.argument), at->number()});
 }
 
 bool LineChecks::checkOpenMode(const std::string& argument)

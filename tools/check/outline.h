@@ -63,6 +63,9 @@ struct Outline {
     std::vector<SlotWrite> slotWrites;
     bool openedSlots[MAXFILES + 1] = {};
     bool anySlotOpened = false;  // an open through @N or an earlier line's number may open any slot
+    // For an editor's outline and its jumps.
+    std::vector<ScriptOutline::Binding> bindings;
+    std::vector<ScriptOutline::Slot> slots;
 };
 
 // The checks over the whole script, once every line is checked.

@@ -6,6 +6,11 @@
 #include "engine/loop.h"
 #include "text/scan.h"
 #include "tools/doctor/doctor.h"
+#include "tools/doctor/listings.h"
+#include "tools/doctor/location.h"
+#include "tools/doctor/report.h"
+#include "tools/doctor/setup.h"
+#include "tools/doctor/watch.h"
 
 namespace {
 

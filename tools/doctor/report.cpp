@@ -1,7 +1,7 @@
 #include <chrono>
 #include <system_error>
 
-#include "tools/doctor/doctor.h"
+#include "tools/doctor/report.h"
 
 int Report::verdict()
 {

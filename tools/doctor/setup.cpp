@@ -8,7 +8,7 @@
 #include "engine/statements.h"
 #include "tools/check/checker.h"
 #include "tools/check/encoding.h"
-#include "tools/doctor/doctor.h"
+#include "tools/doctor/setup.h"
 
 namespace fs = std::filesystem;
 
