@@ -186,13 +186,15 @@ def run(fps, options, command):
         folder = darkplaces.GameFolder(root, os.path.join(ROOT, "docs", "game-setup.md"))
         with open(folder.path("bench.vsq"), "w") as f:
             f.write(SCRIPT)
-        engine = darkplaces.Engine(folder, fps=fps, transcript=None)
+        limit = 2 * options.seconds + 120
+        engine = darkplaces.Engine(folder, fps=fps, transcript=None, limit=limit)
         helper = None
         closes = Writes(folder.game)
         try:
             if not engine.wait_for_log():
                 raise RuntimeError("the engine did not start")
-            helper = darkplaces.Helper(command, "bench.vsq", folder, windows=options.windows)
+            helper = darkplaces.Helper(command, "bench.vsq", folder, windows=options.windows,
+                                       limit=limit)
             if not helper.wait_for("Running", 30):
                 raise RuntimeError("the helper did not start")
             time.sleep(1)

@@ -139,4 +139,8 @@ developer console. When the game's console log shows the trigger variable
 flip, it runs the player's script once and writes console commands into
 writescript.cfg for the game to execute. It works beside games run by Wine
 or Proton. With a checker for scripts and a simulator of the game's console.")
+# The Windows installer, beside the ZIP.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows/installer.cmake)
+endif()
 include(CPack)

@@ -78,6 +78,13 @@ def listing(path):
     return values
 
 
+def modified(path):
+    try:
+        return os.stat(path).st_mtime_ns
+    except FileNotFoundError:
+        return None
+
+
 class GameFolder:
     """An empty base folder and a user folder whose game folder holds the
     guide's files. The frame also executes player.cfg just before the
@@ -129,7 +136,7 @@ def end_group(process, grace=5.0):
 class Engine:
     """darkplaces on a virtual display (or the caller's, with window=True)."""
 
-    def __init__(self, folder, fps=100, limit=300, transcript="transcript.log", window=False):
+    def __init__(self, folder, fps=100, limit=200, transcript="transcript.log", window=False):
         self.folder = folder
         engine, xvfb, missing = find_engine()
         if missing:
@@ -143,16 +150,19 @@ class Engine:
             command.insert(1, "-window")
         else:
             command = [xvfb, "-a"] + command
+        self.before = modified(folder.log)
         self.out = open(os.path.join(folder.user, "engine-output.txt"), "ab")
         self.process = subprocess.Popen(
             ["timeout", "-s", "KILL", str(limit)] + command, stdin=subprocess.DEVNULL,
             stdout=self.out, stderr=subprocess.STDOUT, start_new_session=True)
 
     def wait_for_log(self, seconds=30.0):
-        """Until the engine has listed all seven variables."""
+        """Until this engine has listed all seven variables: a log left by an
+        earlier run does not count."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
-            if len(listing(self.folder.log)) == len(NAMES):
+            if modified(self.folder.log) != self.before and \
+                    len(listing(self.folder.log)) == len(NAMES):
                 return True
             if self.process.poll() is not None:
                 return False
@@ -175,7 +185,7 @@ class Engine:
 class Helper:
     """The helper in the game folder, reading the engine's log."""
 
-    def __init__(self, command, script, folder, windows=False, env=None):
+    def __init__(self, command, script, folder, windows=False, env=None, limit=220):
         log = folder.log
         if windows:
             log = "Z:" + log.replace("/", "\\")
@@ -186,7 +196,7 @@ class Helper:
         # It runs in the game folder: a helper named from here is found from there.
         words = [os.path.abspath(w) if os.sep in w and os.path.exists(w) else w for w in words]
         self.process = subprocess.Popen(
-            ["timeout", "-s", "KILL", "600"] + words + [script],
+            ["timeout", "-s", "KILL", str(limit)] + words + [script],
             cwd=folder.game, env=environment, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL, start_new_session=True)
         self.reader = threading.Thread(target=self._gather, daemon=True)

@@ -110,6 +110,11 @@ def main():
             engine.quit()
             if not failures:
                 engine = start_engine(folder, options.fps, failures)
+            # The last run's answer is left in the command file; the recipe
+            # empties it before the loop first executes it.
+            if not failures and os.path.getsize(folder.path("writescript.cfg")) != 0:
+                failures.append("the restarted engine left the last run's writescript.cfg: "
+                                + repr(open(folder.path("writescript.cfg"), "rb").read()))
             if not failures:
                 run_flips(folder, values[half:], helper, failures)
         finally:
