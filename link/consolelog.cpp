@@ -182,16 +182,18 @@ void ConsoleLog::waitForListing(consolevariable& variable)
     scanOn(variable, true);
 }
 
-// A change the watch took just now came after the wait it did not wake.
+// The stamp is taken before every read, for the next refresh to hold
+// against: one look at the open file. A change the watch took just now
+// came after the wait it did not wake.
 bool ConsoleLog::unchanged(bool reopened)
 {
-    bool quiet = quietWait;
+    bool quiet = quietWait && !reopened;
     quietWait = false;
     if (watch != nullptr && watch->markSeen())
         quiet = false;
     platform::HeldFileStamp now;
     bool known = reader.file() != nullptr && platform::stampHeld(reader.file(), now);
-    bool same = quiet && !reopened && known && lastReadKnown && now == lastRead;
+    bool same = quiet && known && lastReadKnown && now == lastRead;
     lastRead = now;
     lastReadKnown = known;
     return same;

@@ -78,7 +78,7 @@ private:
     bool waitedThisRefresh = false;
     // The last wait ran out with nothing changed, as far as the watch tells.
     bool quietWait = false;
-    // The log as the last refresh that read it began; none: not told.
+    // The log as the last refresh began; none: not told.
     platform::HeldFileStamp lastRead;
     bool lastReadKnown = false;
     long long matchStart = -1;
