@@ -9,7 +9,12 @@ foreach(tool vostrel-sim vostrel-check vostrel-doctor)
     list(APPEND package_tools ${tool})
   endif()
 endforeach()
-set(package_files README.md LICENSE docs/language.md docs/game-setup.md)
+set(package_files LICENSE docs/language.md docs/game-setup.md)
+# The ZIP's own README, written for a Windows player; the Linux packages
+# carry the developers' one.
+if(NOT WIN32)
+  list(PREPEND package_files README.md)
+endif()
 
 if(WIN32)
   set(tool_dir .)
@@ -56,6 +61,13 @@ if(NOT WIN32)
   add_custom_target(vostrel-compressed ALL DEPENDS ${compressed_pages} ${debian_documents})
 endif()
 
+# Notepad reads CR LF line ends best.
+if(WIN32)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.txt ${PROJECT_BINARY_DIR}/README.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
+endif()
+
 # The demo from the unpacked folder on Windows, by double-click: batch files
 # want CR LF line ends whatever the checkout has.
 if(WIN32 AND TARGET vostrel-sim)
@@ -64,8 +76,8 @@ if(WIN32 AND TARGET vostrel-sim)
   install(FILES ${PROJECT_BINARY_DIR}/demo.cmd DESTINATION .)
 endif()
 
-# Editor support: the Notepad++ language file, and the VS Code extension
-# once it is packed. Making a package packs it first when Node can (see
+# Editor support: the Notepad++ language file, the Neovim and Helix files
+# for the language server, and the VS Code extension once it is packed. Making a package packs it first when Node can (see
 # pack_vsix.cmake.in); a plain install takes it when tools/test.sh
 # (tools/editors.sh vsix) has packed it.
 # Only the folder is kept between runs, so a new version finds its own file.
@@ -73,6 +85,7 @@ set(VOSTREL_VSIX_DIR ${PROJECT_SOURCE_DIR}/build/editors
     CACHE PATH "Where tools/editors.sh vsix packs the VS Code extension")
 set(VOSTREL_VSIX ${VOSTREL_VSIX_DIR}/vostrel-script-${PROJECT_VERSION}.vsix)
 install(FILES ${PROJECT_SOURCE_DIR}/editors/notepad++/vostrel-script.xml DESTINATION ${editor_dir})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/neovim ${PROJECT_SOURCE_DIR}/editors/helix DESTINATION ${editor_dir})
 install(FILES ${VOSTREL_VSIX} DESTINATION ${editor_dir} OPTIONAL)
 find_program(VOSTREL_BASH bash)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pack_vsix.cmake.in ${PROJECT_BINARY_DIR}/pack_vsix.cmake @ONLY)
@@ -126,4 +139,8 @@ developer console. When the game's console log shows the trigger variable
 flip, it runs the player's script once and writes console commands into
 writescript.cfg for the game to execute. It works beside games run by Wine
 or Proton. With a checker for scripts and a simulator of the game's console.")
+# The Windows installer, beside the ZIP.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows/installer.cmake)
+endif()
 include(CPack)

@@ -5,38 +5,21 @@
 #include <string>
 
 #include "engine/statements.h"
+#include "engine/syntax.h"
 #include "platform/platform.h"
-#include "text/scan.h"
 
 namespace {
 
-// #N or @N, with at on the sigil; no digits name variable 0.
-uint32_t readReference(const VariableTable& variables, const char*& at)
+uint32_t valueOf(const VariableTable& variables, const Reference& reference)
 {
-    char sigil = *at++;
-    int32_t n = static_cast<int32_t>(readDigits(at));
-    int32_t value = sigil == '@' ? variables.indirect(n) : variables.value(n);
+    int32_t n = static_cast<int32_t>(reference.number);
+    int32_t value = isIndirect(reference.sigil) ? variables.indirect(n) : variables.value(n);
     return static_cast<uint32_t>(value);
 }
 
-bool isOperator(char ch)
+uint32_t valueOf(const VariableTable& variables, const Operand& operand)
 {
-    return ch == '+' || ch == '-' || ch == '*' || ch == '/' || ch == '%';
-}
-
-// Only after *, / and % may a literal carry a minus sign; after + and - the
-// minus is the next operator.
-uint32_t readOperand(const VariableTable& variables, char op, const char*& at)
-{
-    if (*at == '#' || *at == '@')
-        return readReference(variables, at);
-    bool negative = false;
-    if ((op == '*' || op == '/' || op == '%') && *at == '-') {
-        negative = true;
-        ++at;
-    }
-    uint32_t value = readDigits(at);
-    return negative ? 0u - value : value;
+    return operand.isReference ? valueOf(variables, operand.reference) : operand.literal;
 }
 
 std::optional<uint32_t> apply(char op, uint32_t left, uint32_t right)
@@ -60,16 +43,14 @@ std::optional<uint32_t> apply(char op, uint32_t left, uint32_t right)
 
 std::optional<int32_t> evaluate(const VariableTable& variables, const char* argument)
 {
-    const char* at = argument;
-    if (*at != '#' && *at != '@')
-        return readDecimal(at);
-    uint32_t result = readReference(variables, at);
-    while (*at != '\0') {
-        char op = *at++;
-        if (!isOperator(op))
-            continue;
-        uint32_t right = readOperand(variables, op, at);
-        std::optional<uint32_t> next = apply(op, result, right);
+    if (!ExpressionReader::isExpression(argument))
+        return readLiteral(argument).value;
+    ExpressionReader expression(argument);
+    uint32_t result = valueOf(variables, expression.first());
+    char op = '\0';
+    Operand operand;
+    while (expression.next(op, operand)) {
+        std::optional<uint32_t> next = apply(op, result, valueOf(variables, operand));
         if (!next)
             return std::nullopt;
         result = *next;

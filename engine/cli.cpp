@@ -7,12 +7,22 @@
 #define VOSTREL_VERSION "unknown"
 #endif
 
+bool isHelpOption(std::string_view option)
+{
+#ifdef _WIN32
+    // The Windows way of asking; no file can be named so there.
+    if (option == "/?")
+        return true;
+#endif
+    return option == "--help" || option == "-h";
+}
+
 bool answerStandardOption(int argc, char** argv, const char* program, const char* usage)
 {
     if (argc != 2)
         return false;
     const std::string_view option = argv[1];
-    if (option == "--help" || option == "-h") {
+    if (isHelpOption(option)) {
         std::fputs(usage, stdout);
     } else if (option == "--version") {
         std::printf("%s %s\n", program, VOSTREL_VERSION);

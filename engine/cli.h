@@ -1,6 +1,11 @@
 // The two options every program of the package answers the same way:
-// --help (or -h) and --version, each as the only argument.
+// --help (or -h, or on Windows /?) and --version, each as the only argument.
 #pragma once
+
+#include <string_view>
+
+// --help, -h, and on Windows also /?.
+bool isHelpOption(std::string_view option);
 
 // When the command line is exactly one of those options, prints the usage
 // text or "PROGRAM VERSION" on standard output and returns true: the

@@ -6,6 +6,7 @@
 
 #include "engine/reader.h"
 #include "engine/statements.h"
+#include "engine/syntax.h"
 #include "text/scan.h"
 
 namespace {
@@ -14,13 +15,12 @@ namespace {
 // leaves its value in the number field.
 int32_t rightValue(Helper& helper)
 {
-    const std::string& word = helper.fields.argument;
-    const char* at = word.c_str();
-    if (*at != '#' && *at != '@')
-        return readDecimal(at);
-    ++at;
-    int32_t n = static_cast<int32_t>(readDigits(at));
-    int32_t value = word[0] == '@' ? helper.variables.indirect(n) : helper.variables.value(n);
+    const char* at = helper.fields.argument.c_str();
+    if (!isSigil(*at))
+        return readLiteral(at).value;
+    Reference reference = takeReference(at);
+    int32_t n = static_cast<int32_t>(reference.number);
+    int32_t value = isIndirect(reference.sigil) ? helper.variables.indirect(n) : helper.variables.value(n);
     helper.fields.number = value;
     return value;
 }
@@ -74,12 +74,12 @@ SkipEnd skipBlock(Helper& helper, bool elseStops)
     const int32_t target = helper.blockDepth;
     while (readScriptLine(helper)) {
         parseStatement(helper.fields, helper.line);
-        const std::string& word = helper.fields.commandWord;
-        if (word == "if") {
+        Handler handler = handlerFor(helper.fields.commandWord);
+        if (handler == Handler::If) {
             deeper(helper.blockDepth);
-        } else if (word == "else" && elseStops && helper.blockDepth == target) {
+        } else if (handler == Handler::Else && elseStops && helper.blockDepth == target) {
             return SkipEnd::Else;
-        } else if (word == "endif") {
+        } else if (handler == Handler::Endif) {
             if (helper.blockDepth == target)
                 return SkipEnd::Endif;
             if (helper.blockDepth > 0)
@@ -98,8 +98,8 @@ void ifStatement(Helper& helper)
     StatementFields& fields = helper.fields;
     char op = '\0';
     scanPattern(helper.line, IF_PATTERN, {fields.sigil, fields.number, op, fields.argument});
-    int32_t left = fields.sigil == '@' ? helper.variables.indirect(fields.number)
-                                       : helper.variables.value(fields.number);
+    int32_t left = isIndirect(fields.sigil) ? helper.variables.indirect(fields.number)
+                                            : helper.variables.value(fields.number);
     int32_t right = rightValue(helper);
     deeper(helper.blockDepth);
     if (conditionHolds(op, left, right)) {

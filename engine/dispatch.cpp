@@ -1,13 +1,9 @@
 #include "engine/reader.h"
 #include "engine/statements.h"
+#include "engine/syntax.h"
 #include "link/read.h"
 
 namespace {
-
-bool startsWithDigit(const std::string& word)
-{
-    return !word.empty() && word[0] >= '0' && word[0] <= '9';
-}
 
 void arithmetic(Helper& helper, SetMode mode)
 {
@@ -34,34 +30,6 @@ bool dispatch(Helper& helper)
 
 }  // namespace
 
-Handler handlerFor(const std::string& word)
-{
-    if (word == "else")
-        return Handler::Else;
-    if (word == "goto")
-        return Handler::Goto;
-    if (word == "endif")
-        return Handler::Endif;
-    if (word == "set")
-        return Handler::Set;
-    if (word == "cache")
-        return Handler::Cache;
-    if (word == "read")
-        return Handler::Read;
-    if (word == "write" || word == "send" || startsWithDigit(word))
-        return Handler::TextOutput;
-    if (word == "open")
-        return Handler::Open;
-    if (word == "if")
-        return Handler::If;
-    return Handler::None;
-}
-
-bool isQuietLine(const char* line)
-{
-    return line[0] == ';' || line[0] == ':' || line[0] == '\n' || line[0] == '\0';
-}
-
 void readStatement(Helper& helper)
 {
     StatementFields& fields = helper.fields;
@@ -73,7 +41,7 @@ void executeStatement(Helper& helper)
 {
     StatementFields& fields = helper.fields;
     parseStatement(fields, helper.line);
-    if (fields.sigil == '@')
+    if (isIndirect(fields.sigil))
         fields.number = helper.variables.value(fields.number);
     if (!dispatch(helper) && !isQuietLine(helper.line))
         helper.console.print("Main Parse Error.\n");

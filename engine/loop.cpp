@@ -82,14 +82,23 @@ private:
 };
 
 // What --help prints: enough to start it beside a game; the man page has
-// the rest.
+// the rest. Each system's reader is shown the names of their own: the
+// variables as their shell writes them, and where the guides are.
 const char* const USAGE =
     "usage: vostrel-helper [SCRIPT]\n"
+#ifdef _WIN32
+    "       vostrel-helper --help | -h | /? | --version\n"
+#else
     "       vostrel-helper --help | -h | --version\n"
+#endif
     "Runs SCRIPT (readscript.vsq when none is named) once each time joyadvanced\n"
     "flips in the game's console log, and writes the commands the script makes\n"
     "into writescript.cfg for the game to execute. A script named like one of\n"
+#ifdef _WIN32
+    "the options is given with its folder: .\\--help.\n"
+#else
     "the options is given with its folder: ./--help.\n"
+#endif
     "\n"
     "Keys:\n"
     "  space             run one pass in the next cycle, whatever the trigger says\n"
@@ -97,6 +106,11 @@ const char* const USAGE =
     "\n"
     "Files:\n"
     "  C:\\helper.log     the console log the game writes, looked for in order:\n"
+#ifdef _WIN32
+    "                    - the file that %VOSTREL_LOG% names, when it is set\n"
+    "                    - C:\\helper.log; when it is not there but\n"
+    "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n"
+#else
     "                    - the file that $VOSTREL_LOG names, when it is set\n"
     "                    - Windows: C:\\helper.log; when it is not there but\n"
     "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n"
@@ -104,13 +118,19 @@ const char* const USAGE =
     "                      ($HOME/.wine when unset): in the folder its\n"
     "                      dosdevices/c: links to (else drive_c), helper.log,\n"
     "                      else that name in any letter case (written last)\n"
+#endif
     "  writescript.cfg   in the working directory: emptied by every pass, then\n"
     "                    filled with the commands for the game\n"
     "  readscript.vsq    in the working directory: the script when none is named\n"
     "\n"
     "Exit status: 0 when the log or the script cannot be opened; after q, the\n"
+#ifdef _WIN32
+    "number of files closed. More in the guides beside this program:\n"
+    "docs\\language.md (the script language) and docs\\game-setup.md (the game).\n";
+#else
     "number of files closed. More in vostrel-helper(1) and the guide to the\n"
     "script language, language.md.\n";
+#endif
 
 const char* scriptPath(int argc, char** argv)
 {

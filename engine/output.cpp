@@ -1,37 +1,15 @@
 // write, send and slot writes: a line of free text with variable
 // references, expanded into a file and onto the console. The text is data
 // all the way: it never becomes a format.
-#include <cstring>
 #include <string>
 
 #include "engine/statements.h"
+#include "engine/syntax.h"
 #include "platform/platform.h"
-#include "text/scan.h"
 
 namespace {
 
 constexpr int32_t CONSOLE_ONLY = 9;
-
-struct OutputText {
-    std::string text;
-    int32_t outputMode = 0;
-};
-
-// The text starts after the first blank of the line. A leading digit is
-// not text: the character after it says where the text goes.
-OutputText extractText(const char* line)
-{
-    const char* at = std::strchr(line, ' ');
-    if (at == nullptr)
-        return {};
-    while (*at == ' ')
-        ++at;
-    if (!isDecimalDigit(*at))
-        return {at, 0};
-    if (at[1] == '\0')
-        return {};
-    return {at + 2, static_cast<unsigned char>(at[1])};
-}
 
 // The variable that #n or @n stands for; -1, outside the table, when @n
 // has no variable n to look in, so that it reads as 0 and as "empty".
@@ -48,15 +26,16 @@ std::string expand(const VariableTable& variables, const char* text)
     std::string out;
     bool nameMode = false;
     const char* at = text;
-    while (*at != '\0' && *at != '\n') {
-        char ch = *at++;
-        if (ch == '[' || ch == ']') {
-            nameMode = ch == '[';
-        } else if (ch == '#' || ch == '@') {
-            int64_t target = referencedVariable(variables, ch, static_cast<int32_t>(readDigits(at)));
+    TextItem item;
+    while (nextTextItem(at, item)) {
+        if (item.isReference) {
+            const Reference& reference = item.reference;
+            int64_t target = referencedVariable(variables, reference.sigil, static_cast<int32_t>(reference.number));
             out += nameMode ? variables.name(target) : std::to_string(variables.value(target));
+        } else if (item.character == '[' || item.character == ']') {
+            nameMode = item.character == '[';
         } else {
-            out += ch;
+            out += item.character;
         }
     }
     return out;
@@ -89,15 +68,15 @@ const customfile* findSlot(const Helper& helper, int32_t slot)
     return nullptr;
 }
 
-void slotWrite(Helper& helper, char digit, const OutputText& output)
+void slotWrite(Helper& helper, int number, const OutputText& output)
 {
-    const customfile* slot = findSlot(helper, digit - '0');
+    const customfile* slot = findSlot(helper, number);
     if (slot == nullptr) {
-        helper.console.print(std::string("Write returned failure, file slot #") + digit + " is empty.\n");
+        helper.console.print("Write returned failure, file slot #" + std::to_string(number) + " is empty.\n");
         return;
     }
     helper.console.print("Write operation successful:\t");
-    expandTemplate(helper, slot->filename.c_str(), output.text.c_str(), output.outputMode);
+    expandTemplate(helper, slot->filename.c_str(), output.text, output.outputMode);
 }
 
 }  // namespace
@@ -105,16 +84,15 @@ void slotWrite(Helper& helper, char digit, const OutputText& output)
 void textOutputStatement(Helper& helper)
 {
     StatementFields& fields = helper.fields;
-    OutputText output = extractText(helper.line);
-    char first = fields.commandWord[0];
-    if (first >= '1' && first <= '9') {
-        slotWrite(helper, first, output);
+    OutputText output = outputText(helper.line);
+    if (int slot = slotOfWord(fields.commandWord)) {
+        slotWrite(helper, slot, output);
     } else {
         if (fields.commandWord == "send")
             output.outputMode = CONSOLE_ONLY;
         else
             helper.console.print("Write operation successful:\t");
-        expandTemplate(helper, helper.commandFile, output.text.c_str(), output.outputMode);
+        expandTemplate(helper, helper.commandFile, output.text, output.outputMode);
     }
     fields.number = output.outputMode;
     fields.argument = output.text;

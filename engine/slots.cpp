@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/statements.h"
+#include "engine/syntax.h"
 #include "platform/platform.h"
 
 namespace {
@@ -20,11 +21,6 @@ bool alreadyRegistered(const Helper& helper, int32_t slot, const std::string& pa
     return false;
 }
 
-bool legalMode(const std::string& argument)
-{
-    return argument.size() >= 2 && (argument[0] == 'a' || argument[0] == 'w') && argument[1] == ':';
-}
-
 void reportOpened(Helper& helper, const std::string& path)
 {
     helper.console.print("Open operation successful:\t" + path + "\n");
@@ -41,11 +37,11 @@ void openStatement(Helper& helper)
         console.print("Open operation returned failure, handle must be within 1 and 9.\n");
         return;
     }
-    if (!legalMode(argument)) {
+    if (!isOpenMode(argument)) {
         console.print("Open operation returned failure, illegal open mode.\n");
         return;
     }
-    std::string path = argument.substr(2);
+    std::string path = openPath(argument);
     // Every pass runs the script's open lines again; once the table is full,
     // reopening a file it already holds is still what the script means.
     bool full = helper.files == MAXFILES;
@@ -53,7 +49,7 @@ void openStatement(Helper& helper)
         console.print("Open operation returned failure, no free file slot.\n");
         return;
     }
-    std::FILE* file = path.empty() ? nullptr : platform::openShared(path, argument[0] == 'a' ? "ab" : "wb");
+    std::FILE* file = path.empty() ? nullptr : platform::openShared(path, opensToAdd(argument) ? "ab" : "wb");
     if (file == nullptr) {
         console.print("Open operation returned failure, unable to open " + path + ".\n");
         return;

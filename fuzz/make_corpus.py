@@ -3,16 +3,18 @@
 already holds: the fuzz/corpus files, the example scripts, the vsq and log
 blocks of docs/, and the script and log sections of the end-to-end cases.
 
-    make_corpus.py REPO OUT    writes OUT/pass, OUT/log, OUT/expression and
-                               OUT/template, one file per distinct input
+    make_corpus.py REPO OUT    writes OUT/pass, OUT/log, OUT/expression,
+                               OUT/template and OUT/lsp, one file per distinct
+                               input
 """
 import glob
 import hashlib
+import json
 import os
 import re
 import sys
 
-TARGETS = ("pass", "log", "expression", "template")
+TARGETS = ("pass", "log", "expression", "template", "lsp")
 # The first byte of a template input picks the word, as template_fuzz.cpp does.
 TEMPLATE_WORDS = ["write", "send", "0", "1", "2", "1x"]
 
@@ -76,6 +78,30 @@ def templates(scripts):
             yield bytes([TEMPLATE_WORDS.index(word.decode("latin-1"))]) + text
 
 
+def framed(message):
+    body = json.dumps(message, ensure_ascii=False).encode("utf-8")
+    return b"Content-Length: %d\r\n\r\n" % len(body) + body
+
+
+def lsp_streams(scripts):
+    """What an editor sends the language server about each script (after
+    the start the fuzz target makes): the script changed, then a request of
+    every kind at places in it."""
+    uri = {"uri": "file:///f.vsq"}
+    methods = ["hover", "definition", "references", "documentSymbol", "completion", "rename"]
+    for script in scripts[:40]:
+        text = script.decode("utf-8", "replace")
+        lines = text.split("\n")
+        stream = framed({"jsonrpc": "2.0", "method": "textDocument/didChange",
+                         "params": {"textDocument": dict(uri, version=2), "contentChanges": [{"text": text}]}})
+        for k, method in enumerate(methods):
+            line = k % max(len(lines), 1)
+            params = {"textDocument": uri, "position": {"line": line, "character": min(6, len(lines[line]))},
+                      "context": {"includeDeclaration": True}, "newName": "b"}
+            stream += framed({"jsonrpc": "2.0", "id": k + 1, "method": "textDocument/" + method, "params": params})
+        yield stream
+
+
 def store(directory, inputs):
     os.makedirs(directory, exist_ok=True)
     for data in inputs:
@@ -92,6 +118,7 @@ def main():
         "log": logs,
         "expression": list(expressions(scripts)),
         "template": list(templates(scripts)),
+        "lsp": list(lsp_streams(scripts)),
     }
     for target in TARGETS:
         checked_in = [read(p) for p in sorted(glob.glob(os.path.join(repo, "fuzz", "corpus", target, "*")))]

@@ -1,5 +1,6 @@
 #include "link/linereader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -57,17 +58,27 @@ void LineReader::seek(long long position)
 void LineReader::replaceFile(std::FILE* file)
 {
     handle = file;
+    holdsBytes = false;
     seek(0);
+}
+
+std::size_t LineReader::readFrom(long long position)
+{
+    if (holdsBytes) {
+        std::size_t from = std::min(held.size(), static_cast<std::size_t>(position));
+        return held.copy(data, sizeof data, from);
+    }
+    if (handle == nullptr)
+        return 0;
+    return platform::readAt(handle, position, data, sizeof data);
 }
 
 // A read error counts as the end of the file, and a later read may find
 // what has been appended since.
 bool LineReader::fill()
 {
-    if (handle == nullptr)
-        return false;
     long long next = bufferStart + static_cast<long long>(length);
-    std::size_t got = platform::readAt(handle, next, data, sizeof data);
+    std::size_t got = readFrom(next);
     if (got == 0)
         return false;
     bufferStart = next;

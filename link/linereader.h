@@ -28,6 +28,9 @@ public:
     };
 
     explicit LineReader(std::FILE* file) : handle(file) {}
+    // Reads bytes held in memory as it would a file holding them, as for a
+    // script an editor has not saved yet. The bytes must outlive the reader.
+    explicit LineReader(std::string_view bytes) : handle(nullptr), held(bytes), holdsBytes(true) {}
 
     // Fills buffer with the next piece, terminated. A NUL byte in the file
     // is kept, so a piece may read shorter than it is.
@@ -54,6 +57,7 @@ public:
 
 private:
     void skipMark();
+    std::size_t readFrom(long long position);
     bool fill();
     int peek();
     int get();
@@ -64,6 +68,8 @@ private:
     std::size_t lineStart(std::size_t anchor, std::size_t position) const;
 
     std::FILE* handle;
+    std::string_view held;
+    bool holdsBytes = false;
     long long bufferStart = 0;  // where data[0] is in the file
     std::size_t at = 0;
     std::size_t length = 0;

@@ -46,6 +46,17 @@ private:
 // read as UTF-8 when it is valid UTF-8, otherwise in the ANSI code page.
 void writeOutput(std::FILE* stream, std::string_view text);
 
+// How many characters wide the console or terminal is that the stream
+// writes to; 0 when it writes to a pipe or a file, or the width cannot be
+// told.
+int consoleColumns(std::FILE* stream);
+
+// Makes standard input and output carry bytes unchanged, for a program that
+// speaks a protocol through them: Windows would otherwise turn a line feed
+// written into CR LF and drop a carriage return read, and every length in
+// the messages would be wrong. Nothing to do on POSIX.
+void useBinaryStandardStreams();
+
 // What a program's console tells of how the program was started.
 struct ConsoleFacts {
     unsigned long processes = 0;  // attached to the console, this one among them; 0: no console

@@ -5,6 +5,9 @@
 
 #include <cstdio>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace platform {
 
 // Paths and the terminal are bytes here: nothing to decode.
@@ -18,6 +21,17 @@ void writeOutput(std::FILE* stream, std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
 }
+
+int consoleColumns(std::FILE* stream)
+{
+    const int fd = fileno(stream);
+    winsize size{};
+    if (fd < 0 || !isatty(fd) || ioctl(fd, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
+
+void useBinaryStandardStreams() {}
 
 // A terminal outlives the programs started in it.
 void holdOwnConsole() {}

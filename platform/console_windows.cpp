@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <io.h>
 
 namespace platform {
@@ -92,6 +93,19 @@ HANDLE consoleOf(std::FILE* stream)
     return lookUpConsole(stream);
 }
 
+}  // namespace
+
+int consoleColumns(std::FILE* stream)
+{
+    HANDLE console = consoleOf(stream);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (console == nullptr || !GetConsoleScreenBufferInfo(console, &info))
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+namespace {
+
 // What a console is shown for some text: each line's characters, decided
 // line by line, and the CR LF that the C library's text mode makes of a
 // line feed. Bytes that no code page reads show as replacement marks.
@@ -138,6 +152,12 @@ void writeOutput(std::FILE* stream, std::string_view text)
     // What went through the stream before comes first.
     std::fflush(stream);
     writeConsole(console, shownText(text));
+}
+
+void useBinaryStandardStreams()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
 }
 
 namespace {

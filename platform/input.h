@@ -4,6 +4,7 @@
 // by one.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -23,5 +24,11 @@ struct TakenInput {
 // its keys shown as a terminal in line mode would. Sets atEnd at the end of
 // input (Ctrl-Z at a console).
 void takeInput(TakenInput& input);
+
+// Reads what standard input has, at most size bytes, waiting only while
+// nothing has come: for a program whose peer waits for the answer to what
+// it sent, where a full buffer would never come. Returns 0 at the end of
+// the input or on an error.
+std::size_t readInput(char* buffer, std::size_t size);
 
 }  // namespace platform

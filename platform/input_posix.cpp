@@ -30,4 +30,15 @@ void takeInput(TakenInput& input)
         input.atEnd = true;
 }
 
+std::size_t readInput(char* buffer, std::size_t size)
+{
+    for (;;) {
+        ssize_t got = read(STDIN_FILENO, buffer, size);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
 }  // namespace platform

@@ -77,4 +77,12 @@ void takeInput(TakenInput& input)
     input.pending.append(buffer, got);
 }
 
+std::size_t readInput(char* buffer, std::size_t size)
+{
+    // A pipe gives what the peer's one write held, and no more is waited for.
+    unsigned chunk = static_cast<unsigned>(size < (1u << 30) ? size : (1u << 30));
+    int got = _read(_fileno(stdin), buffer, chunk);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
 }  // namespace platform

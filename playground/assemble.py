@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Puts the playground together into one HTML file that needs no server and
 no network: the page, the engine's JavaScript and its WebAssembly (as
-base64), the VS Code grammar and the examples.
+base64), the VS Code grammar and the examples, all in one script element
+whose hash the page's policy names, so that no other script may run.
 
 usage: assemble.py ENGINE.js ENGINE.wasm OUT.html"""
 import base64
+import hashlib
 import json
 import pathlib
 import sys
@@ -23,26 +25,41 @@ def json_text(value):
     return json.dumps(value, ensure_ascii=False).replace("</", "<\\/")
 
 
+def source(name):
+    return script_text((ROOT / "playground" / name).read_text(), name)
+
+
+def csp_hash(text):
+    digest = hashlib.sha256(text.encode("utf-8")).digest()
+    return "'sha256-" + base64.b64encode(digest).decode("ascii") + "'"
+
+
+def fill(page, marker, text):
+    if page.count(marker) != 1:
+        sys.exit(f"assemble.py: the page must hold {marker} once")
+    return page.replace(marker, text)
+
+
 def main():
     engine_js, engine_wasm, out = sys.argv[1:4]
     grammar = json.loads((ROOT / "editors/vscode/syntaxes/vsq.tmLanguage.json").read_text())
     examples = {path.name: path.read_text() for path in sorted((ROOT / "examples").glob("*.vsq"))}
     wasm = base64.b64encode(pathlib.Path(engine_wasm).read_bytes()).decode("ascii")
-    parts = {
-        "GRAMMAR": "const VOSTREL_GRAMMAR = " + json_text(grammar) + ";",
-        "EXAMPLES": "const VOSTREL_EXAMPLES = " + json_text(examples) + ";",
-        "WASM": 'const VOSTREL_WASM = "' + wasm + '";',
-        "ENGINE": script_text(pathlib.Path(engine_js).read_text(), "the engine"),
-        "HIGHLIGHT": script_text((ROOT / "playground/highlight.js").read_text(), "highlight.js"),
-        "VOSTREL": script_text((ROOT / "playground/vostrel.js").read_text(), "vostrel.js"),
-        "PAGE": script_text((ROOT / "playground/page.js").read_text(), "page.js"),
-    }
+    script = "\n".join([
+        "const VOSTREL_GRAMMAR = " + json_text(grammar) + ";",
+        "const VOSTREL_EXAMPLES = " + json_text(examples) + ";",
+        'const VOSTREL_WASM = "' + wasm + '";',
+        script_text(pathlib.Path(engine_js).read_text(), "the engine"),
+        source("highlight.js"),
+        source("bytetext.js"),
+        source("vostrel.js"),
+        source("page.js"),
+    ])
     page = (ROOT / "playground/playground.html").read_text()
-    for name, text in parts.items():
-        marker = "/*" + name + "*/"
-        if page.count(marker) != 1:
-            sys.exit(f"assemble.py: the page must hold {marker} once")
-        page = page.replace(marker, text)
+    style = page[page.index("<style>") + len("<style>"):page.index("</style>")]
+    page = fill(page, "'script-hash'", csp_hash(script))
+    page = fill(page, "'style-hash'", csp_hash(style))
+    page = fill(page, "/*SCRIPT*/", script)
     pathlib.Path(out).write_text(page)
 
 

@@ -34,16 +34,22 @@ public:
 };
 
 // The trace as the page reads it: six numbers an event, places as script
-// line and piece (line 0: none).
+// line and piece (line 0: none). A STOPPED event tells in its way field
+// why the pass was cut short: 1 after a goto back, 0 for a script that is
+// only long.
 enum Event : int32_t { PASS = 1, STATEMENT = 2, WENT = 3, STOPPED = 4 };
 
 class Trace : public PassObserver {
 public:
-    Trace(const std::string& scriptPath, long long limit) : scriptPath(scriptPath), limit(limit) {}
+    Trace(const std::string& scriptPath, long long limit, const LineReader& script)
+        : scriptPath(scriptPath), limit(limit), script(script)
+    {
+    }
 
     void passBegins() override
     {
         statements = 0;
+        jumpedBack = false;
         places.clear();
         if (std::FILE* script = platform::openRegular(scriptPath)) {
             places = piecePlaces(script);
@@ -58,13 +64,20 @@ public:
         add(STATEMENT, at, 0, -1);
     }
 
-    void went(Way way, long long readsOnAt) override { add(WENT, lastStatement, static_cast<int32_t>(way), readsOnAt); }
+    void went(Way way, long long readsOnAt) override
+    {
+        if (way == Way::Jumped && readsOnAt <= lastStatement)
+            jumpedBack = true;
+        add(WENT, lastStatement, static_cast<int32_t>(way), readsOnAt);
+    }
 
+    // A pass that has run its last statement just as it reaches the limit
+    // was not cut short.
     bool endPass() override
     {
-        if (statements < limit)
+        if (statements < limit || !pieceBeginsAt(script.tell()))
             return false;
-        add(STOPPED, lastStatement, 0, -1);
+        add(STOPPED, lastStatement, jumpedBack ? 1 : 0, -1);
         return true;
     }
 
@@ -80,9 +93,8 @@ private:
         events.insert(events.end(), {kind, from.line, from.piece, way, onto.line, onto.piece});
     }
 
-    // The piece that begins at the offset. Past the last one is the end of
-    // the script: the line after its last.
-    PiecePlace placeOf(long long at) const
+    // The first piece that begins at the offset or after it.
+    std::size_t firstPieceFrom(long long at) const
     {
         std::size_t low = 0, high = places.size();
         while (low < high) {
@@ -92,6 +104,20 @@ private:
             else
                 high = middle;
         }
+        return low;
+    }
+
+    bool pieceBeginsAt(long long at) const
+    {
+        std::size_t k = firstPieceFrom(at);
+        return k < places.size() && places[k].offset == at;
+    }
+
+    // The piece that begins at the offset. Past the last one is the end of
+    // the script: the line after its last.
+    PiecePlace placeOf(long long at) const
+    {
+        std::size_t low = firstPieceFrom(at);
         if (low < places.size() && places[low].offset == at)
             return places[low];
         if (low == places.size())
@@ -103,6 +129,8 @@ private:
     long long limit;
     long long statements = 0;
     long long lastStatement = 0;
+    bool jumpedBack = false;
+    const LineReader& script;
     std::vector<PiecePlace> places;
 };
 
@@ -148,7 +176,7 @@ EMSCRIPTEN_KEEPALIVE int vostrel_start(const char* path, int statementLimit)
     Helper* helper = session->started.helper.get();
     if (helper == nullptr)
         return 0;
-    session->trace = std::make_unique<Trace>(path, statementLimit);
+    session->trace = std::make_unique<Trace>(path, statementLimit, helper->script);
     helper->observer = session->trace.get();
     return 1;
 }
@@ -178,6 +206,15 @@ EMSCRIPTEN_KEEPALIVE int vostrel_exit_status() { return session->exitStatus; }
 
 EMSCRIPTEN_KEEPALIVE const char* vostrel_console_data() { return session->output.data(); }
 EMSCRIPTEN_KEEPALIVE int vostrel_console_size() { return static_cast<int>(session->output.size()); }
+
+// The page has taken what the console holds: a long session keeps no more
+// of it than the page does.
+EMSCRIPTEN_KEEPALIVE void vostrel_console_clear()
+{
+    session->output.clear();
+    if (session->output.capacity() > (1 << 20))
+        session->output.shrink_to_fit();
+}
 
 EMSCRIPTEN_KEEPALIVE const int32_t* vostrel_trace_data() { return session->trace ? session->trace->events.data() : nullptr; }
 EMSCRIPTEN_KEEPALIVE int vostrel_trace_size() { return session->trace ? static_cast<int>(session->trace->events.size()) : 0; }
@@ -278,10 +315,8 @@ EMSCRIPTEN_KEEPALIVE const char* vostrel_check(const char* path)
     std::FILE* script = platform::openRegular(path);
     if (script == nullptr)
         return "0\terror\tcannot open the script\n";
-    static const char* const severities[] = {"error", "warning", "note"};
     for (const Finding& finding : checkScript(script))
-        text += std::to_string(finding.line) + "\t" + severities[static_cast<int>(finding.severity)] + "\t" +
-                finding.message + "\n";
+        text += std::to_string(finding.line) + "\t" + severityWord(finding.severity) + "\t" + finding.message + "\n";
     std::fclose(script);
     return text.c_str();
 }

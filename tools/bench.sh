@@ -70,7 +70,8 @@ if [ "$windows" = 1 ]; then
   exit
 fi
 
-cmake --build "$build" -j"$jobs" --target vostrel-helper vostrel-bench vostrel-bench-process vostrel-wake-floor >/dev/null
+cmake --build "$build" -j"$jobs" --target vostrel-helper vostrel-bench vostrel-bench-process vostrel-wake-floor \
+  vostrel-bench-lsp >/dev/null
 
 results=$build/bench-results
 mkdir -p "$results"
@@ -81,3 +82,9 @@ echo "pass and refresh, five repetitions ..." >&2
 "$build/bench/vostrel-bench" --benchmark_repetitions=5 --benchmark_min_time=0.3 \
   --benchmark_out="$results/inprocess.json" --benchmark_out_format=json >"$results/inprocess.txt" 2>&1
 python3 bench/table.py "$results/inprocess.json" "$results/process.txt"
+# The language server: findings after a change to 10,000 lines (within
+# 50 ms) and a hover (within 5 ms), the medians of five repetitions.
+echo "language server, five repetitions ..." >&2
+"$build/bench/vostrel-bench-lsp" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  >"$results/lsp.txt" 2>&1
+grep -E '^Benchmark|_median' "$results/lsp.txt"

@@ -56,6 +56,7 @@ mkdir "%work%" 2>nul
 if exist "%work%\" goto run
 echo demo: cannot make the folder %work% for the demo's files.
 echo Check that the folder %TEMP% exists and that you may write in it.
+set "work="
 set status=2
 goto end
 
@@ -66,7 +67,6 @@ pushd "%here%examples"
 set status=%errorlevel%
 popd
 if not defined keep rmdir /s /q "%work%"
-if defined keep echo The demo's files are kept in %work%.
 echo.
 if "%status%"=="0" goto ran
 if "%status%"=="1" goto stepfailed
@@ -95,6 +95,7 @@ echo unpack the ZIP again into a folder of your own and run demo.cmd there.
 goto end
 
 :end
+if defined keep if defined work echo The demo's files are kept in %work%.
 echo.
 pause
 exit /b %status%

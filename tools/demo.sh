@@ -6,6 +6,9 @@
 # too (through VOSTREL_LOG), goes into a fresh directory, removed at the end
 # unless --keep is given, so nothing of yours is touched.
 #   tools/demo.sh [--keep] [NAME]
+# With NAME engine, the helper runs examples/demo.vsq beside a real engine,
+# Debian's darkplaces, instead of the simulator (tools/demo_engine.py): in a
+# window when there is a display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 keep=
@@ -16,7 +19,17 @@ for argument in "$@"; do
     *) name=$argument ;;
   esac
 done
-if [ ! -f "$root/examples/$name.vsq" ] || [ ! -f "$root/examples/$name.scn" ]; then
+if [ "$name" = engine ]; then
+  engine=$(command -v darkplaces || echo /usr/games/darkplaces)
+  if [ ! -x "$engine" ]; then
+    echo "demo.sh: darkplaces is not installed (apt-get install darkplaces)" >&2
+    exit 2
+  fi
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && ! command -v xvfb-run >/dev/null; then
+    echo "demo.sh: no display, and xvfb-run is not installed (apt-get install xvfb xauth)" >&2
+    exit 2
+  fi
+elif [ ! -f "$root/examples/$name.vsq" ] || [ ! -f "$root/examples/$name.scn" ]; then
   echo "demo.sh: no example \"$name\"; there are:" \
     $(cd "$root/examples" && ls *.scn | sed 's/\.scn$//') >&2
   exit 2
@@ -30,6 +43,13 @@ if [ -n "$keep" ]; then
   trap 'echo; echo "The demo'"'"'s files are kept in $work"' EXIT
 else
   trap 'rm -rf "$work"' EXIT
+fi
+if [ "$name" = engine ]; then
+  status=0
+  python3 "$root/tools/demo_engine.py" --helper "$root/build/vostrel-helper" \
+    --guide "$root/docs/game-setup.md" --script "$root/examples/demo.vsq" \
+    --work "$work" || status=$?
+  exit $status
 fi
 export VOSTREL_LOG="$work/helper.log"
 # Run from the examples, so the steps are named by their own file; the

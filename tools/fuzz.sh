@@ -14,7 +14,7 @@ if [ $# -ne 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
   exit 2
 fi
 seconds=$1
-targets=(pass log expression template)
+targets=(pass log expression template lsp)
 root=$(pwd)
 build=$root/build-fuzz
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -35,6 +35,7 @@ for target in "${targets[@]}"; do
   log=$build/logs/$target.log
   dict=$root/fuzz/script.dict
   [ "$target" = log ] && dict=$root/fuzz/log.dict
+  [ "$target" = lsp ] && dict=$root/fuzz/lsp.dict
   echo "fuzz-$target: $seconds s"
   if "$build/fuzz/fuzz-$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=4096 -dict="$dict" -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \

@@ -43,15 +43,16 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 sources=(
   text/apstring.cpp text/scan.cpp text/console.cpp
   link/variables.cpp link/linereader.cpp link/consolelog.cpp link/read.cpp
-  engine/reader.cpp engine/dispatch.cpp engine/arith.cpp engine/output.cpp
+  engine/syntax.cpp engine/reader.cpp engine/dispatch.cpp engine/arith.cpp engine/output.cpp
   engine/slots.cpp engine/control.cpp engine/loop.cpp engine/cli.cpp
-  tools/check/checker.cpp
+  tools/check/checker.cpp tools/check/pieces.cpp tools/check/lines.cpp tools/check/outline.cpp
+  tools/check/whole.cpp tools/check/report.cpp
   platform/console_posix.cpp platform/files_posix.cpp
   platform/logplace.cpp platform/logplace_posix.cpp
   platform/keyboard_browser.cpp platform/watch_browser.cpp platform/namewatch_posix.cpp
   playground/engine.cpp
 )
-exports=_vostrel_start,_vostrel_cycle,_vostrel_waiting_for,_vostrel_exit_status,_vostrel_console_data,_vostrel_console_size,_vostrel_trace_data,_vostrel_trace_size,_vostrel_trace_clear,_vostrel_value,_vostrel_name,_vostrel_slots,_vostrel_log_path,_vostrel_command_file,_vostrel_check,_vostrel_fresh_name,_vostrel_listing_pattern,_vostrel_find_listing,_malloc,_free
+exports=_vostrel_start,_vostrel_cycle,_vostrel_waiting_for,_vostrel_exit_status,_vostrel_console_data,_vostrel_console_size,_vostrel_console_clear,_vostrel_trace_data,_vostrel_trace_size,_vostrel_trace_clear,_vostrel_value,_vostrel_name,_vostrel_slots,_vostrel_log_path,_vostrel_command_file,_vostrel_check,_vostrel_fresh_name,_vostrel_listing_pattern,_vostrel_find_listing,_malloc,_free
 version=$(sed -n 's/^project(vostrel-helper VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 flags=(-std=c++20 -O2 -Wall -Wextra -I. -DVOSTREL_VERSION="\"$version\"")
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows executables with mingw-w64 and runs every test
 # against them under Wine: the unit tests and the same end-to-end cases as
-# the native build. Then packs the release ZIP.
+# the native build. Then packs the release ZIP and the installer, and tests
+# the installer.
 #
-# Needs (Debian): g++-mingw-w64-x86-64 wine wine64 cmake python3 googletest.
+# Needs (Debian): g++-mingw-w64-x86-64 wine wine64 cmake python3 googletest;
+# nsis for the installer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -41,7 +43,8 @@ cmake --build --preset windows -j"$jobs"
 # the end-to-end cases share the prefix's C:\helper.log. A test that fails
 # gets one more run: Wine on a loaded machine now and then holds up its
 # console or stamps two quick writes alike, which no program can see past.
-ctest --preset windows --repeat until-pass:2
+# The installer's test waits for the package, below.
+ctest --preset windows -LE installer --repeat until-pass:2
 
 # Keys at a console: Wine gives a console only to a program started on a
 # terminal, so that test runs once more on one that script(1) makes.
@@ -85,6 +88,14 @@ else
 fi
 
 cmake --build "$build" --target package
+
+# The installer the package target made beside the ZIP, installed,
+# updated and removed in a prefix of its own.
+if command -v makensis >/dev/null 2>&1; then
+  ctest --preset windows -L installer --repeat until-pass:2
+else
+  echo "makensis (nsis) is not installed: no installer to test"
+fi
 
 # A minute of the evening soak against the Windows build: nothing lost or
 # doubled, memory and handles flat (bench/soak.sh). It needs the Linux

@@ -1,4 +1,4 @@
-// What the check task runs, apart from the editor: kept here so that the
+// What the check task and the language server run, apart from the editor: kept here so that the
 // tests can look at it without an editor.
 'use strict';
 
@@ -13,4 +13,14 @@ function checkCommand(checkerSetting, file) {
   return { command: checker, args: [file || '${file}'] };
 }
 
-module.exports = { TASK_TYPE, PROBLEM_MATCHERS, DEFAULT_CHECKER, checkCommand };
+// The same checker as a language server. A task has ${workspaceFolder}
+// replaced by the editor; the server's command is given as it stands, so
+// it is replaced here.
+function serverCommand(checkerSetting, workspaceFolder) {
+  let checker = (checkerSetting || '').trim() || DEFAULT_CHECKER;
+  if (workspaceFolder)
+    checker = checker.split('${workspaceFolder}').join(workspaceFolder);
+  return { command: checker, args: ['--lsp'] };
+}
+
+module.exports = { TASK_TYPE, PROBLEM_MATCHERS, DEFAULT_CHECKER, checkCommand, serverCommand };

@@ -1,8 +1,11 @@
-// The check task: runs vostrel-check on a script, and its problem matchers
-// turn the findings into squiggles under the lines they are about.
+// The language server, vostrel-check --lsp: the checker's findings as you
+// type, hover, go to definition and the outline. The check task runs
+// vostrel-check on a saved script, as from the command line, and its
+// problem matchers turn the findings into squiggles too.
 'use strict';
 const vscode = require('vscode');
-const { TASK_TYPE, PROBLEM_MATCHERS, checkCommand } = require('./checktask');
+const { LanguageClient } = require('vscode-languageclient/node');
+const { TASK_TYPE, PROBLEM_MATCHERS, checkCommand, serverCommand } = require('./checktask');
 
 const LANGUAGE = 'vostrel-script';
 
@@ -49,7 +52,29 @@ async function saveAndCheck(document) {
   return checkDocument(document);
 }
 
+let client;
+
+function startServer() {
+  const folders = vscode.workspace.workspaceFolders;
+  const { command, args } = serverCommand(checkerSetting(undefined), folders && folders.length ? folders[0].uri.fsPath : '');
+  client = new LanguageClient('vostrel-check', 'vostrel-check', { command, args },
+    { documentSelector: [{ language: LANGUAGE }] });
+  client.start().catch((error) => {
+    vscode.window.showWarningMessage(`The checker ${command} did not start as a language server: ${error.message || error}. ` +
+      'Set vostrel.checkerPath to where vostrel-check is.');
+  });
+}
+
+async function restartServer() {
+  const running = client;
+  client = undefined;
+  if (running)
+    await running.stop().catch(() => {});
+  startServer();
+}
+
 function activate(context) {
+  startServer();
   context.subscriptions.push(
     vscode.tasks.registerTaskProvider(TASK_TYPE, provider),
     vscode.commands.registerCommand('vostrel.checkScript', () => {
@@ -64,9 +89,15 @@ function activate(context) {
           vscode.workspace.getConfiguration('vostrel', document.uri).get('checkOnSave'))
         checkDocument(document);
     }),
+    vscode.workspace.onDidChangeConfiguration((change) => {
+      if (change.affectsConfiguration('vostrel.checkerPath'))
+        restartServer();
+    }),
   );
 }
 
-function deactivate() {}
+function deactivate() {
+  return client ? client.stop() : undefined;
+}
 
 module.exports = { activate, deactivate };

@@ -23,8 +23,18 @@ std::filesystem::path scriptPath()
     return std::filesystem::temp_directory_path() / ("vostrel-check-" + std::to_string(names()) + ".vsq");
 }
 
+std::vector<std::string> reportLines(const std::vector<Finding>& findings)
+{
+    std::vector<std::string> lines;
+    for (const Finding& finding : findings) {
+        std::string line = reportLine("s", finding);
+        lines.push_back(line.substr(0, line.size() - 1));
+    }
+    return lines;
+}
+
 // The report lines for a script, as vostrel-check prints them for a file
-// named s.
+// named s. A script held in memory, as an editor holds it, reads the same.
 std::vector<std::string> check(const std::string& script)
 {
     const std::filesystem::path path = scriptPath();
@@ -35,13 +45,10 @@ std::vector<std::string> check(const std::string& script)
     }
     std::fwrite(script.data(), 1, script.size(), file);
     std::rewind(file);
-    std::vector<std::string> lines;
-    for (const Finding& finding : checkScript(file)) {
-        std::string line = reportLine("s", finding);
-        lines.push_back(line.substr(0, line.size() - 1));
-    }
+    std::vector<std::string> lines = reportLines(checkScript(file));
     std::fclose(file);
     std::filesystem::remove(path);
+    EXPECT_EQ(reportLines(checkText(script)), lines);
     return lines;
 }
 
@@ -145,7 +152,7 @@ const std::vector<Case> cases = {
       "s:5: error: this if has no endif: whenever its condition fails, the helper skips the rest of the script"}},
     {"if operators and operands",
      "if #1 ! 5\nendif\nif #1 != 5\nendif\nif #1\nendif\nif x = 5\nendif\nif #1 >= 5\nendif\n"
-     "if #1 = 12abc\nendif\nif #101 = #102\nendif\n",
+     "if #1 = 12abc\nendif\nif #101 = #102\nendif\nif #1 > @5000\nendif\n",
      {"s:1: warning: \"!\" is not a comparison (only =, > and < are): the helper compares nothing and always runs "
       "the block",
       "s:3: warning: \"!\" is not a comparison (only =, > and < are): the helper compares nothing and always runs "
@@ -155,7 +162,9 @@ const std::vector<Case> cases = {
       "always runs the block",
       "s:9: warning: there is no \">=\": the helper reads \">\" and compares with \"=\", which counts as 0",
       "s:9: note: this condition holds when #1 is less than 0", "s:11: warning: \"12abc\" is read as 12",
-      "s:13: error: #101" + NO_VARIABLE, "s:13: error: #102" + NO_VARIABLE}},
+      "s:13: error: #101" + NO_VARIABLE, "s:13: error: #102" + NO_VARIABLE,
+      "s:15: error: @5000 reads #5000, which" + NO_VARIABLE,
+      "s:15: note: this condition holds when #1 is less than @5000"}},
     {"a byte-order mark at the start, with the first line's length counted after it",
      MARK + "send " + repeated(93, 'x') + "\n", {}},
     {"a byte-order mark inside lines, as in scripts pasted together",

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "tests/unit/fixture.h"
-#include "tools/doctor/doctor.h"
+#include "tools/doctor/listings.h"
+#include "tools/doctor/report.h"
 
 namespace {
 
@@ -91,3 +92,32 @@ TEST(DoctorSurvey, OddAndLargeLogs)
 }
 
 }  // namespace
+
+// Findings in a console are broken at blanks, never inside a word, and each
+// line after the first starts under the text; into a pipe they stay whole.
+TEST(DoctorWrap, BreaksAtBlanksUnderTheText)
+{
+    struct Wrap {
+        const char* kind;
+        const char* text;
+        int columns;
+        const char* expected;
+    };
+    const Wrap cases[] = {
+        {"note: ", "a b c", 0, "note: a b c\n"},
+        {"note: ", "a b c", 80, "note: a b c\n"},
+        {"ok: ", "one two three four", 15, "ok: one two\n    three four\n"},
+        // A line as wide as the console leaves one column free.
+        {"ok: ", "one two three", 13, "ok: one two\n    three\n"},
+        {"problem: ", "C:\\Games\\Windows\\helper.log is old", 24,
+         "problem: C:\\Games\\Windows\\helper.log\n         is old\n"},
+        // Letters beyond ASCII take one column each.
+        {"ok: ", "Игры журнал x", 18, "ok: Игры журнал x\n"},
+        {"ok: ", "Игры журнал xy", 18, "ok: Игры журнал\n    xy\n"},
+        // Too narrow to indent under the kind: one line, as into a file.
+        {"problem: ", "a b c d e f g", 12, "problem: a b c d e f g\n"},
+    };
+    for (const Wrap& wrap : cases)
+        EXPECT_EQ(wrapped(wrap.kind, wrap.text, wrap.columns), wrap.expected)
+            << wrap.text << " in " << wrap.columns;
+}

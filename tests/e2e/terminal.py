@@ -39,10 +39,10 @@ STATUS = 3  # the log, the script and the slot file closed
 class Terminal:
     """A detached tmux session running one command, kept after it ends."""
 
-    def __init__(self, command, cwd, env):
+    def __init__(self, command, cwd, env, width=160):
         self.tmux = ["tmux", "-L", f"vostrel-test-{os.getpid()}", "-f", "/dev/null"]
         self.env = env
-        self.run("new-session", "-d", "-s", "t", "-x", "160", "-y", "40", "-c", cwd, "--",
+        self.run("new-session", "-d", "-s", "t", "-x", str(width), "-y", "40", "-c", cwd, "--",
                  *command, ";", "set-option", "-t", "t", "remain-on-exit", "on")
 
     def run(self, *args):

@@ -9,16 +9,18 @@ usr/share/doc/vostrel-helper, a compressed man page for every program in
 usr/share/man/man1. The installed helper must then run.
 
 --flat (the Windows ZIP): everything in one folder, the documents where
-they are in the source tree, no man pages.
+they are in the source tree, no man pages, and a README.txt of its own that
+names only files the ZIP holds and nothing of a developer's machine.
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
 
 PROGRAMS = ["vostrel-helper", "vostrel-check", "vostrel-sim"]
-DOCUMENTS = ["README.md", "LICENSE", "docs/language.md", "docs/game-setup.md"]
+DOCUMENTS = ["LICENSE", "docs/language.md", "docs/game-setup.md"]
 DEBIAN_DOCUMENTS = ["copyright", "changelog.gz"]
 NOTEPAD = "editors/notepad++/vostrel-script.xml"
 
@@ -38,9 +40,12 @@ def files_under(root, folder):
                   for where, _, names in os.walk(top) for name in names)
 
 
-def editor_files(vsix):
-    """The Notepad++ file always; the packed extension once it has been built."""
+def editor_files(source, vsix):
+    """The Notepad++, Neovim and Helix files always; the packed extension
+    once it has been built."""
     names = [os.path.basename(NOTEPAD)]
+    names += [os.path.relpath(f, "editors") for f in files_under(source, "editors/neovim")]
+    names += [os.path.relpath(f, "editors") for f in files_under(source, "editors/helix")]
     if vsix and os.path.exists(vsix):
         names.append(os.path.basename(vsix))
     return names
@@ -48,11 +53,12 @@ def editor_files(vsix):
 
 def expected_files(source, flat, vsix, playground=None):
     documents = [d for d in DOCUMENTS if os.path.exists(os.path.join(source, d))]
+    documents.append("README.txt" if flat else "README.md")
     # The playground page once it has been built.
     if playground and os.path.exists(playground):
         documents.append(os.path.basename(playground))
     examples = files_under(source, "examples")
-    editors = editor_files(vsix)
+    editors = editor_files(source, vsix)
     if flat:
         demo = ["demo.cmd"] if os.path.exists(os.path.join(source, "tools", "demo.cmd")) else []
         return set([p + ".exe" for p in programs(source)] + documents + examples + demo +
@@ -97,6 +103,43 @@ def check_layout(source, root, flat, vsix, playground=None):
     return failures
 
 
+# Files of a player's own setup, which the README names but no ZIP holds.
+SETUP_FILES = {"helper.log", "writescript.cfg", "readscript.vsq", "myscript.vsq"}
+# What the README shows as the folder the ZIP was unpacked into.
+UNPACKED = "C:\\Tools\\vostrel-helper\\"
+# Built while the package is made, when the machine can: a plain install
+# may lack them.
+BUILT_FOR_THE_PACKAGE = re.compile(r"playground\.html|vostrel-script-.*\.vsix")
+FILE_NAME = re.compile(r"[\w:%\\.-]*?[\w-]+\.(?:exe|cmd|html|md|txt|vsq|scn|xml|vsix|cfg|log)\b")
+DEVELOPERS = ["apt-get", "apt ", "cmake", "tools/", "tools\\", ".sh", "(1)", "/home", "man page",
+              "build-win", "Linux"]
+
+
+def check_zip_readme(root):
+    """The ZIP's README names files the ZIP holds, and none of a checkout."""
+    with open(os.path.join(root, "README.txt"), encoding="utf-8", newline="") as f:
+        text = f.read()
+    failures = []
+    held = set(files_under(root, "."))
+    basenames = {os.path.basename(name) for name in held}
+    for name in sorted(set(FILE_NAME.findall(text))):
+        if name.startswith(UNPACKED):
+            name = name[len(UNPACKED):]
+        base = name.replace("\\", "/").rsplit("/", 1)[-1]
+        if base in SETUP_FILES:
+            continue
+        path = name.replace("\\", "/")
+        there = path in held if "/" in path else base in basenames
+        if not there and not BUILT_FOR_THE_PACKAGE.fullmatch(base):
+            failures.append(f"README.txt names {name}, which the ZIP does not hold")
+    for word in DEVELOPERS:
+        if word in text:
+            failures.append(f"README.txt says {word!r}, which is for developers")
+    if text.count("\n") != text.count("\r\n"):
+        failures.append("README.txt does not have CR LF line ends throughout")
+    return failures
+
+
 def check_runs(root, version):
     helper = os.path.join(root, "usr", "bin", "vostrel-helper")
     run = subprocess.run([helper, "--version"], capture_output=True, text=True,
@@ -123,7 +166,9 @@ def main():
         install(options.cmake, options.build, root, options.flat)
         failures = check_layout(options.source, root, options.flat, options.vsix,
                                 options.playground)
-        if not failures and not options.flat:
+        if options.flat:
+            failures += check_zip_readme(root)
+        elif not failures:
             failures = check_runs(root, options.version)
     for failure in failures:
         print("FAIL:", failure)

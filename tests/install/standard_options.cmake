@@ -1,7 +1,10 @@
 # cmake -DPROGRAM=path -DNAME=vostrel-helper -DVERSION=x.y.z [-DEMULATOR=...]
-#       -P standard_options.cmake
+#       [-DWINDOWS=ON] -P standard_options.cmake
 # --version prints "NAME VERSION"; --help and -h print the same usage; all
-# three on standard output alone, with exit status 0.
+# three on standard output alone, with exit status 0. No help line is wider
+# than 79 characters, so none wraps in an 80-column console. On Windows /?
+# is --help too, and the help speaks Windows: %VOSTREL_LOG%, .\--help, the
+# guides in docs\ and no man pages.
 function(run option)
   execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${option}
                   RESULT_VARIABLE status
@@ -35,3 +38,22 @@ if(NOT output STREQUAL help)
   message(FATAL_ERROR "${NAME} -h differs from --help:\n${output}")
 endif()
 message("${help}")
+
+string(REPEAT "[^\n]" 80 too_wide)
+string(REGEX MATCH "${too_wide}[^\n]*" line "${help}")
+if(line)
+  message(FATAL_ERROR "${NAME} --help has a line wider than 79 characters:\n${line}")
+endif()
+
+if(WINDOWS)
+  run(/?)
+  if(NOT output STREQUAL help)
+    message(FATAL_ERROR "${NAME} /? differs from --help:\n${output}")
+  endif()
+  foreach(unix "$VOSTREL_LOG" "$WINEPREFIX" "./--help" "(1)" "Linux")
+    string(FIND "${help}" "${unix}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${NAME} --help on Windows says \"${unix}\"")
+    endif()
+  endforeach()
+endif()

@@ -26,10 +26,11 @@ test(`${COUNT} random scripts and logs: the page answers as the native helper (s
           for (const byte of bytes) binary += String.fromCharCode(byte);
           return btoa(binary);
         };
+        const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
         const answers = [];
         for (const input of inputs) {
-          const run = await window.vostrel.run(input);
-          const files = {};
+          const run = await window.vostrel.run({ script: bytes(input.script), log: bytes(input.log), keys: input.keys });
+          const files = Object.create(null);
           for (const [name, bytes] of Object.entries(run.files)) files[name] = base64(bytes);
           answers.push({
             console: base64(run.console),
@@ -40,7 +41,7 @@ test(`${COUNT} random scripts and logs: the page answers as the native helper (s
           });
         }
         return answers;
-      }, all);
+      }, all.map(({ script, log, keys }) => ({ script: script.toString('base64'), log: log.toString('base64'), keys })));
       let differences = 0;
       all.forEach((input, k) => {
         const native = runNative(input);
@@ -63,7 +64,8 @@ test(`${COUNT} random scripts and logs: the page answers as the native helper (s
         } catch (error) {
           differences += 1;
           if (differences <= 3)
-            console.log(`case ${k}: ${error.message}\n--- script\n${input.script}\n--- log\n${input.log}\n--- keys ${JSON.stringify(input.keys)}`);
+            console.log(`case ${k}: ${error.message}\n--- script\n${JSON.stringify(input.script.toString('latin1'))}\n` +
+              `--- log\n${JSON.stringify(input.log.toString('latin1'))}\n--- keys ${JSON.stringify(input.keys)}`);
         }
       });
       assert.strictEqual(differences, 0, `${differences} of ${COUNT} cases differ`);

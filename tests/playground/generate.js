@@ -82,8 +82,26 @@ function scriptFor(r) {
   // Every goto gets its label after it.
   for (const name of labels) lines.push(':' + name);
   if (r.chance(0.7)) while (depth-- > 0) lines.push('endif');
-  const end = r.chance(0.2) ? '\r\n' : '\n';
-  return lines.join(end) + (r.chance(0.85) ? end : '');
+  const end = r.pick(['\n', '\n', '\n', '\n', '\n', '\n', '\r\n', '\r\n', '\r']);
+  return withOddBytes(r, Buffer.from(lines.join(end) + (r.chance(0.85) ? end : '')));
+}
+
+// Bytes a text box would change or could not hold: a lone CR, a NUL, and
+// bytes that are no UTF-8 (a cp1252 é, a cut sequence, 0xFF), each put at
+// the end of a line (before its line end), where they cut no file name
+// short and no listing line of #0 to #6 in two.
+function withOddBytes(r, bytes, chance = 0.25) {
+  if (!r.chance(chance)) return bytes;
+  const odd = [[0x0d], [0x00], [0xe9], [0xc3], [0xff, 0xfe], [0x0c], [0xe2, 0x90, 0x8d]];
+  const ends = [];
+  bytes.forEach((byte, k) => byte === 0x0a && ends.push(k > 0 && bytes[k - 1] === 0x0d ? k - 1 : k));
+  ends.push(bytes.length);
+  const out = [...bytes];
+  const places = [];
+  for (let k = r.int(1, 4); k > 0; k -= 1) places.push(r.pick(ends));
+  // From the last place back, so that each place stays where it was.
+  for (const at of places.sort((a, b) => b - a)) out.splice(at, 0, ...r.pick(odd));
+  return Buffer.from(out);
 }
 
 function logFor(r) {
@@ -101,9 +119,12 @@ function logFor(r) {
     () => listing(r.pick(EXTRAS), value()),
   ];
   for (let k = r.int(0, 4); k > 0; k -= 1) lines.splice(r.int(0, lines.length), 0, r.pick(mistakes)());
-  let log = lines.join('');
-  if (r.chance(0.2)) log += 'half a line';
-  return log;
+  // Odd bytes only on lines of their own: in a listing line of #0 to #6
+  // they would keep the helper waiting for the game.
+  const parts = lines.map((line) => Buffer.from(line));
+  if (r.chance(0.2)) parts.splice(r.int(0, parts.length), 0, withOddBytes(r, Buffer.from('junk'), 1), Buffer.from('\n'));
+  if (r.chance(0.2)) parts.push(Buffer.from('half a line'));
+  return Buffer.concat(parts);
 }
 
 function keysFor(r) {

@@ -20,15 +20,16 @@ const FLAGS = [
   '--disable-component-update', '--disable-sync',
 ];
 
-async function launch() {
+// The page's own policy forbids eval, which waitForFunction needs: a test
+// of the policy itself asks for {bypassCSP: false}.
+async function launch({ bypassCSP = true } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vostrel-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: browserPath,
     headless: true,
     args: FLAGS,
     viewport: { width: 1400, height: 1000 },
-    // The page's own policy forbids eval, which waitForFunction needs.
-    bypassCSP: true,
+    bypassCSP,
   });
   return {
     context,
@@ -50,7 +51,7 @@ async function openPlayground(context, fragment = '') {
   });
   tab.on('pageerror', (error) => errors.push(String(error)));
   await tab.goto(pageUrl + fragment);
-  await tab.waitForFunction(() => document.body.dataset.ready === 'yes', null, { timeout: 20000 });
+  await tab.waitForSelector('body[data-ready="yes"]', { state: 'attached', timeout: 20000 });
   return { tab, requests, errors };
 }
 
@@ -100,9 +101,32 @@ function listing(name, value) {
   return name.padEnd(15) + ' :        ' + value + '\n';
 }
 
+// A link to the playground holding the bytes, as the page makes one.
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const byte of bytes) {
+    c ^= byte;
+    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  }
+  return ((c ^ 0xffffffff) >>> 0).toString(16).padStart(8, '0');
+}
+
+function fragmentOf(script, log) {
+  const [s, l] = [Buffer.from(script), Buffer.from(log)];
+  return `#sum=${crc32(s)}-${crc32(l)}&script=${s.toString('base64url')}&log=${l.toString('base64url')}`;
+}
+
+// The script and log a fragment holds.
+function bytesOfFragment(fragment) {
+  const fields = new URLSearchParams(fragment.slice(1));
+  return { script: Buffer.from(fields.get('script'), 'base64url'), log: Buffer.from(fields.get('log'), 'base64url') };
+}
+
 function logOf(values, extra = {}) {
   return FIXED.map((name, n) => listing(name, values[n] || 0)).join('') +
     Object.entries(extra).map(([name, value]) => listing(name, value)).join('');
 }
 
-module.exports = { repository, page, pageUrl, helper, launch, openPlayground, runNative, available, listing, logOf, FIXED };
+module.exports = {
+  repository, page, pageUrl, helper, launch, openPlayground, runNative, available, listing, logOf, FIXED, fragmentOf, bytesOfFragment,
+};

@@ -3,10 +3,14 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { launch, openPlayground, available, logOf } = require('./helpers');
+const fs = require('node:fs');
+const path = require('node:path');
+const { launch, openPlayground, available, logOf, runNative, helper, fragmentOf, bytesOfFragment } = require('./helpers');
 
 const missing = available();
-const options = { skip: missing.length > 0 && 'needs ' + missing.join(', '), timeout: 60000 };
+const options = { skip: missing.length > 0 && 'needs ' + missing.join(', '), timeout: 90000 };
+const example = (name) => fs.readFileSync(path.join(__dirname, '../../examples', name), 'utf8');
+const BANNER = 'Vostrel Helper Running (Press Q to Quit)\n';
 
 let browser;
 test.before(async () => {
@@ -16,13 +20,31 @@ test.after(async () => {
   if (browser) await browser.close();
 });
 
+// Clicks and waits until the action the click starts is over.
+async function press(tab, selector) {
+  const before = await tab.evaluate(() => Number(document.body.dataset.actions || 0));
+  await tab.locator(selector).click();
+  await tab.waitForFunction((n) => Number(document.body.dataset.actions || 0) > n, before);
+}
+
 async function outputTab(tab, title) {
   await tab.locator('#outTabs button', { hasText: title }).click();
   return tab.locator('#out').textContent();
 }
 
 function gutterMarks(tab) {
-  return tab.$$eval('#gutter div', (rows) => rows.map((row) => row.className || '-'));
+  return tab.$$eval('#numbers div', (rows) => rows.map((row) => row.className || '-'));
+}
+
+const message = (tab) => tab.locator('#message').textContent();
+
+// As a program sets the editor's text: at once, where fill() would type it.
+function setScript(tab, text) {
+  return tab.evaluate((text) => {
+    const box = document.querySelector('#script');
+    box.value = text;
+    box.dispatchEvent(new Event('input'));
+  }, text);
 }
 
 const SCRIPT = [
@@ -42,14 +64,14 @@ const SCRIPT = [
 
 test('a script typed, #1 set, the trigger flipped: console, command file, slot file and marks', options, async () => {
   const { tab, requests, errors } = await openPlayground(browser.context);
+  await tab.locator('#answers').uncheck();
   await tab.locator('#script').fill(SCRIPT);
   await tab.locator('#var1').fill('3');
-  await tab.locator('#flip').click();
-  await tab.waitForFunction(() => document.querySelector('#out').textContent.includes('joyadvaxisr 7'));
+  await press(tab, '#flip');
 
   const console = await outputTab(tab, 'Console');
   assert.strictEqual(console,
-    'Vostrel Helper Running (Press Q to Quit)\n' +
+    BANNER +
     'Label found: done at 96\n' +
     'Open operation successful:\tout.txt\n' +
     'Set operation successful:\tjoyadvaxisy 6\n' +
@@ -66,8 +88,7 @@ test('a script typed, #1 set, the trigger flipped: console, command file, slot f
   // Flipped again with #1 at 4: the else branch runs; the open line empties
   // the slot file again.
   await tab.locator('#var1').fill('4');
-  await tab.locator('#flip').click();
-  await tab.waitForFunction(() => document.querySelectorAll('#gutter div')[2].className === 'skipped');
+  await press(tab, '#flip');
   assert.deepStrictEqual((await gutterMarks(tab)).slice(0, 6), ['ran', 'ran', 'skipped', 'ran', 'ran', 'ran']);
   assert.strictEqual(await outputTab(tab, 'slot 1: out.txt'), 'x was 4\r\n');
   assert.deepStrictEqual(requests, []);
@@ -75,46 +96,103 @@ test('a script typed, #1 set, the trigger flipped: console, command file, slot f
   await tab.close();
 });
 
-test('space forces a pass; #0 = 2 runs one a cycle; start again gives a fresh helper', options, async () => {
+test('space forces a pass; #0 = 2 runs one a cycle, a count past the bound is clamped and told; start again', options, async () => {
   const { tab } = await openPlayground(browser.context);
-  await tab.locator('#script').fill('set #3 #3+1\nsend pass\n');
-  await tab.locator('#space').click();
-  await tab.waitForFunction(() => document.querySelector('#out').textContent.includes('pass'));
+  await tab.locator('#script').fill('set #3 #3+1\nsend pass\nsend a\nsend b\nsend c\n');
+  await press(tab, '#space');
+  assert.strictEqual((await tab.locator('#out').textContent()).split('pass\n').length, 2);
   await tab.locator('#holdCycles').fill('3');
-  await tab.locator('#hold').click();
-  await tab.waitForFunction(() => document.querySelector('#out').textContent.split('pass\n').length === 5);
+  await press(tab, '#hold');
+  assert.strictEqual((await tab.locator('#out').textContent()).split('pass\n').length, 5);
   assert.strictEqual(await tab.locator('#var0').inputValue(), '2');
-  await tab.locator('#restart').click();
-  await tab.waitForFunction(() => document.querySelector('#out').textContent === 'Vostrel Helper Running (Press Q to Quit)\n');
+  await tab.locator('#holdCycles').fill('10000');
+  await press(tab, '#hold');
+  assert.match(await message(tab), /Held for 1,000 cycles/);
+  assert.strictEqual(await tab.locator('#holdCycles').inputValue(), '1000');
+  // The console keeps its last 5,000 lines, and says how many it left out.
+  const shown = await tab.locator('#out').textContent();
+  assert.strictEqual(shown.split('\n').length - 1, 5000);
+  assert.match(await tab.locator('#outNote').textContent(), /the last 5,000 lines are shown: the 3?\d+ before them/i);
+  await press(tab, '#restart');
+  assert.strictEqual(await tab.locator('#out').textContent(), BANNER);
+  assert.strictEqual(await tab.locator('#outNote').textContent(), '');
   await tab.close();
 });
 
-test('a pass that never ends is stopped with a message; a log without a line the helper needs is told', options, async () => {
+test('a long hold gives the tab back between cycles, and Stop ends it', options, async () => {
+  const { tab } = await openPlayground(browser.context);
+  await setScript(tab, 'cache #1 #1+1\n'.repeat(20000));
+  await tab.locator('#holdCycles').fill('1000');
+  const before = await tab.evaluate(() => Number(document.body.dataset.actions));
+  await tab.locator('#hold').click();
+  await tab.locator('#stop').click();
+  await tab.waitForFunction((n) => Number(document.body.dataset.actions) > n, before);
+  assert.match(await message(tab), /^Stopped after \d+ of 1,000 cycles\.$/);
+  assert.strictEqual(await tab.locator('#stop').isHidden(), true);
+  await tab.close();
+});
+
+test('the game answers: a toggle toggles, the demo counts; switched off, it does not', options, async () => {
+  const { tab } = await openPlayground(browser.context);
+  // The demo is loaded at the start, and the menu says so.
+  assert.strictEqual(await tab.locator('#examples').inputValue(), 'demo.vsq');
+  await tab.locator('#var1').fill('5');
+  for (const n of [1, 2, 3]) {
+    await press(tab, '#flip');
+    const out = await tab.locator('#out').textContent();
+    assert.strictEqual(out.split(`trigger number ${n}: x is 5, so y becomes 5\n`).length, 2, out);
+    assert.strictEqual(await tab.locator('#var3').inputValue(), String(n));
+  }
+  assert.match(await tab.locator('#gameSaid').textContent(), /the game set joyadvaxisz to 3/);
+
+  await tab.locator('#examples').selectOption('toggle.vsq');
+  await tab.waitForFunction(() => document.querySelector('#out').textContent.startsWith('Vostrel'));
+  await tab.locator('#var3').fill('0');
+  const seen = [];
+  for (let k = 0; k < 3; k += 1) {
+    await press(tab, '#flip');
+    seen.push(await tab.locator('#var3').inputValue());
+  }
+  assert.deepStrictEqual(seen, ['1', '0', '1']);
+
+  await tab.locator('#answers').uncheck();
+  assert.match(await tab.locator('#answersSay').textContent(), /^Off/);
+  await press(tab, '#flip');
+  await press(tab, '#flip');
+  assert.strictEqual(await tab.locator('#var3').inputValue(), '1');
+  assert.match(await outputTab(tab, 'writescript.cfg'), /^joyadvaxisz 0\r\n/);
+  await tab.close();
+});
+
+test('a pass cut short is told with its reason; a log without a line the helper needs is told', options, async () => {
   const { tab } = await openPlayground(browser.context);
   await tab.locator('#script').fill(':again\nset #1 1\ngoto again\n');
-  await tab.locator('#flip').click();
-  await tab.waitForSelector('#message.shown');
-  assert.match(await tab.locator('#message').textContent(), /stopped after 100,000 statements/);
-  // Held at 2 for many cycles, it stops at the first pass it had to stop:
-  // 50,000 sets a pass.
-  const sets = () => tab.evaluate(() => document.querySelector('#out').textContent.split('Set operation').length - 1);
-  assert.strictEqual(await sets(), 50000);
+  await press(tab, '#flip');
+  assert.match(await message(tab), /stopped after 100,000 statements: it never reaches the end of the script \(a goto that jumps back/);
+  // Held at 2 for many cycles, it stops at the first pass it had to stop.
   await tab.locator('#holdCycles').fill('1000');
-  await tab.locator('#hold').click();
-  await tab.waitForFunction(() => document.querySelector('#out').textContent.split('Set operation').length > 50001);
-  await tab.waitForTimeout(500);
-  assert.strictEqual(await sets(), 100000);
-  assert.match(await tab.locator('#message').textContent(), /stopped after 100,000 statements/);
+  await press(tab, '#hold');
+  assert.match(await tab.locator('#outNote').textContent(), /the 9\d,\d{3} before them/);
+  assert.match(await message(tab), /stopped after 100,000 statements/);
+
+  // Only long, no loop: another reason.
+  await setScript(tab, 'cache #1 1\n'.repeat(100001));
+  await press(tab, '#flip');
+  assert.match(await message(tab), /stopped after 100,000 statements: the script is longer than that, with no loop in it/);
+  // Too large for the page's editor: refused, and the script stays.
+  await setScript(tab, 'cache #1 1\n'.repeat(300000));
+  assert.match(await message(tab), /^This script has 300,001 lines: the playground takes scripts of up to 200,000 lines/);
+  assert.strictEqual((await tab.locator('#script').inputValue()).length, 1100011);
 
   await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
   await tab.locator('#log').fill(logOf([0, 1]).replace(/^joyadvaxisz.*\n/m, ''));
   await tab.locator('#script').fill('set #2 1\n');
-  await tab.locator('#flip').click();
-  await tab.waitForFunction(() => /waits for the game.*joyadvaxisz/.test(document.querySelector('#message').textContent));
+  await press(tab, '#flip');
+  assert.match(await message(tab), /waits for the game.*joyadvaxisz/);
   await tab.close();
 });
 
-test('the fields show and change the lines the helper reads, however the log lays them out', options, async () => {
+test('the fields show and change the lines the helper reads; a number beyond 32 bits is refused', options, async () => {
   const { tab } = await openPlayground(browser.context);
   await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
   // A mark first, #1 listed without blanks before a line of the usual
@@ -124,47 +202,193 @@ test('the fields show and change the lines the helper reads, however the log lay
   assert.strictEqual(await tab.locator('#var1').inputValue(), '5');
   assert.deepStrictEqual(await tab.$$eval('#extra input', (all) => all.map((input) => input.value)), ['fov', '90']);
   await tab.locator('#var1').fill('8');
-  await tab.locator('#script').fill('send #1\n');
-  await tab.locator('#flip').click();
-  await tab.waitForFunction(() => document.querySelector('#out').textContent.endsWith('8\n'));
+  await tab.locator('#var2').fill('3000000000');
+  assert.match(await message(tab), /joyadvaxisy: 3000000000 is not a whole number from -2147483648 to 2147483647/);
+  assert.strictEqual(await tab.locator('#var2.invalid').count(), 1);
+  await tab.locator('#script').fill('send #1 #2\n');
+  await press(tab, '#flip');
+  assert.ok((await tab.locator('#out').textContent()).endsWith('8 0\n'));
   const log = await tab.locator('#log').inputValue();
   assert.ok(log.startsWith('\ufeffjoyadvaxisx     :        8\njoyadvanced     :        1\njoyadvaxisx     :        3\n'), log);
   await tab.close();
 });
 
-test('findings under their lines as the script is typed, and colours by token kind', options, async () => {
+test('findings under their lines as the script is typed, each in its own colour, and listed in full', options, async () => {
   const { tab } = await openPlayground(browser.context);
-  await tab.locator('#script').fill('Set #1 2\n; fine\ngoto nowhere\n');
-  await tab.waitForFunction(() => document.querySelectorAll('#view .finding.error').length === 2);
-  const rows = await tab.$$eval('#view .row', (all) => all.map((row) => (row.querySelector('.finding') || {}).textContent || ''));
+  await tab.locator('#script').fill('Set #1 2\n; fine\ngoto nowhere\nif #1 > 2\nendif\n');
+  await tab.waitForFunction(() => document.querySelectorAll('#rows .finding .error').length === 2);
+  const rows = await tab.$$eval('#rows .row', (all) => all.map((row) => (row.querySelector('.finding') || {}).textContent || ''));
   assert.match(rows[0], /error: "Set" is not a command/);
   assert.strictEqual(rows[1], '');
   assert.match(rows[2], /finds no label/);
-  assert.deepStrictEqual(await tab.$$eval('#view .row:nth-child(1) span span', (s) => s.map((x) => [x.textContent, x.className])).then((t) => t[0]), ['Set', 't-unknown']);
-  assert.strictEqual(await tab.$$eval('#view .row:nth-child(2) .t-comment', (s) => s.map((x) => x.textContent).join('')), '; fine');
+  assert.match(rows[3], /^note: /);
+  assert.strictEqual(await tab.locator('#rows .row:nth-child(4) .finding .note').count(), 1);
+  assert.deepStrictEqual(await tab.$$eval('#rows .row:nth-child(1) span span', (s) => s.map((x) => [x.textContent, x.className])).then((t) => t[0]), ['Set', 't-unknown']);
+  assert.strictEqual(await tab.$$eval('#rows .row:nth-child(2) .t-comment', (s) => s.map((x) => x.textContent).join('')), '; fine');
+  // The list below gives every finding in full, and takes the caret there.
+  const listed = await tab.$$eval('#findings div', (all) => all.map((item) => item.textContent));
+  assert.strictEqual(listed.length, 3);
+  assert.match(listed[0], /^line 1: error: "Set" is not a command: the helper prints "Main Parse Error\." for this line; commands are lower case: "set"$/);
+  await tab.locator('#findings div').nth(1).click();
+  assert.strictEqual(await tab.evaluate(() => document.querySelector('#script').selectionStart), 16);
   await tab.close();
 });
 
-test('the link holds the script and the values; the examples menu loads an example', options, async () => {
+test('the editor: Tab indents and Esc, Tab leaves; control characters and carriage returns are shown', options, async () => {
+  const { tab } = await openPlayground(browser.context);
+  await tab.locator('#script').fill('');
+  await tab.locator('#script').focus();
+  await tab.keyboard.press('Tab');
+  await tab.keyboard.type('send a');
+  assert.strictEqual(await tab.locator('#script').inputValue(), '\tsend a');
+  await tab.keyboard.press('Escape');
+  await tab.keyboard.press('Tab');
+  assert.notStrictEqual(await tab.evaluate(() => document.activeElement.id), 'script');
+  // A form feed set by a program, and CR LF pasted: each shows by its picture.
+  await tab.locator('#script').fill('send \f x\n');
+  assert.strictEqual(await tab.locator('#script').inputValue(), 'send \u240c x\n');
+  await tab.evaluate(() => {
+    const box = document.querySelector('#script');
+    box.focus();
+    box.setSelectionRange(box.value.length, box.value.length);
+    const data = new DataTransfer();
+    data.setData('text/plain', 'send b\r\nsend c\r');
+    box.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  assert.strictEqual(await tab.locator('#script').inputValue(), 'send \u240c x\nsend b\u240d\nsend c\u240d');
+  assert.deepStrictEqual(await tab.$$eval('#rows .t-byte', (all) => all.map((mark) => mark.textContent)), ['\u240c', '\u240d', '\u240d']);
+  await tab.close();
+});
+
+// Scripts a textarea would change: each must run in the page as the helper
+// runs its bytes, through the editor and through a link.
+const BYTES = [
+  ['CR LF', Buffer.from('goto end\r\nsend skipped\r\n:end\r\nsend done\r\n')],
+  ['a lone CR', Buffer.from('send one\rsend two\rsend three\r')],
+  ['invalid UTF-8 and a NUL', Buffer.from([0x73, 0x65, 0x6e, 0x64, 0x20, 0xff, 0xfe, 0x00, 0x41, 0x0a, 0x31, 0x20, 0xc3, 0x0a])],
+  ['a mark and a Control Picture of its own', Buffer.from('\ufeffsend \u240d is not a CR\n')],
+];
+
+test('scripts with CR LF, a lone CR and bytes that are not UTF-8 keep their bytes through a link and the editor',
+  { ...options, skip: options.skip || (!fs.existsSync(helper) && 'needs ' + helper) }, async () => {
+    const log = Buffer.from(logOf([0]));
+    for (const [what, script] of BYTES) {
+      const native = runNative({ script, log, keys: ' q' });
+      const shared = await openPlayground(browser.context, fragmentOf(script, Buffer.from(logOf([0]).replace(/\n/g, '\r\n'))));
+      const { tab } = shared;
+      assert.strictEqual(await message(tab), '', what);
+      await press(tab, '#space');
+      const console = Buffer.from(await tab.locator('#out').textContent(), 'utf8');
+      // The page shows bytes that are not UTF-8 as U+FFFD; the rest alike.
+      assert.strictEqual(console.toString('utf8'), native.console.toString('utf8'), what);
+      await tab.locator('#share').click();
+      await tab.waitForFunction(() => document.querySelector('#shared').textContent !== '');
+      const back = bytesOfFragment(await tab.evaluate(() => location.hash));
+      assert.deepStrictEqual(back.script, script, what);
+      assert.deepStrictEqual(back.log.toString(), logOf([0]).replace(/\n/g, '\r\n'), what);
+      await tab.close();
+    }
+  });
+
+test('links: a changed, cut or hand-made link is told and leaves the page as it was; one too large is refused', options, async () => {
+  const good = fragmentOf('send linked\n', logOf([0]));
+  for (const bad of [good.slice(0, -5), good.replace('c2VuZCBsaW5rZWQK', 'c2VuZCBsaW5rZWRK'), '#script=hello', '#nothing', '#sum=0-0&script=%%%']) {
+    const { tab } = await openPlayground(browser.context, bad);
+    assert.match(await message(tab), /This link holds no script the page can read/, bad);
+    assert.strictEqual(await tab.locator('#script').inputValue(), example('demo.vsq'), bad);
+    await tab.close();
+  }
+  const { tab } = await openPlayground(browser.context, good);
+  assert.strictEqual(await tab.locator('#script').inputValue(), 'send linked\n');
+  // Changed by hand in the address bar: the page keeps the script it has.
+  await tab.evaluate(() => (location.hash = '#sum=1-2&script=abcd'));
+  await tab.waitForFunction(() => /keeps what it had/.test(document.querySelector('#message').textContent));
+  assert.strictEqual(await tab.locator('#script').inputValue(), 'send linked\n');
+  await setScript(tab, ('; ' + 'y'.repeat(96) + '\n').repeat(16000));
+  await tab.locator('#share').click();
+  await tab.waitForFunction(() => document.querySelector('#shared').textContent !== '');
+  assert.match(await tab.locator('#shared').textContent(), /too large for a link/);
+  await tab.close();
+});
+
+test('the examples menu loads an example; a link keeps a mark, tabs and NUL bytes', options, async () => {
   const { tab } = await openPlayground(browser.context);
   await tab.locator('#script').fill('write hello [#1] #1\n');
+  assert.strictEqual(await tab.locator('#examples').inputValue(), '');
   await tab.locator('#var1').fill('42');
   await tab.locator('#share').click();
-  const fragment = await tab.evaluate(() => location.hash);
-  const shared = await openPlayground(browser.context, fragment);
+  const shared = await openPlayground(browser.context, await tab.evaluate(() => location.hash));
   assert.strictEqual(await shared.tab.locator('#script').inputValue(), 'write hello [#1] #1\n');
   assert.strictEqual(await shared.tab.locator('#var1').inputValue(), '42');
-  // A script saved with a mark keeps it through the link.
-  await tab.locator('#script').fill('\ufeffsend x\n');
+  await shared.tab.close();
+  await tab.locator('#script').fill('\ufeffsend\tx\u2400\n');
   await tab.locator('#share').click();
   const marked = await openPlayground(browser.context, await tab.evaluate(() => location.hash));
-  assert.strictEqual(await marked.tab.locator('#script').inputValue(), '\ufeffsend x\n');
+  assert.strictEqual(await marked.tab.locator('#script').inputValue(), '\ufeffsend\tx\u2400\n');
+  assert.deepStrictEqual([...bytesOfFragment(await tab.evaluate(() => location.hash)).script].slice(-2), [0, 0x0a]);
   await marked.tab.close();
 
   await tab.locator('#examples').selectOption('toggle.vsq');
-  const example = require('node:fs').readFileSync(require('node:path').join(__dirname, '../../examples/toggle.vsq'), 'utf8');
-  assert.strictEqual(await tab.locator('#script').inputValue(), example);
-  await shared.tab.close();
+  assert.strictEqual(await tab.locator('#script').inputValue(), example('toggle.vsq'));
+  await tab.close();
+});
+
+// Names a script chooses, which an object keyed by them would mistake for
+// its own properties.
+const HOSTILE = ['__proto__', 'constructor', 'buffer', 'length', 'toString'];
+
+test('file, label and variable names such as __proto__ or buffer are only names; the page stays usable', options, async () => {
+  const { tab, errors } = await openPlayground(browser.context);
+  const script = HOSTILE.map((name, k) => `open #${k + 1} w:${name}\n${k + 1} in ${name}\n`).join('') +
+    HOSTILE.map((name, k) => `read #${k + 7} ${name}\ngoto ${name}\n:${name}\n`).join('') +
+    'open #6 w:<img>.txt\n6 <b>bold</b>\nsend #7 #11\n';
+  await tab.locator('#answers').uncheck();
+  await tab.locator('#script').fill(script);
+  await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
+  await tab.locator('#log').fill(logOf([0], Object.fromEntries([['__proto__', 4], ['toString', 6]])));
+  await press(tab, '#flip');
+  const out = await tab.locator('#out').textContent();
+  assert.match(out, /Label found: toString at \d+\n/);
+  assert.ok(out.endsWith('4 6\n'), out);
+  for (const name of HOSTILE) assert.strictEqual(await outputTab(tab, 'slot ' + (HOSTILE.indexOf(name) + 1) + ': ' + name + ''), `in ${name}\r\n`);
+  // Markup in a name or a line is shown as text, never made part of the page.
+  assert.strictEqual(await outputTab(tab, 'slot 6: <img>.txt'), '<b>bold</b>\r\n');
+  assert.deepStrictEqual(await tab.evaluate(() => document.querySelectorAll('img, b').length), 0);
+  const run = await tab.evaluate(async (script) => {
+    const result = await window.vostrel.run({ script, log: null });
+    return [Object.keys(result.files), Object.getPrototypeOf(result.files)];
+  }, script);
+  assert.deepStrictEqual(run, [[], null]);
+  // Every button and the menu still work.
+  await tab.locator('#examples').selectOption('toggle.vsq');
+  await press(tab, '#flip');
+  assert.match(await outputTab(tab, 'writescript.cfg'), /^joyadvaxisz 1\r\n/);
+  assert.deepStrictEqual(errors, []);
+  await tab.close();
+});
+
+test('a run that fails shows its error, and the next action starts a fresh helper', options, async () => {
+  const { tab, errors } = await openPlayground(browser.context);
+  await tab.locator('#script').fill('send fine\n');
+  // The engine brought down mid-run, as a WebAssembly abort would.
+  await tab.evaluate(() => {
+    const start = window.vostrel.start;
+    window.vostrel.start = async (options) => {
+      window.vostrel.start = start;
+      const session = await start(options);
+      session.cycle = () => {
+        throw new WebAssembly.RuntimeError('Aborted(OOM)');
+      };
+      return session;
+    };
+  });
+  await press(tab, '#restart');
+  await press(tab, '#flip');
+  assert.match(await message(tab), /The helper stopped with an error \(Aborted\(OOM\)\)\. The next action starts a fresh helper\./);
+  await press(tab, '#flip');
+  assert.strictEqual(await tab.locator('#out').textContent(), BANNER + 'fine\n');
+  assert.strictEqual(await message(tab), '');
+  assert.deepStrictEqual(errors, []);
   await tab.close();
 });
 
@@ -174,26 +398,132 @@ test('window.vostrel.run takes bytes and strings, and says how the run ended', o
     const text = (bytes) => new TextDecoder().decode(bytes);
     const quit = await window.vostrel.run({ script: new TextEncoder().encode('open #2 w:a.txt\n2 hi\n'), log, keys: ' q' });
     const held = await window.vostrel.run({ script: 'send x\n', log: log.replace('joyadvanced     :        0', 'joyadvanced     :        2'), cycles: 5 });
-    const noLog = await window.vostrel.run({ script: 'send x\n', log: null, keys: 'q' });
+    const noLog = await window.vostrel.run({ script: 'send x\n', log: null, keys: [113] });
     // A line of 150 characters runs as two pieces; a goto to a label on the
     // last line goes on at the end of the script, the line after it.
     const long = await window.vostrel.run({ script: 'send ' + 'y'.repeat(145) + '\ngoto end\nsend z\n:end\n', log, keys: ' q' });
     // A pass that never ends is cut off, and so is the run, at the first.
-    const loop = await window.vostrel.run({ script: ':top\ngoto top\n', log: log.replace('joyadvanced     :        0', 'joyadvanced     :        2'), statementLimit: 50 });
+    const hold = log.replace('joyadvanced     :        0', 'joyadvanced     :        2');
+    const loop = await window.vostrel.run({ script: ':top\ngoto top\n', log: hold, statementLimit: 50 });
+    // A pass that runs exactly as many statements as the limit is whole.
+    const exact = await window.vostrel.run({ script: 'send a\nsend b\n', log, keys: ' q', statementLimit: 2 });
+    const longOnly = await window.vostrel.run({ script: 'cache #1 1\n'.repeat(60), log: hold, statementLimit: 50 });
     return [
       [text(quit.console), text(quit.files['a.txt']), quit.exitStatus, quit.cyclesRanOut, quit.trace.length],
       [held.trace.length, held.cyclesRanOut, held.exitStatus],
       [text(noLog.console), noLog.exitStatus],
       long.trace[0].steps,
-      [loop.trace.length, loop.trace[0].stopped, loop.passStopped, loop.cyclesRanOut, loop.ended],
+      [loop.trace.length, loop.trace[0].stopped, loop.trace[0].stoppedBy, loop.passStopped, loop.cyclesRanOut, loop.ended],
+      [exact.passStopped, exact.trace[0].stopped, text(exact.console).split('\n').length],
+      [longOnly.passStopped, longOnly.trace[0].stoppedBy, longOnly.trace[0].steps.length],
     ];
   }, logOf([0]));
   assert.deepStrictEqual(runs, [
-    ['Vostrel Helper Running (Press Q to Quit)\nOpen operation successful:\ta.txt\nWrite operation successful:\thi\n', 'hi\r\n', 3, false, 1],
+    [BANNER + 'Open operation successful:\ta.txt\nWrite operation successful:\thi\n', 'hi\r\n', 3, false, 1],
     [5, true, null],
     ['Error opening file C:\\HELPER.LOG\n', 0],
     [{ line: 1, piece: 1 }, { line: 1, piece: 2 }, { line: 2, piece: 1, way: 'jumped', to: { line: 5, piece: 1 } }],
-    [1, true, true, false, false],
+    [1, true, 'loop', true, false, false],
+    [false, false, 4],
+    [true, 'length', 50],
   ]);
   await tab.close();
+});
+
+test('window.vostrel refuses a wrong argument with a TypeError that names it', options, async () => {
+  const { tab } = await openPlayground(browser.context);
+  const answers = await tab.evaluate(async () => {
+    const calls = [
+      () => window.vostrel.run({ script: 'send x\n', cycles: 'abc' }),
+      () => window.vostrel.run({ script: 'send x\n', cycles: 100001 }),
+      () => window.vostrel.run({ script: 'send x\n', cycles: 1.5 }),
+      () => window.vostrel.run({ script: 'send x\n', keys: [32, 1130] }),
+      () => window.vostrel.run({ script: 'send x\n', keys: ' '.repeat(100001) }),
+      () => window.vostrel.run({ script: 'send x\n', keys: 32 }),
+      () => window.vostrel.run({ log: '' }),
+      () => window.vostrel.run({ script: 42 }),
+      () => window.vostrel.run({ script: 'send x\n', log: {} }),
+      () => window.vostrel.run({ script: 'send x\n', statementLimit: 0 }),
+      () => window.vostrel.run({ script: 'send x\n', statementLimit: 'abc' }),
+      () => window.vostrel.run({ script: 'send x\n', statementlimit: 5 }),
+      () => window.vostrel.run('send x\n'),
+      () => window.vostrel.start({ script: null }),
+      () => window.vostrel.check(undefined),
+      async () => (await window.vostrel.start({ script: '' })).cycle('q'),
+    ];
+    const answers = [];
+    for (const call of calls) {
+      try {
+        await call();
+        answers.push('no error');
+      } catch (error) {
+        answers.push(`${error.name}: ${error.message}`);
+      }
+    }
+    return answers;
+  });
+  assert.deepStrictEqual(answers, [
+    'TypeError: vostrel.run: cycles takes a whole number from 0 to 100,000, not "abc"',
+    'TypeError: vostrel.run: cycles takes a whole number from 0 to 100,000, not 100001',
+    'TypeError: vostrel.run: cycles takes a whole number from 0 to 100,000, not 1.5',
+    'TypeError: vostrel.run: keys takes a string or an array of key codes 0 to 255, at most 100,000 keys, not an array of 2',
+    'TypeError: vostrel.run: keys takes a string or an array of key codes 0 to 255, at most 100,000 keys, not "                                        ..."',
+    'TypeError: vostrel.run: keys takes a string or an array of key codes 0 to 255, at most 100,000 keys, not 32',
+    'TypeError: vostrel.run: script takes bytes (a Uint8Array) or text (a string), not undefined',
+    'TypeError: vostrel.run: script takes bytes (a Uint8Array) or text (a string), not 42',
+    'TypeError: vostrel.run: log takes bytes (a Uint8Array) or text (a string), or null for none, not [object Object]',
+    'TypeError: vostrel.run: statementLimit takes a whole number from 1 to 1,000,000, not 0',
+    'TypeError: vostrel.run: statementLimit takes a whole number from 1 to 1,000,000, not "abc"',
+    'TypeError: vostrel.run: no field statementlimit (it takes script, log, keys, cycles, statementLimit)',
+    'TypeError: vostrel.run takes an object: {script, log, keys, cycles, statementLimit}',
+    'TypeError: vostrel.start: script takes bytes (a Uint8Array) or text (a string), not null',
+    'TypeError: vostrel.check: script takes bytes (a Uint8Array) or text (a string), not undefined',
+    'TypeError: vostrel.cycle: key takes a key code 0 to 255, or none, not "q"',
+  ]);
+  await tab.close();
+});
+
+test('at 700 pixels: one column, no sideways scroll, nothing cut; a long read name stays in its box', options, async () => {
+  const { tab } = await openPlayground(browser.context);
+  await tab.setViewportSize({ width: 700, height: 900 });
+  await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
+  await tab.locator('#log').fill(logOf([0], { ['r_' + 'verylongname'.repeat(8)]: 5 }));
+  await tab.locator('#gameTabs button', { hasText: 'Console variables' }).click();
+  await tab.locator('#script').fill(`read #7 r_${'verylongname'.repeat(8)}\n`);
+  await press(tab, '#flip');
+  const layout = await tab.evaluate(() => {
+    const page = document.documentElement;
+    const sections = [...document.querySelectorAll('main > section')].map((s) => s.getBoundingClientRect());
+    const cut = [...document.querySelectorAll('button, label, select, input, h1, h2')]
+      .filter((e) => e.offsetParent !== null && e.getBoundingClientRect().right > page.clientWidth + 0.5)
+      .map((e) => e.id || e.textContent);
+    return { wide: page.scrollWidth - page.clientWidth, oneColumn: sections[1].top >= sections[0].bottom, cut };
+  });
+  assert.deepStrictEqual(layout, { wide: 0, oneColumn: true, cut: [] });
+  await tab.close();
+});
+
+test('the policy lets only the page\'s own script run, by its hash; no form and no base', options, async () => {
+  const strict = await launch({ bypassCSP: false });
+  try {
+    const { tab, errors } = await openPlayground(strict.context);
+    const violations = [];
+    tab.on('console', (entry) => /Content Security Policy/.test(entry.text()) && violations.push(entry.text()));
+    const { policy, scripts } = await tab.evaluate(() => ({
+      policy: document.querySelector('meta[http-equiv="Content-Security-Policy"]').content,
+      scripts: [...document.scripts].map((s) => s.textContent),
+    }));
+    assert.strictEqual(scripts.length, 1);
+    const hash = require('node:crypto').createHash('sha256').update(scripts[0]).digest('base64');
+    assert.match(policy, new RegExp(`script-src 'sha256-${hash.replace(/[+/]/g, '\\$&')}' 'wasm-unsafe-eval';`));
+    assert.match(policy, /form-action 'none'/);
+    assert.match(policy, /base-uri 'none'/);
+    assert.doesNotMatch(policy, /unsafe-inline/);
+    await tab.locator('#flip').click();
+    await tab.waitForSelector('body[data-actions="2"]', { state: 'attached' });
+    assert.match(await tab.locator('#out').textContent(), /trigger number 1/);
+    assert.deepStrictEqual([errors, violations], [[], []]);
+  } finally {
+    await strict.close();
+  }
 });

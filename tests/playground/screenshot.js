@@ -28,7 +28,7 @@ send done
     await tab.locator('#var1').fill('-5');
     await tab.locator('#flip').click();
     await tab.waitForFunction(() => document.querySelector('#out').textContent.includes('done'));
-    await tab.waitForFunction(() => document.querySelectorAll('#view .finding').length > 0);
+    await tab.waitForFunction(() => document.querySelectorAll('#rows .finding').length > 0);
     await tab.screenshot({ path: process.argv[2] || 'playground.png' });
   } finally {
     await browser.close();

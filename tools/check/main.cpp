@@ -1,29 +1,62 @@
 // vostrel-check SCRIPT...: checks each script, prints one report line per
 // finding and a summary. Exit status 1 when any script has an error, 0
 // when none has, 2 when there is no script to check.
+// vostrel-check --lsp: the same checks for an editor, as a language server
+// on standard input and output.
 #include <cstdio>
 #include <string>
 
 #include "engine/cli.h"
+#include "platform/input.h"
 #include "platform/platform.h"
 #include "tools/check/checker.h"
+#include "tools/check/lsp/server.h"
 
 namespace {
 
 const char* const USAGE =
     "usage: vostrel-check SCRIPT...\n"
+    "       vostrel-check --lsp\n"
+#ifdef _WIN32
+    "       vostrel-check --help | -h | /? | --version\n"
+#else
     "       vostrel-check --help | -h | --version\n"
+#endif
     "Checks each script for mistakes without running it and reports them as\n"
     "FILE:LINE: error: MESSAGE (or warning, or note), then how many there were.\n"
+    "With --lsp it is a language server for editors instead, with the same\n"
+    "findings as you type, on standard input and output.\n"
     "Opens no file but the scripts. A script named like one of the options is\n"
+#ifdef _WIN32
+    "given with its folder: .\\--help. A script may also be dropped on\n"
+    "vostrel-check.exe.\n"
+    "\n"
+    "Exit status: 1 when a script has an error, 0 when none has, 2 when no\n"
+    "script is named. The language is in docs\\language.md beside this program.\n";
+#else
     "given with its folder: ./--help.\n"
     "\n"
     "Exit status: 1 when a script has an error, 0 when none has, 2 when no\n"
     "script is named. More in vostrel-check(1).\n";
+#endif
 
 void print(std::FILE* out, const std::string& text)
 {
     platform::writeOutput(out, text);
+}
+
+// An editor starts the server; a client library may add --stdio, which is
+// what it is anyway.
+bool asksForServer(int argc, char** argv)
+{
+    return argc >= 2 && std::string(argv[1]) == "--lsp" &&
+           (argc == 2 || (argc == 3 && std::string(argv[2]) == "--stdio"));
+}
+
+int runServer()
+{
+    platform::useBinaryStandardStreams();
+    return lsp::serve(platform::readInput, stdout, stderr);
 }
 
 int checkScripts(int argc, char** argv)
@@ -49,6 +82,8 @@ int checkScripts(int argc, char** argv)
 int main(int argc, char** argv)
 {
     platform::Arguments arguments(argc, argv);
+    if (asksForServer(arguments.count(), arguments.values()))
+        return runServer();
     int status = checkScripts(arguments.count(), arguments.values());
     // Double-clicked, or given a script dropped on it, its window would
     // close before the findings are read.

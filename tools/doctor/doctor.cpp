@@ -6,19 +6,33 @@
 #include "engine/loop.h"
 #include "text/scan.h"
 #include "tools/doctor/doctor.h"
+#include "tools/doctor/listings.h"
+#include "tools/doctor/location.h"
+#include "tools/doctor/report.h"
+#include "tools/doctor/setup.h"
+#include "tools/doctor/watch.h"
 
 namespace {
 
 const char* const USAGE =
     "usage: vostrel-doctor [--watch SECONDS] [SCRIPT]\n"
+#ifdef _WIN32
+    "       vostrel-doctor --help | -h | /? | --version\n"
+#endif
     "Finds out why the helper does nothing. Checks where it looks for the console\n"
-    "log, what its refresh reads there for #0 to #6 and the lines that nearly match,\n"
-    "the script (SCRIPT, or readscript.vsq) and the command file writescript.cfg.\n"
-    "Prints one finding per line (ok:, problem: or note:), then a verdict. Changes no\n"
-    "file and sends nothing to the game.\n"
-    "The console log is the one the helper reads: $VOSTREL_LOG, else C:\\helper.log\n"
-    "(on Linux that of the Wine prefix $WINEPREFIX or ~/.wine); vostrel-helper --help\n"
-    "gives the whole lookup.\n"
+    "log, what its refresh reads there for #0 to #6 and the lines that nearly\n"
+    "match, the script (SCRIPT, or readscript.vsq) and the command file\n"
+    "writescript.cfg. Prints one finding per line (ok:, problem: or note:), then\n"
+    "a verdict. Changes no file and sends nothing to the game.\n"
+#ifdef _WIN32
+    "The console log is the one the helper reads: %VOSTREL_LOG%, else\n"
+    "C:\\helper.log or its copy in the VirtualStore; vostrel-helper /? gives the\n"
+    "whole lookup, docs\\game-setup.md beside this program what the game must do.\n"
+#else
+    "The console log is the one the helper reads: $VOSTREL_LOG, else\n"
+    "C:\\helper.log (on Linux that of the Wine prefix $WINEPREFIX or ~/.wine);\n"
+    "vostrel-helper --help gives the whole lookup.\n"
+#endif
     "  --watch SECONDS  also watch the log that long (1 to 3600): does it change,\n"
     "                   and is it rewritten or only appended to?\n"
     "Exit status: 0 when no problem was found, 1 otherwise, 2 on a usage error.\n";
@@ -74,7 +88,7 @@ int runDoctor(int argc, char** argv)
         return 2;
     }
     Console console(stdout);
-    Report report(console);
+    Report report(console, platform::consoleColumns(stdout));
     const platform::LogLocation where = platform::lookUpConsoleLog();
     explainLocation(report, where);
     if (std::FILE* log = openLog(report, where)) {

@@ -11,7 +11,7 @@
 #include "link/linereader.h"
 #include "link/variables.h"
 #include "text/scan.h"
-#include "tools/doctor/doctor.h"
+#include "tools/doctor/listings.h"
 
 namespace {
 

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/loop.h"
-#include "tools/doctor/doctor.h"
+#include "tools/doctor/location.h"
+#include "tools/doctor/prefixes.h"
+#include "tools/doctor/rights.h"
 
 namespace fs = std::filesystem;
 

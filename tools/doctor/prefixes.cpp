@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "tools/doctor/doctor.h"
+#include "tools/doctor/prefixes.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,8 @@
 // C:\helper.log, and whether it can make one at all.
 #include <system_error>
 
-#include "tools/doctor/doctor.h"
+#include "platform/platform.h"
+#include "tools/doctor/rights.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include "engine/loop.h"
 #include "engine/statements.h"
 #include "tools/check/checker.h"
-#include "tools/doctor/doctor.h"
+#include "tools/doctor/setup.h"
 
 namespace fs = std::filesystem;
 

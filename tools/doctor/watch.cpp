@@ -6,7 +6,8 @@
 #include <system_error>
 #include <thread>
 
-#include "tools/doctor/doctor.h"
+#include "platform/platform.h"
+#include "tools/doctor/watch.h"
 
 namespace fs = std::filesystem;
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/cli.h"
 #include "tools/sim/variables.h"
 
 namespace sim {
@@ -16,8 +17,12 @@ const char* const usageText =
     "  NAME=VALUE        a console variable and its value at start (joyadvanced and\n"
     "                    joyadvaxisx, -y, -z, -r, -u, -v exist and start at 0)\n"
     "  --log PATH        the console log (default: the one the helper reads:\n"
+#ifdef _WIN32
+    "                    %VOSTREL_LOG%, else C:\\helper.log)\n"
+#else
     "                    $VOSTREL_LOG, else C:\\helper.log, on Linux in the Wine\n"
     "                    prefix $WINEPREFIX or $HOME/.wine: drive_c/helper.log)\n"
+#endif
     "  --cfg PATH        the command file (default: writescript.cfg)\n"
     "  --scenario FILE   run the steps of FILE; without it, steps are read from\n"
     "                    standard input (typed at a terminal, or piped in)\n"
@@ -32,12 +37,17 @@ const char* const usageText =
     "                    reading this console log; at the end of the steps it is\n"
     "                    sent q and must quit\n"
     "  --script FILE     the helper's script (default: its readscript.vsq)\n"
+#ifdef _WIN32
+    "  --help, /?        this text\n"
+#else
     "  --help            this text\n"
+#endif
     "  --version         the version\n"
     "\n"
     "Steps, one a line ('#' starts a comment line):\n"
     "  set NAME VALUE    give a console variable a value (a new name is created)\n"
-    "  pulse             the trigger: joyadvanced 0, then 1 once the helper has read the 0\n"
+    "  pulse             the trigger: joyadvanced 0, then 1 once the helper has\n"
+    "                    read the 0\n"
     "  wait NAME VALUE [MS]  wait until NAME has VALUE, at most MS ms\n"
     "  expect NAME VALUE NAME must have VALUE now\n"
     "  sleep MS          let the game run for MS ms\n"
@@ -49,8 +59,12 @@ const char* const usageText =
     "\n"
     "Exit status: 0 at quit or the end of the steps, 1 when a step failed (or the\n"
     "helper ended early, crashed or did not quit), 2 for a bad command line or\n"
+#ifdef _WIN32
+    "scenario, a console log that cannot be written or a helper that cannot start.\n";
+#else
     "scenario, a console log that cannot be written or a helper that cannot start.\n"
     "More in vostrel-sim(1).\n";
+#endif
 
 namespace {
 
@@ -86,7 +100,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
 {
     for (int at = 1; at < argc; ++at) {
         std::string_view argument = argv[at];
-        if (argument == "--help" || argument == "-h") {
+        if (isHelpOption(argument)) {
             options.help = true;
             continue;
         }

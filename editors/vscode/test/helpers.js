@@ -47,12 +47,13 @@ function splitLines(text) {
   return text.split(/\r\n|\r|\n/);
 }
 
-// The words the helper dispatches on, from its own dispatch code, so the
-// grammar and the Notepad++ file are held to what the helper takes.
+// The words the helper dispatches on, from its own reading of the
+// language, so the grammar and the Notepad++ file are held to what the
+// helper takes.
 const repository = path.join(extension, '..', '..');
 function statementWords() {
-  const dispatch = fs.readFileSync(path.join(repository, 'engine', 'dispatch.cpp'), 'utf8');
-  const words = [...dispatch.matchAll(/word == "([a-z]+)"/g)].map((match) => match[1]);
+  const syntax = fs.readFileSync(path.join(repository, 'engine', 'syntax.cpp'), 'utf8');
+  const words = [...syntax.matchAll(/word == "([a-z]+)"/g)].map((match) => match[1]);
   return [...new Set(words)].sort();
 }
 

@@ -6,7 +6,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { extension } = require('./helpers');
-const { TASK_TYPE, PROBLEM_MATCHERS, DEFAULT_CHECKER, checkCommand } = require('../checktask');
+const { TASK_TYPE, PROBLEM_MATCHERS, DEFAULT_CHECKER, checkCommand, serverCommand } = require('../checktask');
 
 const readJson = (file) => JSON.parse(fs.readFileSync(path.join(extension, file), 'utf8'));
 const manifest = readJson('package.json');
@@ -41,7 +41,14 @@ test('the check task runs the checker set, on the script as one argument', () =>
     { command: 'C:\\Tools\\vostrel helper\\vostrel-check.exe', args: ['my "odd"; script.vsq'] });
 });
 
-// The editor's side of the API, as far as the extension uses it.
+test('the server runs the checker set, with ${workspaceFolder} replaced', () => {
+  assert.deepStrictEqual(serverCommand(undefined, ''), { command: DEFAULT_CHECKER, args: ['--lsp'] });
+  assert.deepStrictEqual(serverCommand('${workspaceFolder}/bin/vostrel-check', 'C:\\игры'),
+    { command: 'C:\\игры/bin/vostrel-check', args: ['--lsp'] });
+});
+
+// The editor's side of the API, as far as the extension uses it, and the
+// language client's.
 function fakeEditor(settings) {
   const registered = {};
   class Task {
@@ -62,19 +69,30 @@ function fakeEditor(settings) {
       getConfiguration: () => ({ get: (key) => settings[key] }),
       asRelativePath: (file) => file,
       onDidSaveTextDocument: (listener) => (registered.onSave = listener),
+      onDidChangeConfiguration: (listener) => (registered.onConfiguration = listener),
     },
     tasks: { registerTaskProvider: (type, provider) => (registered[type] = provider) },
     commands: { registerCommand: (name, command) => (registered[name] = command) },
     window: {},
   };
-  return { vscode, registered };
+  class LanguageClient {
+    constructor(id, name, serverOptions, clientOptions) {
+      Object.assign(this, { id, name, serverOptions, clientOptions });
+      registered.client = this;
+    }
+    start() { return Promise.resolve(); }
+    stop() { return Promise.resolve(); }
+  }
+  return { vscode, registered, languageClient: { LanguageClient } };
 }
 
-function loadExtension(vscode) {
+function loadExtension(vscode, languageClient) {
   const Module = require('node:module');
   const load = Module._load;
   Module._load = function (request, ...rest) {
-    return request === 'vscode' ? vscode : load.call(this, request, ...rest);
+    if (request === 'vscode')
+      return vscode;
+    return request === 'vscode-languageclient/node' ? languageClient : load.call(this, request, ...rest);
   };
   try {
     delete require.cache[require.resolve('../extension')];
@@ -84,9 +102,16 @@ function loadExtension(vscode) {
   }
 }
 
+test('the extension starts the checker set as the scripts\' language server', () => {
+  const { vscode, registered, languageClient } = fakeEditor({ checkerPath: '/opt/vostrel/vostrel-check' });
+  loadExtension(vscode, languageClient).activate({ subscriptions: [] });
+  assert.deepStrictEqual(registered.client.serverOptions, { command: '/opt/vostrel/vostrel-check', args: ['--lsp'] });
+  assert.deepStrictEqual(registered.client.clientOptions.documentSelector, [{ language: contributes.languages[0].id }]);
+});
+
 test('the extension provides the check task with the checker set', () => {
-  const { vscode, registered } = fakeEditor({ checkerPath: '/opt/vostrel/vostrel-check' });
-  loadExtension(vscode).activate({ subscriptions: [] });
+  const { vscode, registered, languageClient } = fakeEditor({ checkerPath: '/opt/vostrel/vostrel-check' });
+  loadExtension(vscode, languageClient).activate({ subscriptions: [] });
   assert.ok(registered['vostrel.checkScript']);
   const [task] = registered[TASK_TYPE].provideTasks();
   assert.strictEqual(task.execution.process, '/opt/vostrel/vostrel-check');

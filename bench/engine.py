@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""The helper beside a real engine, Debian's darkplaces, set up by the
+guide's recipe (tests/engine/darkplaces.py lays it out and starts both).
+
+For each frame rate asked for: flips as fast as the round trip allows for a
+while, then the engine alone for a while with no flips. Prints
+
+- flips a minute;
+- flip to answer: from the key press written to the engine listing the
+  answer, in ms and in the engine's frames, median and 90th percentile
+  (each press is held until then, and let go before the next);
+- the helper's share: from the write that completes the log's listing of
+  the trigger at 1 to the write of the pass's last line into the command
+  file, both seen through inotify by this process (so its own wake-up
+  counts on both sides, and events it reads together count as one time);
+- the helper's CPU while the engine rewrites the log every frame and no
+  flip comes, in % of one core, and under Wine the Wine server's too.
+
+  bench/engine.py [--windows] [--fps 100,250] [--seconds 20]
+"""
+import argparse
+import ctypes
+import ctypes.util
+import os
+import select
+import statistics
+import struct
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "engine"))
+import darkplaces  # noqa: E402
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+SCRIPT = "set #2 #1\nset #0 0\n"
+IN_MODIFY = 0x2
+IN_CLOSE_WRITE = 0x8
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+class Writes:
+    """The writes and the closes after writing in one folder, as inotify
+    reports them."""
+
+    def __init__(self, folder):
+        libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+        self.fd = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, folder.encode(),
+                                                         IN_MODIFY | IN_CLOSE_WRITE) < 0:
+            raise OSError(ctypes.get_errno(), "inotify")
+
+    def next(self, seconds):
+        """[(time, name, closed)] of the events that come within seconds."""
+        ready, _, _ = select.select([self.fd], [], [], seconds)
+        if not ready:
+            return []
+        now = time.monotonic()
+        data, names = os.read(self.fd, 65536), []
+        while data:
+            _, mask, _, length = struct.unpack_from("iIII", data)
+            names.append((now, data[16:16 + length].rstrip(b"\0").decode(),
+                          bool(mask & IN_CLOSE_WRITE)))
+            data = data[16 + length:]
+        return names
+
+    def close(self):
+        os.close(self.fd)
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(p) for p in f.read().split()]
+    except FileNotFoundError:
+        return []
+
+
+def helper_pid(helper):
+    """The helper itself, under timeout(1) and, for Windows, under wine."""
+    pid, deadline = helper.process.pid, time.monotonic() + 10
+    while time.monotonic() < deadline:
+        found = [p for p in descendants(pid) if "vostrel-helper" in command_of(p)]
+        if found:
+            return found[-1]
+        time.sleep(0.1)
+    raise RuntimeError("the helper's process was not found")
+
+
+def descendants(pid):
+    found = []
+    for child in children(pid):
+        found += [child] + descendants(child)
+    return found
+
+
+def command_of(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().replace(b"\0", b" ").decode("latin-1")
+    except OSError:
+        return ""
+
+
+def wineserver_pid(prefix):
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or "wineserver" not in command_of(int(entry)):
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                env = f.read().split(b"\0")
+        except OSError:
+            continue
+        if f"WINEPREFIX={prefix}".encode() in env:
+            return int(entry)
+    return None
+
+
+def flips(folder, closes, seconds):
+    """Presses and lets go of the key for the given time, each press held
+    until the engine lists the answer; returns the rounds and the frame
+    times."""
+    rounds, frames, last_frame = [], [], None
+    value, deadline = 1000, time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value += 1
+        written = time.monotonic()
+        folder.player(f"set joyadvaxisx {value}\n{folder.press}\n")
+        listed = cfg = answered = released = None
+        limit = written + 5
+        while released is None and time.monotonic() < limit:
+            for when, name, closed in closes.next(0.5):
+                if name == "helper.log":
+                    if closed and last_frame is not None:
+                        frames.append(when - last_frame)
+                    if closed:
+                        last_frame = when
+                    shown = darkplaces.listing(folder.log)
+                    if listed is None:
+                        if shown.get("joyadvanced") == 1 and shown.get("joyadvaxisx") == value:
+                            listed = when
+                    elif answered is None:
+                        if shown.get("joyadvaxisy") == value:
+                            answered = when
+                            folder.player(f"{folder.release}\n")
+                    elif shown.get("joyadvanced") == 0:
+                        released = when
+                elif name == "writescript.cfg" and listed is not None and cfg is None:
+                    with open(folder.path("writescript.cfg"), "rb") as f:
+                        if f.read().endswith(b"joyadvanced 0\r\n"):
+                            cfg = when
+        if released is None or cfg is None:
+            raise RuntimeError(f"flip {value} was not answered")
+        rounds.append((written, listed, cfg, answered))
+    return rounds, frames
+
+
+def idle(folder, closes, helper, prefix, seconds):
+    pid = helper_pid(helper)
+    server = wineserver_pid(prefix) if prefix else None
+    start, helper0 = time.monotonic(), cpu_seconds(pid)
+    server0 = cpu_seconds(server) if server else 0
+    rewrites, deadline = 0, start + seconds
+    while time.monotonic() < deadline:
+        rewrites += sum(name == "helper.log" and closed for _, name, closed in closes.next(0.5))
+    wall = time.monotonic() - start
+    helper_cpu = (cpu_seconds(pid) - helper0) / wall * 100
+    server_cpu = (cpu_seconds(server) - server0) / wall * 100 if server else None
+    return helper_cpu, server_cpu, rewrites / wall
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(len(ordered) * share))]
+
+
+def run(fps, options, command):
+    with tempfile.TemporaryDirectory(prefix="vostrel-bench-engine-") as root:
+        folder = darkplaces.GameFolder(root, os.path.join(ROOT, "docs", "game-setup.md"))
+        with open(folder.path("bench.vsq"), "w") as f:
+            f.write(SCRIPT)
+        limit = 2 * options.seconds + 120
+        engine = darkplaces.Engine(folder, fps=fps, transcript=None, limit=limit)
+        helper = None
+        closes = Writes(folder.game)
+        try:
+            if not engine.wait_for_log():
+                raise RuntimeError("the engine did not start")
+            helper = darkplaces.Helper(command, "bench.vsq", folder, windows=options.windows,
+                                       limit=limit)
+            if not helper.wait_for("Running", 30):
+                raise RuntimeError("the helper did not start")
+            time.sleep(1)
+            rounds, frames = flips(folder, closes, options.seconds)
+            helper_cpu, server_cpu, rate = idle(folder, closes, helper,
+                                                os.environ.get("WINEPREFIX") if options.windows
+                                                else None, options.seconds)
+        finally:
+            closes.close()
+            engine.quit()
+            if helper:
+                helper.quit()
+    frame = statistics.median(frames)
+    trip = [(answered - written) * 1000 for written, _, _, answered in rounds]
+    share = [(cfg - listed) * 1000 for _, listed, cfg, _ in rounds]
+    print(f"cl_maxfps {fps}: {1 / frame:.0f} frames a second ({frame * 1000:.1f} ms a frame)")
+    print(f"  flips a minute:        {len(rounds) * 60 / options.seconds:.0f} "
+          f"({len(rounds)} in {options.seconds} s, each answered)")
+    print(f"  flip to answer:        median {statistics.median(trip):.1f} ms "
+          f"({statistics.median(trip) / 1000 / frame:.1f} frames), "
+          f"90% within {percentile(trip, 0.9):.1f} ms "
+          f"({percentile(trip, 0.9) / 1000 / frame:.1f} frames)")
+    print(f"  the helper's share:    median {statistics.median(share):.2f} ms, "
+          f"90% within {percentile(share, 0.9):.2f} ms")
+    line = f"  CPU, no flips:         helper {helper_cpu:.2f}% of a core"
+    if server_cpu is not None:
+        line += f", its Wine server {server_cpu:.2f}%"
+    print(line + f" (the log rewritten {rate:.0f} times a second)", flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--windows", action="store_true",
+                        help="the Windows helper under Wine (build-win, WINEPREFIX)")
+    parser.add_argument("--fps", default="100,250", help="the engine's cl_maxfps, each in turn")
+    parser.add_argument("--seconds", type=int, default=20)
+    parser.add_argument("--helper", help="the command that runs the helper")
+    options = parser.parse_args()
+    missing = darkplaces.find_engine()[2]
+    if missing:
+        print(f"bench/engine.py: {missing}", file=sys.stderr)
+        return 2
+    command = options.helper or (
+        f"wine {os.path.join(ROOT, 'build-win', 'vostrel-helper.exe')}" if options.windows
+        else os.path.join(ROOT, "build", "vostrel-helper"))
+    for fps in options.fps.split(","):
+        run(int(fps), options, command)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,2 @@
+" Vostrel Helper scripts.
+autocmd BufRead,BufNewFile *.vsq setfiletype vsq

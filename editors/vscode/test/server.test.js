@@ -1,0 +1,270 @@
+// vostrel-check --lsp, driven as an editor drives it: the checker's
+// findings as the text changes, and hover, definition, references, the
+// outline, completion and rename on a script with faults; then what a
+// client should never send, which must not stop it.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { startServer, startRaw, frame } = require('./lsp');
+
+const skip = !process.env.VOSTREL_CHECK && 'VOSTREL_CHECK names no checker';
+const URI = 'file:///home/player/%D0%BF%D1%80%D0%BE%D0%B1%D0%B0/readscript.vsq';
+
+// Line numbers from 0, as the protocol counts.
+const SCRIPT = [
+  '; the fixture', //                 0
+  'read #7 sensitivity', //           1
+  ':loop', //                         2
+  'set #7 #7+1', //                   3
+  'Set #2 3', //                      4
+  'if #1 = 3', //                     5
+  '  goto loop', //                   6
+  'endif', //                         7
+  'goto nowhere', //                  8
+  'open #3 w:scores.txt', //          9
+  '3 score #7 ü😀 #2', //            10
+  ':end', //                         11
+  '', //                             12
+].join('\n');
+
+const range = (line, start, end = start) => ({ start: { line, character: start }, end: { line, character: end } });
+const summary = (published) => published.diagnostics.map((d) => [d.range.start.line, d.severity, d.message]);
+
+test('the server', { skip, timeout: 60000 }, async (t) => {
+  const server = await startServer();
+  t.after(() => server.child.kill());
+
+  await t.test('offers what it does, in UTF-16 unless asked otherwise', () => {
+    const capabilities = server.initialized.capabilities;
+    assert.strictEqual(capabilities.positionEncoding, 'utf-16');
+    assert.strictEqual(capabilities.textDocumentSync.change, 2);
+    for (const provider of ['hover', 'definition', 'references', 'documentSymbol', 'rename'])
+      assert.ok(capabilities[provider + 'Provider'], provider);
+    assert.strictEqual(capabilities.renameProvider.prepareProvider, true);
+    assert.strictEqual(server.initialized.serverInfo.name, 'vostrel-check');
+  });
+
+  await t.test('publishes the findings on open, each on its line\'s text', async () => {
+    const published = await server.open(URI, SCRIPT);
+    assert.strictEqual(published.version, 1);
+    assert.deepStrictEqual(summary(published), [
+      [4, 1, '"Set" is not a command: the helper prints "Main Parse Error." for this line; commands are lower case: "set"'],
+      [8, 1, 'goto "nowhere" finds no label ":nowhere", so it does nothing'],
+    ]);
+    assert.deepStrictEqual(published.diagnostics[0].range, range(4, 0, 8));
+    assert.strictEqual(published.diagnostics[0].source, 'vostrel-check');
+  });
+
+  await t.test('follows incremental and full changes, and clears what went', async () => {
+    let published = await server.change(URI, 2, [{ range: range(4, 0, 1), text: 's' }]);
+    assert.strictEqual(published.version, 2);
+    assert.deepStrictEqual(summary(published).map((d) => d[0]), [8]);
+    // A new line in the middle moves the finding below it.
+    published = await server.change(URI, 3, [{ range: range(0, 0), text: 'if #1 > 2\n' }]);
+    assert.deepStrictEqual(summary(published).map((d) => [d[0], d[1]]), [[0, 3], [0, 1], [9, 1]]);
+    published = await server.change(URI, 4, [{ range: { start: range(0, 0).start, end: range(1, 0).end }, text: '' }]);
+    assert.deepStrictEqual(summary(published).map((d) => d[0]), [8]);
+    published = await server.change(URI, 5, [{ text: 'goto end\n:end\n' }]);
+    assert.deepStrictEqual(published.diagnostics, []);
+    published = await server.change(URI, 6, [{ text: SCRIPT }]);
+    assert.strictEqual(published.diagnostics.length, 2);
+  });
+
+  await t.test('hover tells what is under the cursor', async () => {
+    const cases = [
+      [3, 4, 'is bound by `read`:\n- `sensitivity` at line 2', range(3, 4, 6)],
+      [3, 7, 'is bound by `read`', range(3, 7, 9)],
+      [5, 4, '`joyadvaxisx`', range(5, 3, 5)],
+      [1, 2, 'binds #N (7 to 100)', range(1, 0, 4)],
+      [10, 0, 'writes its text into the file that `open` registered', range(10, 0, 1)],
+      [2, 3, 'Label `loop` at line 3: 1 goto line jumps to it.', range(2, 1, 5)],
+      [6, 9, 'Label `loop` at line 3', range(6, 7, 11)],
+      [8, 7, 'No label `:nowhere`', range(8, 5, 12)],
+      // After ü (one unit) and 😀 (two), #2 is at character 15.
+      [10, 15, '`joyadvaxisy`', range(10, 15, 17)],
+    ];
+    for (const [line, character, words, where] of cases) {
+      const answer = await server.at('textDocument/hover', URI, line, character);
+      assert.ok(answer && answer.contents.value.includes(words), `${line}:${character}: ${JSON.stringify(answer)}`);
+      assert.deepStrictEqual(answer.range, where, `${line}:${character}`);
+    }
+    for (const [line, character] of [[0, 0], [0, 5], [4, 0]])
+      assert.strictEqual(await server.at('textDocument/hover', URI, line, character), null, `${line}:${character}`);
+  });
+
+  await t.test('a variable no read binds says so', async () => {
+    await server.change(URI, 7, [{ range: range(12, 0), text: 'set #50 @7' }]);
+    const answer = await server.at('textDocument/hover', URI, 12, 5);
+    assert.match(answer.contents.value, /#50\*\*: no `read` line binds it/);
+    const indirect = await server.at('textDocument/hover', URI, 12, 9);
+    assert.match(indirect.contents.value, /^\*\*@7\*\*: the variable whose number #7 holds\.\n\n\*\*#7\*\* is bound by `read`/);
+    assert.deepStrictEqual(indirect.range, range(12, 8, 10));
+    await server.change(URI, 8, [{ text: SCRIPT }]);
+  });
+
+  await t.test('definition goes from a goto to its label and from #N to its read', async () => {
+    assert.deepStrictEqual(await server.at('textDocument/definition', URI, 6, 8), [{ uri: URI, range: range(2, 1, 5) }]);
+    assert.deepStrictEqual(await server.at('textDocument/definition', URI, 10, 9), [{ uri: URI, range: range(1, 0, 19) }]);
+    assert.strictEqual(await server.at('textDocument/definition', URI, 8, 7), null);
+    assert.strictEqual(await server.at('textDocument/definition', URI, 5, 4), null);
+  });
+
+  await t.test('references of a label are its line and every goto to it', async () => {
+    const found = await server.at('textDocument/references', URI, 6, 8, { context: { includeDeclaration: true } });
+    assert.deepStrictEqual(found.map((l) => l.range), [range(2, 1, 5), range(6, 7, 11)]);
+    const without = await server.at('textDocument/references', URI, 2, 2, { context: { includeDeclaration: false } });
+    assert.deepStrictEqual(without.map((l) => l.range), [range(6, 7, 11)]);
+  });
+
+  await t.test('the outline holds the labels and the open slots, in script order', async () => {
+    const symbols = await server.connection.sendRequest('textDocument/documentSymbol', { textDocument: { uri: URI } });
+    assert.deepStrictEqual(symbols.map((s) => [s.name, s.detail, s.selectionRange.start.line]),
+      [['loop', 'label', 2], ['slot 3', 'scores.txt', 9], ['end', 'label', 11]]);
+  });
+
+  await t.test('completion offers what fits where the cursor is', async () => {
+    const labels = async (line, character) =>
+      (await server.at('textDocument/completion', URI, line, character)).map((item) => item.label);
+    assert.deepStrictEqual((await labels(1, 2)).slice(0, 3), ['set', 'cache', 'read']);
+    assert.deepStrictEqual(await labels(6, 7), ['loop', 'end']);
+    assert.deepStrictEqual(await labels(8, 7), ['loop', 'end']);
+    const variables = await server.at('textDocument/completion', URI, 3, 5);
+    assert.deepStrictEqual(variables.map((i) => i.label), ['#0', '#1', '#2', '#3', '#4', '#5', '#6', '#7']);
+    assert.strictEqual(variables[1].detail, 'joyadvaxisx');
+    assert.match(variables[7].detail, /^sensitivity/);
+    assert.deepStrictEqual(variables[7].textEdit.range, range(3, 4, 5));
+    assert.deepStrictEqual(await labels(1, 10), ['sensitivity']);
+    assert.deepStrictEqual(await labels(0, 3), []);
+  });
+
+  await t.test('rename changes a label and every goto to it, and refuses what cannot be a label', async () => {
+    assert.deepStrictEqual(await server.at('textDocument/prepareRename', URI, 6, 8), range(6, 7, 11));
+    assert.strictEqual(await server.at('textDocument/prepareRename', URI, 8, 7), null);
+    assert.strictEqual(await server.at('textDocument/prepareRename', URI, 3, 0), null);
+    const edit = await server.at('textDocument/rename', URI, 2, 2, { newName: 'again' });
+    assert.deepStrictEqual(edit.changes[URI], [
+      { range: range(2, 1, 5), newText: 'again' },
+      { range: range(6, 7, 11), newText: 'again' },
+    ]);
+    for (const [line, character, newName, words] of [
+      [2, 2, 'two words', /one word/],
+      [2, 2, 'end', /already a label "end" at line 12/],
+      [8, 7, 'x', /reaches no label/],
+      [3, 0, 'x', /no label here/],
+    ]) {
+      await assert.rejects(server.at('textDocument/rename', URI, line, character, { newName }),
+        (error) => error.code === -32803 && words.test(error.message));
+    }
+  });
+
+  await t.test('line ends, a byte-order mark and pieces cut inside a character', async () => {
+    const uri = 'file:///ends.vsq';
+    let published = await server.open(uri, 'send a\r\nSet #1 1\r\n');
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(1, 0, 8)]);
+    published = await server.change(uri, 2, [{ text: '\uFEFFSet #1 1\n' }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(0, 1, 9)]);
+    // The helper cuts the line at 99 bytes, inside the ü: the message quotes
+    // the piece it reads, and its broken character comes as U+FFFD.
+    published = await server.change(uri, 3, [{ text: 'x'.repeat(98) + 'üyy\n' }]);
+    assert.ok(published.diagnostics.some((d) => d.message.includes('\uFFFD')), JSON.stringify(published));
+    connectionClose(server, uri);
+    assert.deepStrictEqual((await server.diagnostics.next(uri)).diagnostics, []);
+  });
+
+  await t.test('shutdown and exit end it with status 0', async () => {
+    assert.strictEqual(await server.stop(), 0);
+  });
+});
+
+function connectionClose(server, uri) {
+  server.connection.sendNotification('textDocument/didClose', { textDocument: { uri } });
+}
+
+test('positions in UTF-8 when the client offers them', { skip, timeout: 60000 }, async (t) => {
+  const server = await startServer({ general: { positionEncodings: ['utf-8', 'utf-16'] } });
+  t.after(() => server.child.kill());
+  assert.strictEqual(server.initialized.capabilities.positionEncoding, 'utf-8');
+  await server.open(URI, SCRIPT);
+  // ü is two bytes and 😀 four: #2 starts at byte 18.
+  const answer = await server.at('textDocument/hover', URI, 10, 18);
+  assert.match(answer.contents.value, /joyadvaxisy/);
+  assert.deepStrictEqual(answer.range, range(10, 18, 20));
+  const published = await server.change(URI, 2, [{ range: range(10, 18, 20), text: '#7' }]);
+  assert.strictEqual(published.diagnostics.length, 2);
+  assert.match((await server.at('textDocument/hover', URI, 10, 18)).contents.value, /sensitivity/);
+  assert.strictEqual(await server.stop(), 0);
+});
+
+// What no sound client sends. Each case is followed by a request the
+// server must still answer.
+const BAD_INPUT = [
+  ['a body that is not JSON', frame('{"jsonrpc": "2.0", "id": 9,'), { id: null, code: -32700 }],
+  ['a header with a length that is no number', Buffer.from('Content-Length: many\r\n\r\n'), null],
+  ['a header line that is no field', Buffer.from('hello there\r\n\r\n'), null],
+  ['a header without a length', Buffer.from('Content-Type: text/plain\r\n\r\n'), null],
+  ['a length shorter than the body', Buffer.concat([Buffer.from('Content-Length: 5\r\n\r\n'),
+    Buffer.from(JSON.stringify({ jsonrpc: '2.0', id: 9, method: 'shutdown' }))]), { id: null, code: -32700 }],
+  ['a message that is no object', frame('[1, 2]'), { id: null, code: -32600 }],
+  ['an unknown method', frame({ jsonrpc: '2.0', id: 9, method: 'vostrel/nothing' }), { id: 9, code: -32601 }],
+  ['an unknown notification', frame({ jsonrpc: '2.0', method: 'vostrel/nothing' }), null],
+  ['a request for a document never opened',
+    frame({ jsonrpc: '2.0', id: 9, method: 'textDocument/hover',
+      params: { textDocument: { uri: 'file:///never.vsq' }, position: { line: 0, character: 0 } } }),
+    { id: 9, code: -32602 }],
+  ['a request whose position is no number',
+    frame({ jsonrpc: '2.0', id: 9, method: 'textDocument/hover',
+      params: { textDocument: { uri: 'file:///open.vsq' }, position: { line: 'one', character: 0 } } }),
+    { id: 9, code: -32602 }],
+  ['a change to a document never opened',
+    frame({ jsonrpc: '2.0', method: 'textDocument/didChange',
+      params: { textDocument: { uri: 'file:///never.vsq', version: 2 }, contentChanges: [{ text: 'x' }] } }), null],
+  ['a second initialize', frame({ jsonrpc: '2.0', id: 9, method: 'initialize', params: { capabilities: {} } }),
+    { id: 9, code: -32600 }],
+];
+
+test('bad input never stops it', { skip, timeout: 120000 }, async (t) => {
+  const raw = startRaw();
+  t.after(() => raw.child.kill());
+  raw.send(frame({ jsonrpc: '2.0', id: 1, method: 'hover', params: {} }));
+  assert.strictEqual((await raw.reply(1)).error.code, -32002, 'a request before initialize');
+  raw.send(frame({ jsonrpc: '2.0', id: 2, method: 'initialize', params: { capabilities: {} } }));
+  assert.ok((await raw.reply(2)).result.capabilities);
+  raw.send(frame({ jsonrpc: '2.0', method: 'textDocument/didOpen',
+    params: { textDocument: { uri: 'file:///open.vsq', languageId: 'vostrel-script', version: 1, text: 'send hi\n' } } }));
+  let id = 100;
+  for (const [name, bytes, expected] of BAD_INPUT) {
+    raw.send(bytes);
+    if (expected) {
+      const reply = await raw.reply(expected.id === null ? null : 9);
+      assert.strictEqual(reply.error.code, expected.code, name);
+    }
+    raw.send(frame({ jsonrpc: '2.0', id: ++id, method: 'textDocument/hover',
+      params: { textDocument: { uri: 'file:///open.vsq' }, position: { line: 0, character: 1 } } }));
+    const reply = await raw.reply(id);
+    assert.match(reply.result.contents.value, /only shows the text/, name);
+  }
+  // Ten megabytes of script: checked, and the server goes on.
+  const big = ('set #7 #7+1\n'.repeat(9) + 'Set #8 1\n').repeat(100000);
+  raw.send(frame({ jsonrpc: '2.0', method: 'textDocument/didOpen',
+    params: { textDocument: { uri: 'file:///big.vsq', languageId: 'vostrel-script', version: 1, text: big } } }));
+  raw.send(frame({ jsonrpc: '2.0', id: 50, method: 'textDocument/hover',
+    params: { textDocument: { uri: 'file:///big.vsq' }, position: { line: 999998, character: 1 } } }));
+  assert.match((await raw.reply(50)).result.contents.value, /stores the value/);
+  assert.match(raw.child.log, /not "Name: value"/);
+  assert.match(raw.child.log, /without Content-Length/);
+  raw.send(frame({ jsonrpc: '2.0', id: 60, method: 'shutdown' }));
+  await raw.reply(60);
+  raw.send(frame({ jsonrpc: '2.0', id: 61, method: 'textDocument/hover', params: {} }));
+  assert.strictEqual((await raw.reply(61)).error.code, -32600, 'a request after shutdown');
+  raw.send(frame({ jsonrpc: '2.0', method: 'exit' }));
+  assert.strictEqual(await raw.child.ended, 0);
+});
+
+test('exit without shutdown ends it with status 1, and so does the end of its input', { skip, timeout: 60000 }, async () => {
+  let raw = startRaw();
+  raw.send(frame({ jsonrpc: '2.0', method: 'exit' }));
+  assert.strictEqual(await raw.child.ended, 1);
+  raw = startRaw();
+  raw.child.stdin.end();
+  assert.strictEqual(await raw.child.ended, 1);
+});

@@ -1,0 +1,141 @@
+// The language server's framing and its documents' positions, below the
+// protocol test: every way a stream can be cut, and the editor's columns
+// against the script's bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tools/check/lsp/document.h"
+#include "tools/check/lsp/framing.h"
+
+namespace {
+
+using lsp::Document;
+using lsp::Encoding;
+using lsp::MessageReader;
+
+struct Read {
+    MessageReader::Result result;
+    std::string text;  // the body, or a word of the problem
+};
+
+// Every result the reader gives for the stream, handed over chunk bytes at a time.
+std::vector<Read> readAll(const std::string& stream, std::size_t chunk)
+{
+    std::size_t at = 0;
+    MessageReader reader([&](char* buffer, std::size_t size) {
+        std::size_t count = std::min({size, chunk, stream.size() - at});
+        stream.copy(buffer, count, at);
+        at += count;
+        return count;
+    });
+    std::vector<Read> reads;
+    std::string body;
+    std::string problem;
+    for (;;) {
+        MessageReader::Result result = reader.next(body, problem);
+        if (result == MessageReader::Result::End)
+            return reads;
+        reads.push_back({result, result == MessageReader::Result::Message ? body : problem});
+    }
+}
+
+const auto MESSAGE = MessageReader::Result::Message;
+const auto FAULT = MessageReader::Result::Fault;
+
+struct FramingCase {
+    const char* name;
+    std::string stream;
+    std::vector<Read> expected;  // for a fault, a part of the problem
+};
+
+TEST(LspFraming, ReadsWhatComesAndPassesOverWhatIsWrong)
+{
+    const std::string next = lsp::framed("{\"b\":2}");
+    const std::vector<FramingCase> cases = {
+        {"two messages", lsp::framed("{\"a\":1}") + next, {{MESSAGE, "{\"a\":1}"}, {MESSAGE, "{\"b\":2}"}}},
+        {"fields in any case, with a type and blank lines between",
+         "\r\ncontent-length:7\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n{\"a\":1}\r\n" + next,
+         {{MESSAGE, "{\"a\":1}"}, {MESSAGE, "{\"b\":2}"}}},
+        {"line feeds only", "Content-Length: 7\n\n{\"a\":1}" + next, {{MESSAGE, "{\"a\":1}"}, {MESSAGE, "{\"b\":2}"}}},
+        {"no length", "Content-Type: x\r\n\r\n" + next, {{FAULT, "without Content-Length"}, {MESSAGE, "{\"b\":2}"}}},
+        {"a length that is no number", "Content-Length: -3\r\n\r\n" + next,
+         {{FAULT, "not a number"}, {MESSAGE, "{\"b\":2}"}}},
+        {"a line that is no field", "hello\r\nContent-Length: 2\r\n\r\n{}" + next,
+         {{FAULT, "not \"Name: value\""}, {MESSAGE, "{\"b\":2}"}}},
+        {"a body longer than its length", "Content-Length: 3\r\n\r\n{\"a\":1}" + next,
+         {{MESSAGE, "{\"a"}, {MESSAGE, "{\"b\":2}"}}},
+        {"an endless header line", std::string(10000, 'x') + "\r\n\r\n" + next,
+         {{FAULT, "longer than"}, {MESSAGE, "{\"b\":2}"}}},
+        {"a body cut by the end", "Content-Length: 50\r\n\r\n{\"a\"", {{FAULT, "ended 4 bytes into a body of 50"}}},
+        {"a header cut by the end", "Content-Length: 50\r\n", {{FAULT, "inside a message header"}}},
+        {"a body too large to keep", "Content-Length: 999999999999\r\n\r\n{}", {{FAULT, "ended 2 bytes"}}},
+    };
+    for (const FramingCase& test : cases) {
+        for (std::size_t chunk : {std::size_t(1), std::size_t(5), std::size_t(1) << 20}) {
+            std::vector<Read> reads = readAll(test.stream, chunk);
+            ASSERT_EQ(reads.size(), test.expected.size()) << test.name << ", " << chunk;
+            for (std::size_t k = 0; k < reads.size(); ++k) {
+                EXPECT_EQ(reads[k].result, test.expected[k].result) << test.name << " " << k;
+                if (reads[k].result == MESSAGE)
+                    EXPECT_EQ(reads[k].text, test.expected[k].text) << test.name << " " << k;
+                else
+                    EXPECT_NE(reads[k].text.find(test.expected[k].text), std::string::npos)
+                        << test.name << ": " << reads[k].text;
+            }
+        }
+    }
+}
+
+TEST(LspFraming, ABodyOfMegabytesComesWhole)
+{
+    std::string body = "\"" + std::string(10 << 20, 'x') + "\"";
+    std::vector<Read> reads = readAll(lsp::framed(body), 65536);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].text, body);
+}
+
+TEST(LspDocument, PositionsCountUtf16UnitsOrBytes)
+{
+    // ü is two bytes and one unit, 😀 four bytes and two units.
+    Document document("ab\r\nü😀x\nlast");
+    EXPECT_EQ(document.lineCount(), 3);
+    EXPECT_EQ(document.line(0), "ab");
+    EXPECT_EQ(document.line(1), "ü😀x");
+    EXPECT_EQ(document.line(2), "last");
+    struct Case {
+        lsp::Position position;
+        Encoding encoding;
+        std::size_t offset;
+    };
+    for (const Case& test : std::vector<Case>{
+             {{1, 0}, Encoding::Utf16, 4},  {{1, 1}, Encoding::Utf16, 6},   {{1, 3}, Encoding::Utf16, 10},
+             {{1, 4}, Encoding::Utf16, 11}, {{1, 99}, Encoding::Utf16, 11}, {{1, 6}, Encoding::Utf8, 10},
+             {{0, 5}, Encoding::Utf8, 2},   {{7, 0}, Encoding::Utf16, 16},  {{2, 4}, Encoding::Utf16, 16},
+         }) {
+        EXPECT_EQ(document.offsetOf(test.position, test.encoding), test.offset)
+            << test.position.line << ":" << test.position.character;
+    }
+    EXPECT_EQ(document.positionAt(1, 2, Encoding::Utf16).character, 1);
+    EXPECT_EQ(document.positionAt(1, 6, Encoding::Utf16).character, 3);
+    EXPECT_EQ(document.positionAt(1, 6, Encoding::Utf8).character, 6);
+}
+
+TEST(LspDocument, ChangesReplaceAcrossLines)
+{
+    Document document("one\ntwo 😀\nthree\n");
+    document.replace({{0, 1}, {1, 4}}, "ne\nnew", Encoding::Utf16);
+    EXPECT_EQ(document.text(), "one\nnew😀\nthree\n");
+    document.replace({{1, 3}, {1, 5}}, "", Encoding::Utf16);
+    EXPECT_EQ(document.text(), "one\nnew\nthree\n");
+    document.replace({{3, 0}, {3, 0}}, "four", Encoding::Utf8);
+    EXPECT_EQ(document.text(), "one\nnew\nthree\nfour");
+    EXPECT_EQ(document.line(3), "four");
+    // An end before its start changes nothing but inserts.
+    document.replace({{1, 2}, {0, 0}}, "!", Encoding::Utf8);
+    EXPECT_EQ(document.line(1), "ne!w");
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// What the server tells an editor about a script: the checker's findings,
+// and hover, definition, references, outline, completion and rename, all
+// from one examination of the text the editor holds. Results are the
+// protocol's JSON shapes.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "tools/check/checker.h"
+#include "tools/check/lsp/document.h"
+
+namespace lsp {
+
+using nlohmann::json;
+
+// A document open in the editor, with what the checker found in its text.
+struct Script {
+    std::string uri;
+    Document document;
+    ScriptReport report;
+    long long version = 0;
+};
+
+json diagnostics(const Script& script, Encoding encoding);
+json hover(const Script& script, Position position, Encoding encoding);
+json definition(const Script& script, Position position, Encoding encoding);
+json references(const Script& script, Position position, bool withDeclaration, Encoding encoding);
+json documentSymbols(const Script& script, Encoding encoding);
+json completion(const Script& script, Position position, Encoding encoding);
+
+// The range of the label name at the position, which a rename would
+// change; null where there is none to rename.
+json prepareRename(const Script& script, Position position, Encoding encoding);
+
+// The edit that renames the label at the position, with every goto that
+// reaches it; nothing with problem set when there is no label there or
+// the name would not work.
+std::optional<json> rename(const Script& script, Position position, const std::string& newName, Encoding encoding,
+                           std::string& problem);
+
+}  // namespace lsp

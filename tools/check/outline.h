@@ -1,0 +1,76 @@
+// What the checks of single lines gather for the checks over the whole
+// script: the blocks left open, the labels, the gotos and the slots.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/helper.h"
+#include "tools/check/checker.h"
+
+struct OpenBlock {
+    int line = 0;
+    int elseLine = 0;
+    bool orphanElse = false;  // an else with no if: it pairs with the next endif all the same
+};
+
+struct LabelLine {
+    std::string name;
+    int line = 0;
+    int piece = 0;  // place in the script, counted in pieces
+};
+
+// The label lines in script order, as the helper's pre-scan meets them.
+class LabelTable {
+public:
+    void add(const LabelLine& label);
+    const std::vector<LabelLine>& all() const { return labels; }
+    std::size_t indexOf(const LabelLine& label) const { return static_cast<std::size_t>(&label - labels.data()); }
+
+    // The first label of that name, kept or not.
+    const LabelLine* first(const std::string& name) const;
+    // Whether the helper keeps the label: only the first 100 fit its table.
+    bool kept(const LabelLine& label) const { return indexOf(label) < static_cast<std::size_t>(MAXLABELS); }
+    // The label a goto reaches: the first of that name, if the helper kept it.
+    const LabelLine* gotoTarget(const std::string& name) const;
+    // The first kept label whose name differs from name only in case.
+    const LabelLine* keptInAnyCase(const std::string& name) const;
+
+private:
+    std::vector<LabelLine> labels;
+    std::unordered_map<std::string, std::size_t> firstNamed;
+    mutable std::unordered_map<std::string, std::size_t> keptLowerCase;  // filled on first use
+};
+
+struct GotoLine {
+    std::string name;  // empty: the line gives none
+    int line = 0;
+    int piece = 0;
+    bool insideBlock = false;
+};
+
+struct SlotWrite {
+    int slot = 0;
+    int line = 0;
+};
+
+struct Outline {
+    std::vector<OpenBlock> blocks;  // the if blocks open so far
+    LabelTable labels;
+    std::vector<GotoLine> gotos;
+    std::vector<SlotWrite> slotWrites;
+    bool openedSlots[MAXFILES + 1] = {};
+    bool anySlotOpened = false;  // an open through @N or an earlier line's number may open any slot
+    // For an editor's outline and its jumps.
+    std::vector<ScriptOutline::Binding> bindings;
+    std::vector<ScriptOutline::Slot> slots;
+};
+
+// The checks over the whole script, once every line is checked.
+void checkWholeScript(const Outline& outline, std::vector<Finding>& findings);
+
+// Pieces of the messages.
+std::string quoted(const std::string& text);
+std::string lowerCase(std::string word);

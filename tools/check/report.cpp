@@ -1,0 +1,52 @@
+// The report vostrel-check prints: one line per finding, in the form
+// editors and build tools read, and the count at the end.
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "tools/check/checker.h"
+
+void checkFile(const std::string& path, std::string& report, Tally& tally)
+{
+    std::FILE* script = platform::openRegular(path);
+    if (script == nullptr) {
+        report += path + ": error: cannot open the script\n";
+        ++tally.errors;
+        return;
+    }
+    std::vector<Finding> findings = checkScript(script);
+    std::fclose(script);
+    for (const Finding& finding : findings)
+        report += reportLine(path, finding);
+    addToTally(findings, tally);
+}
+
+void addToTally(const std::vector<Finding>& findings, Tally& tally)
+{
+    for (const Finding& finding : findings) {
+        if (finding.severity == Severity::Error)
+            ++tally.errors;
+        else if (finding.severity == Severity::Warning)
+            ++tally.warnings;
+    }
+}
+
+const char* severityWord(Severity severity)
+{
+    switch (severity) {
+    case Severity::Error: return "error";
+    case Severity::Warning: return "warning";
+    case Severity::Note: return "note";
+    }
+    return "error";
+}
+
+std::string reportLine(const std::string& path, const Finding& finding)
+{
+    return path + ":" + std::to_string(finding.line) + ": " + severityWord(finding.severity) + ": " +
+           finding.message + "\n";
+}
+
+std::string summaryLine(const Tally& tally)
+{
+    return std::to_string(tally.errors) + " errors, " + std::to_string(tally.warnings) + " warnings\n";
+}
