@@ -1,5 +1,6 @@
 #include "link/consolelog.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "text/scan.h"
@@ -135,10 +136,13 @@ std::string_view sharedStart(consolevariable* const* variables, int count)
     return shared;
 }
 
+// Most pieces that begin like all the patterns begin with the name of one:
+// the others are passed over at a glance.
 bool matchesInto(const char* line, const consolevariable& variable, int32_t& value)
 {
-    return variable.logappear.length() > 0 &&
-           scanPattern(line, variable.logappear.c_str(), {value}, variable.namelength) == 1;
+    const char* pattern = variable.logappear.c_str();
+    return variable.logappear.length() > 0 && std::strncmp(line, pattern, variable.namelength) == 0 &&
+           scanPattern(line, pattern, {value}, variable.namelength) == 1;
 }
 
 }  // namespace
