@@ -340,7 +340,8 @@ const HOSTILE = ['__proto__', 'constructor', 'buffer', 'length', 'toString'];
 test('file, label and variable names such as __proto__ or buffer are only names; the page stays usable', options, async () => {
   const { tab, errors } = await openPlayground(browser.context);
   const script = HOSTILE.map((name, k) => `open #${k + 1} w:${name}\n${k + 1} in ${name}\n`).join('') +
-    HOSTILE.map((name, k) => `read #${k + 7} ${name}\ngoto ${name}\n:${name}\n`).join('') + 'send #7 #11\n';
+    HOSTILE.map((name, k) => `read #${k + 7} ${name}\ngoto ${name}\n:${name}\n`).join('') +
+    'open #6 w:<img>.txt\n6 <b>bold</b>\nsend #7 #11\n';
   await tab.locator('#answers').uncheck();
   await tab.locator('#script').fill(script);
   await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
@@ -350,6 +351,9 @@ test('file, label and variable names such as __proto__ or buffer are only names;
   assert.match(out, /Label found: toString at \d+\n/);
   assert.ok(out.endsWith('4 6\n'), out);
   for (const name of HOSTILE) assert.strictEqual(await outputTab(tab, 'slot ' + (HOSTILE.indexOf(name) + 1) + ': ' + name + ''), `in ${name}\r\n`);
+  // Markup in a name or a line is shown as text, never made part of the page.
+  assert.strictEqual(await outputTab(tab, 'slot 6: <img>.txt'), '<b>bold</b>\r\n');
+  assert.deepStrictEqual(await tab.evaluate(() => document.querySelectorAll('img, b').length), 0);
   const run = await tab.evaluate(async (script) => {
     const result = await window.vostrel.run({ script, log: null });
     return [Object.keys(result.files), Object.getPrototypeOf(result.files)];

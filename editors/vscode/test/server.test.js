@@ -40,6 +40,7 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     assert.strictEqual(capabilities.textDocumentSync.change, 2);
     for (const provider of ['hover', 'definition', 'references', 'documentSymbol', 'rename'])
       assert.ok(capabilities[provider + 'Provider'], provider);
+    assert.strictEqual(capabilities.renameProvider.prepareProvider, true);
     assert.strictEqual(server.initialized.serverInfo.name, 'vostrel-check');
   });
 
@@ -92,9 +93,12 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
   });
 
   await t.test('a variable no read binds says so', async () => {
-    await server.change(URI, 7, [{ range: range(12, 0), text: 'set #50 #7' }]);
+    await server.change(URI, 7, [{ range: range(12, 0), text: 'set #50 @7' }]);
     const answer = await server.at('textDocument/hover', URI, 12, 5);
     assert.match(answer.contents.value, /#50\*\*: no `read` line binds it/);
+    const indirect = await server.at('textDocument/hover', URI, 12, 9);
+    assert.match(indirect.contents.value, /^\*\*@7\*\*: the variable whose number #7 holds\.\n\n\*\*#7\*\* is bound by `read`/);
+    assert.deepStrictEqual(indirect.range, range(12, 8, 10));
     await server.change(URI, 8, [{ text: SCRIPT }]);
   });
 
@@ -134,6 +138,9 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
   });
 
   await t.test('rename changes a label and every goto to it, and refuses what cannot be a label', async () => {
+    assert.deepStrictEqual(await server.at('textDocument/prepareRename', URI, 6, 8), range(6, 7, 11));
+    assert.strictEqual(await server.at('textDocument/prepareRename', URI, 8, 7), null);
+    assert.strictEqual(await server.at('textDocument/prepareRename', URI, 3, 0), null);
     const edit = await server.at('textDocument/rename', URI, 2, 2, { newName: 'again' });
     assert.deepStrictEqual(edit.changes[URI], [
       { range: range(2, 1, 5), newText: 'again' },

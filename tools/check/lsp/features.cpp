@@ -516,6 +516,15 @@ json completion(const Script& script, Position position, Encoding encoding)
     return json::array();
 }
 
+json prepareRename(const Script& script, Position position, Encoding encoding)
+{
+    Place place = placeOf(script, position, encoding);
+    LabelPlace label = labelPlaceAt(script, place.line, place.column);
+    if (!label.found || label.label < 0)
+        return nullptr;
+    return spotRange(script.document, place.line, label.spot, encoding);
+}
+
 std::optional<json> rename(const Script& script, Position position, const std::string& newName, Encoding encoding,
                            std::string& problem)
 {

@@ -30,6 +30,10 @@ json references(const Script& script, Position position, bool withDeclaration, E
 json documentSymbols(const Script& script, Encoding encoding);
 json completion(const Script& script, Position position, Encoding encoding);
 
+// The range of the label name at the position, which a rename would
+// change; null where there is none to rename.
+json prepareRename(const Script& script, Position position, Encoding encoding);
+
 // The edit that renames the label at the position, with every goto that
 // reaches it; nothing with problem set when there is no label there or
 // the name would not work.

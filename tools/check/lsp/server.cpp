@@ -156,6 +156,8 @@ json Server::answer(const std::string& method, const json& params)
         return documentSymbols(script(params), encoding);
     if (method == "textDocument/completion")
         return completion(script(params), position(params), encoding);
+    if (method == "textDocument/prepareRename")
+        return prepareRename(script(params), position(params), encoding);
     if (method == "textDocument/rename") {
         std::string problem;
         std::optional<json> edit = lsp::rename(script(params), position(params), text(params, "newName"), encoding,
@@ -181,7 +183,7 @@ json Server::initialize(const json& params)
         {"referencesProvider", true},
         {"documentSymbolProvider", true},
         {"completionProvider", {{"triggerCharacters", {"#", "@"}}}},
-        {"renameProvider", true},
+        {"renameProvider", {{"prepareProvider", true}}},
     };
     return {{"capabilities", capabilities}, {"serverInfo", {{"name", "vostrel-check"}, {"version", VOSTREL_VERSION}}}};
 }
