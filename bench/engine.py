@@ -16,7 +16,9 @@ while, then the engine alone for a while with no flips. Prints
 - the helper's CPU while the engine rewrites the log every frame and no
   flip comes, in % of one core, and under Wine the Wine server's too.
 
-  bench/engine.py [--windows] [--fps 100,250] [--seconds 20]
+  bench/engine.py [--windows] [--fps 100,250] [--seconds 20] [--helper COMMAND]
+
+tools/bench.sh --engine [--windows] builds the Release helper and runs this.
 """
 import argparse
 import ctypes

@@ -18,6 +18,11 @@
 #include "text/console.h"
 
 constexpr int MAXFILES = 9;
+// Slots are numbered 1 to MAXFILES.
+inline bool isFileSlot(int64_t n)
+{
+    return n >= 1 && n <= MAXFILES;
+}
 constexpr int MAXLABELS = 100;
 // The command file, in the working directory, that the game executes.
 constexpr const char* COMMANDFILE = "writescript.cfg";

@@ -33,7 +33,7 @@ void openStatement(Helper& helper)
     Console& console = helper.console;
     int32_t slot = helper.fields.number;
     const std::string& argument = helper.fields.argument;
-    if (slot < 1 || slot > MAXFILES) {
+    if (!isFileSlot(slot)) {
         console.print("Open operation returned failure, handle must be within 1 and 9.\n");
         return;
     }

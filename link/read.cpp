@@ -5,7 +5,7 @@
 
 bool Read(VariableTable& variables, ConsoleLog& log, Console& console, int32_t n, const char* name)
 {
-    if (n < VARIABLES + 1 || n > MAXUSERVARIABLES) {
+    if (!readCanBind(n)) {
         console.print("Read operation returned failure, variable number must be within 6 and 100.\n");
         return false;
     }

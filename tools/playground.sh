@@ -2,7 +2,8 @@
 # Builds the playground, build/playground/playground.html: the helper's own
 # engine and checker compiled to WebAssembly with emscripten, and the page
 # around them, in one file that works opened from disk.
-#   tools/playground.sh [OUTDIR]   builds it (default build/playground);
+#   tools/playground.sh [OUTDIR]   builds it (default build/playground; the
+#                                  build itself is in build-playground);
 #                                  needs Debian's emscripten and Python 3
 #   tools/playground.sh deps       builds it into build/playground and installs
 #                                  the tests' Node packages (npm ci), when
@@ -36,41 +37,10 @@ fi
 # Debian's emscripten finds its acorn module only there.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-# The engine, the game link, the text support and the checker, as the helper
-# and vostrel-check build them. Of platform/, the POSIX files where they fit
-# (files: the memory file system serves them as it is; console), and the
-# browser's own where they do not: no terminal, and no watch that waits.
-sources=(
-  text/apstring.cpp text/scan.cpp text/console.cpp
-  link/variables.cpp link/linereader.cpp link/consolelog.cpp link/read.cpp
-  engine/syntax.cpp engine/reader.cpp engine/dispatch.cpp engine/arith.cpp engine/output.cpp
-  engine/slots.cpp engine/control.cpp engine/loop.cpp engine/cli.cpp
-  tools/check/checker.cpp tools/check/pieces.cpp tools/check/lines.cpp tools/check/outline.cpp
-  tools/check/whole.cpp tools/check/report.cpp
-  platform/console_posix.cpp platform/files_posix.cpp
-  platform/logplace.cpp platform/logplace_posix.cpp
-  platform/keyboard_browser.cpp platform/watch_browser.cpp platform/namewatch_posix.cpp
-  playground/engine.cpp
-)
-exports=_vostrel_start,_vostrel_cycle,_vostrel_waiting_for,_vostrel_exit_status,_vostrel_console_data,_vostrel_console_size,_vostrel_console_clear,_vostrel_trace_data,_vostrel_trace_size,_vostrel_trace_clear,_vostrel_value,_vostrel_name,_vostrel_slots,_vostrel_log_path,_vostrel_command_file,_vostrel_check,_vostrel_fresh_name,_vostrel_listing_pattern,_vostrel_find_listing,_malloc,_free
-version=$(sed -n 's/^project(vostrel-helper VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-flags=(-std=c++20 -O2 -Wall -Wextra -I. -DVOSTREL_VERSION="\"$version\"")
-
-mkdir -p "$out/obj"
-# An object is made again when its source or any header is newer.
-newest_header=$(ls -t engine/*.h link/*.h text/*.h platform/*.h tools/check/*.h | head -1)
-printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c '
-  out=$1 header=$2 source=$3; shift 3
-  object="$out/obj/$(echo "$source" | tr / _).o"
-  if [ ! -f "$object" ] || [ "$source" -nt "$object" ] || [ "$header" -nt "$object" ]; then
-    em++ "$@" -c "$source" -o "$object"
-  fi' sh "$out" "$newest_header" {} "${flags[@]}"
-objects=()
-for s in "${sources[@]}"; do objects+=("$out/obj/$(echo "$s" | tr / _).o"); done
-em++ "${objects[@]}" -O2 -o "$out/engine.js" \
-  -sMODULARIZE=1 -sEXPORT_NAME=VostrelEngine -sENVIRONMENT=web,node \
-  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0 --no-entry \
-  -sEXPORTED_FUNCTIONS="$exports" \
-  -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8
-python3 playground/assemble.py "$out/engine.js" "$out/engine.wasm" "$out/playground.html"
+# CMake builds it with emscripten's toolchain (the playground preset), from
+# the lists of sources that the helper and vostrel-check are built from.
+cmake --preset playground >/dev/null
+cmake --build --preset playground -j"$jobs"
+mkdir -p "$out"
+cp build-playground/playground/playground.html "$out/playground.html"
 echo "built $out/playground.html ($(wc -c <"$out/playground.html") bytes)"

@@ -8,6 +8,7 @@
 
 #include "engine/reader.h"
 #include "engine/statements.h"
+#include "link/read.h"
 #include "text/scan.h"
 
 namespace {
@@ -251,7 +252,7 @@ void LineChecks::checkRead(const StatementFields& fields, int supplied)
         return;
     }
     std::optional<int32_t> target = directNumber(fields);
-    if (target && (*target < 7 || *target > MAXUSERVARIABLES))
+    if (target && !readCanBind(*target))
         error("read can bind only #7 to #100, not " + written('#', *target));
     if (supplied < 4)
         reliesOnEarlierLine("read " + written(fields.sigil, fields.number) + " without a console variable name");
@@ -267,7 +268,7 @@ void LineChecks::checkOpen(const StatementFields& fields, int supplied)
         return;
     }
     std::optional<int32_t> slot = directNumber(fields);
-    bool slotValid = !slot || (*slot >= 1 && *slot <= MAXFILES);
+    bool slotValid = !slot || isFileSlot(*slot);
     if (!slotValid)
         error("file slot " + written('#', *slot) + " does not exist: slots run from #1 to #9");
     if (supplied < 4) {

@@ -7,6 +7,7 @@
 #include "engine/loop.h"
 #include "engine/statements.h"
 #include "tools/check/checker.h"
+#include "tools/check/encoding.h"
 #include "tools/doctor/setup.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +69,13 @@ void checkHelperScript(Report& report, const std::string& path)
     if (script == nullptr) {
         report.problem("the script " + path + " cannot be opened: the helper prints " + quotedMessage(SCRIPTOPENERROR) +
                        " and ends");
+        return;
+    }
+    // Its labels and findings would be those of its bytes, a NUL after
+    // every letter: no help to anyone.
+    if (savedAsUtf16(script)) {
+        std::fclose(script);
+        report.problem("the script " + path + " is " + std::string(UTF16SCRIPT));
         return;
     }
     report.ok("the script " + path + " opens; it has " + counted(labelCount(script), "label"));
