@@ -266,7 +266,8 @@
       if (finding.severity === 'error') errors += 1;
       else if (finding.severity === 'warning') warnings += 1;
     }
-    $('summary').textContent = 'vostrel-check: ' + count(errors) + ' errors, ' + count(warnings) + ' warnings';
+    const counted = (n, word) => count(n) + ' ' + word + (n === 1 ? '' : 's');
+    $('summary').textContent = 'vostrel-check: ' + counted(errors, 'error') + ', ' + counted(warnings, 'warning');
     const listed = findings.slice(0, LISTED_FINDINGS).map((finding) => {
       const item = element('div');
       item.dataset.line = finding.line;

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/fixture.h"
 #include "tools/check/checker.h"
+#include "tools/check/encoding.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -234,7 +236,61 @@ TEST(Check, SummaryCountsErrorsAndWarningsOfEveryFile)
     checkFile("no-such-script.vsq", report, tally);
     EXPECT_EQ(report, "no-such-script.vsq: error: cannot open the script\n");
     tally.warnings = 2;
-    EXPECT_EQ(summaryLine(tally), "1 errors, 2 warnings\n");
+    EXPECT_EQ(summaryLine(tally), "1 error, 2 warnings\n");
+    tally.errors = 2;
+    tally.warnings = 1;
+    EXPECT_EQ(summaryLine(tally), "2 errors, 1 warning\n");
+}
+
+// "send привет\r\nset #1 2\r\n" as Notepad saves it as "Unicode" (LE) and
+// "Unicode big endian", with and without its mark.
+std::string utf16(bool bigEndian, bool mark)
+{
+    const std::u16string text = u"send привет\r\nset #1 2\r\n";
+    std::string bytes;
+    for (char16_t unit : (mark ? u"\uFEFF" : u"") + text) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+TEST(Check, AScriptSavedAsUtf16GetsOneLineThatSaysSo)
+{
+    for (const bool bigEndian : {false, true}) {
+        for (const bool mark : {false, true}) {
+            const std::filesystem::path path = scriptPath();
+            fixture::writeFile(path.string(), utf16(bigEndian, mark));
+            Tally tally;
+            std::string report;
+            checkFile(path.string(), report, tally);
+            std::filesystem::remove(path);
+            EXPECT_EQ(report, path.string() + ": error: saved as UTF-16: save it as UTF-8 (in Notepad: "
+                                              "Save as, Encoding UTF-8)\n")
+                << bigEndian << mark;
+            EXPECT_EQ(tally.errors, 1);
+        }
+    }
+}
+
+// What is not UTF-16, though it may hold NUL bytes or letters beyond ASCII.
+TEST(Check, OtherScriptsAreNotTakenForUtf16)
+{
+    const std::string cases[] = {
+        "",
+        "s",
+        "send привет\r\n",
+        "\xEF\xBB\xBFset #1 2\n",
+        std::string("set #1 2\0\nset #2 3\n", 19),
+        std::string("a\0\0b", 4),
+        std::string("\0\0\0\0", 4),
+        "send caf\xE9 cr\xE8me\n",
+    };
+    for (const std::string& bytes : cases)
+        EXPECT_FALSE(looksLikeUtf16(bytes)) << bytes;
+    EXPECT_TRUE(looksLikeUtf16(std::string("s\0e\0t\0", 6)));
+    EXPECT_TRUE(looksLikeUtf16(std::string("\0s\0e\0t", 6)));
 }
 
 #ifndef _WIN32

@@ -114,8 +114,17 @@ def write(path, text):
 
 
 def lay_out_file(path, lines, options):
+    """A file of the case's lines: "crlf" line ends, a UTF-8 "bom", a
+    "fifo" instead, or the text saved as "utf-16le" or "utf-16be" (with
+    "bom", its mark first)."""
+    codec = next((c for c in ("utf-16le", "utf-16be") if c in options), None)
     if "fifo" in options:
         os.mkfifo(path)
+    elif codec:
+        text = body(lines, "crlf" in options).encode("latin-1").decode("utf-8")
+        os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+        with open(path, "wb") as out:
+            out.write((("\ufeff" if "bom" in options else "") + text).encode(codec))
     else:
         mark = "\xef\xbb\xbf" if "bom" in options else ""
         write(path, mark + body(lines, "crlf" in options))
@@ -364,7 +373,7 @@ def environment(sections, work, prefix):
     env.pop("VOSTREL_LOG", None)
     for words, _ in sections:
         if words[0] == "env":
-            value = " ".join(words[2:]).replace("{work}", work).replace("{prefix}", prefix)
+            value = raw(" ".join(words[2:])).replace("{work}", work).replace("{prefix}", prefix)
             env[words[1]] = value
     return env
 

@@ -79,7 +79,8 @@ struct Tally {
 
 // Checks the script at path, appends its report lines to report and
 // counts them. A file that cannot be opened counts as one error, and so
-// does one that is no regular file (a FIFO would never end).
+// does one that is no regular file (a FIFO would never end), and one saved
+// as UTF-16, which gets that one line instead of its findings.
 void checkFile(const std::string& path, std::string& report, Tally& tally);
 
 // Counts the errors and warnings among the findings.
@@ -91,5 +92,5 @@ const char* severityWord(Severity severity);
 // "FILE:LINE: error: MESSAGE", the form editors and build tools read.
 std::string reportLine(const std::string& path, const Finding& finding);
 
-// "N errors, N warnings"; notes are not counted.
+// "N errors, N warnings" ("1 error, 1 warning"); notes are not counted.
 std::string summaryLine(const Tally& tally);

@@ -4,12 +4,21 @@
 
 #include "platform/platform.h"
 #include "tools/check/checker.h"
+#include "tools/check/encoding.h"
 
 void checkFile(const std::string& path, std::string& report, Tally& tally)
 {
     std::FILE* script = platform::openRegular(path);
     if (script == nullptr) {
         report += path + ": error: cannot open the script\n";
+        ++tally.errors;
+        return;
+    }
+    // Its bytes would give a finding for every line, none of them the one
+    // that matters.
+    if (savedAsUtf16(script)) {
+        std::fclose(script);
+        report += path + ": error: " + std::string(UTF16SCRIPT) + "\n";
         ++tally.errors;
         return;
     }
@@ -48,5 +57,8 @@ std::string reportLine(const std::string& path, const Finding& finding)
 
 std::string summaryLine(const Tally& tally)
 {
-    return std::to_string(tally.errors) + " errors, " + std::to_string(tally.warnings) + " warnings\n";
+    auto counted = [](int count, const char* word) {
+        return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+    };
+    return counted(tally.errors, "error") + ", " + counted(tally.warnings, "warning") + "\n";
 }

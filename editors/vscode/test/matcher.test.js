@@ -39,7 +39,7 @@ function rebuilt(finding) {
 
 function checkOutput(lines) {
   const summary = lines[lines.length - 1];
-  assert.match(summary, /^\d+ errors, \d+ warnings$/);
+  assert.match(summary, /^\d+ errors?, \d+ warnings?$/);
   assert.strictEqual(readLine(summary), null, 'the summary is no finding');
   const findings = lines.slice(0, -1).map((line) => {
     const finding = readLine(line);
