@@ -4,8 +4,8 @@
 //   opens, writes and closes of the command file and the same console
 //   writes done by a bare loop;
 // - a refresh of a log with other console lines before the listing lines,
-//   against a plain read of the bytes the refresh scans (the log seven
-//   times), in reads as large as the line reader's.
+//   against a plain read of the bytes the refresh scans (the log once), in
+//   reads as large as the line reader's.
 // The figure itself is the benchmark's time; "floor" and "ratio" are
 // counters beside it.
 #include <benchmark/benchmark.h>
@@ -181,18 +181,16 @@ BENCHMARK(BM_Pass)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // ---- refresh --------------------------------------------------------------
 
-// Seven times over, as the refresh reads it, and no more: the size is
-// known, so nothing is spent finding the end, and reads are as large as the
-// line reader's.
+// Once, as the refresh reads it, and no more: the size is known, so
+// nothing is spent finding the end, and reads are as large as the line
+// reader's.
 void plainRead(std::FILE* file, long long size, std::vector<char>& buffer)
 {
-    for (int scan = 0; scan < 7; ++scan) {
-        for (long long at = 0; at < size;) {
-            std::size_t got = platform::readAt(file, at, buffer.data(), buffer.size());
-            if (got == 0)
-                break;
-            at += static_cast<long long>(got);
-        }
+    for (long long at = 0; at < size;) {
+        std::size_t got = platform::readAt(file, at, buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        at += static_cast<long long>(got);
     }
 }
 
@@ -219,7 +217,7 @@ void BM_Refresh(benchmark::State& state)
     if (variables.value(6) != 60)
         state.SkipWithError("the refresh did not find the listing lines");
     state.counters["floor"] = benchmark::Counter(floor, benchmark::Counter::kAvgIterations);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 7 * static_cast<int64_t>(log.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(log.size()));
     std::fclose(plain);
     std::fclose(consoleLog.file());
 }

@@ -14,7 +14,13 @@
 //   as a pass opens the command file.)
 // - idle cost: CPU seconds per wall second of a helper whose log does not
 //   change, once with a keyboard that stays open and no key pressed, once
-//   with standard input already at its end.
+//   with standard input already at its end; and once beside a log of
+//   190 MB whose listing lines are at its end (a game that appends, and a
+//   player who has not set it up yet).
+// - beside a log rewritten 100 times a second with the same listing (a
+//   game that writes its log every frame, and no flip): CPU seconds per
+//   wall second of the helper, and of the wake-up floor beside a file
+//   rewritten the same way.
 //
 // With --wine, HELPER and FLOOR are Windows programs, run by WINE in the
 // prefix WINEPREFIX names, whose server (already running, with the
@@ -26,8 +32,10 @@
 // Prints one "name value" line per figure; tools/bench.sh makes the table.
 //
 //     vostrel-bench-process [--wine WINE SERVERPID] HELPER FLOOR [FLIPS [IDLESECONDS]]
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "bench/harness/files.h"
@@ -104,13 +112,14 @@ Shares timeIdle(int program, const Runner& runner, double seconds)
 {
     Clock::time_point start = Clock::now();
     double programCpu = program > 0 ? cpuSeconds(program) : 0;
-    double serverCpu = cpuSeconds(runner.server);
+    double serverCpu = runner.server > 0 ? cpuSeconds(runner.server) : 0;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     double wall = std::chrono::duration<double>(Clock::now() - start).count();
     Shares shares;
     if (program > 0)
         shares.program = (cpuSeconds(program) - programCpu) / wall;
-    shares.server = (cpuSeconds(runner.server) - serverCpu) / wall;
+    if (runner.server > 0)
+        shares.server = (cpuSeconds(runner.server) - serverCpu) / wall;
     return shares;
 }
 
@@ -139,6 +148,114 @@ Shares idleHelper(const std::string& helperPath, bool keys, const Runner& runner
     Shares shares = timeIdle(run.helper.pid, runner, seconds);
     finishIdle(run);
     return shares;
+}
+
+// ---- a large log, and a log rewritten every frame --------------------------
+
+// 190 MB of the console lines a game writes, then the listing lines.
+void writeLargeLog(const fs::path& path)
+{
+    const std::string line = "Loading map start... 1734 entities, 212 brushes, 96 textures precached\r\n";
+    std::string chunk;
+    while (chunk.size() < (1 << 20))
+        chunk += line;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (long long written = 0; written < (190LL << 20); written += static_cast<long long>(chunk.size()))
+        out << chunk;
+    out << helperLog(0, 0);
+    if (!out)
+        fail("cannot write the large log " + path.string());
+}
+
+Shares idleLargeLog(const std::string& helperPath, const Runner& runner, double seconds)
+{
+    Setup setup = makeSetup("vostrel-bench-large", runner);
+    writeLargeLog(setup.log);
+    harness::writeWhole(setup.work / "readscript.vsq", "set #2 #1\r\n");
+    harness::Child helper = spawn(runner.command({helperPath}), setup.work, setup.prefix, true, runner.underWine());
+    awaitSleep(helper.pid, runner);
+    Shares shares = timeIdle(helper.pid, runner, seconds);
+    harness::stop(helper);
+    fs::remove_all(setup.root);
+    return shares;
+}
+
+// The game's side of a log written every frame, 100 frames a second: the
+// same bytes over the file's start each time, from a thread of its own.
+class FrameWriter {
+public:
+    FrameWriter(const fs::path& path, const std::string& bytes)
+        : thread([this, path, bytes] {
+              harness::GameFile file(path);
+              Clock::time_point next = Clock::now();
+              while (!stopped) {
+                  if (!file.write(bytes))
+                      fail("short write of a frame's log");
+                  next += std::chrono::milliseconds(10);
+                  std::this_thread::sleep_until(next);
+              }
+          })
+    {
+    }
+    ~FrameWriter()
+    {
+        stopped = true;
+        thread.join();
+    }
+    FrameWriter(const FrameWriter&) = delete;
+    FrameWriter& operator=(const FrameWriter&) = delete;
+
+private:
+    std::atomic<bool> stopped{false};
+    std::thread thread;
+};
+
+// The first half second of frames is left out: the program settles in.
+Shares besideFrames(const harness::Child& program, const fs::path& file, const Runner& runner, double seconds)
+{
+    FrameWriter frames(file, helperLog(0, 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return timeIdle(program.pid, runner, seconds);
+}
+
+Shares helperBesideFrames(const std::string& helperPath, const Runner& runner, double seconds)
+{
+    Setup setup = makeSetup("vostrel-bench-frames", runner);
+    harness::writeWhole(setup.log, helperLog(0, 0));
+    harness::writeWhole(setup.work / "readscript.vsq", "set #2 #1\r\n");
+    harness::Child helper = spawn(runner.command({helperPath}), setup.work, setup.prefix, true, runner.underWine());
+    awaitSleep(helper.pid, runner);
+    Shares shares = besideFrames(helper, setup.log, runner, seconds);
+    harness::stop(helper);
+    fs::remove_all(setup.root);
+    return shares;
+}
+
+Shares floorBesideFrames(const std::string& floorPath, const Runner& runner, double seconds)
+{
+    Setup setup = makeSetup("vostrel-bench-frames", runner);
+    FloorFiles floorFiles = makeFloorFiles(setup, runner);
+    harness::Child floor = spawn(floorCommand(floorPath, floorFiles, false, runner), setup.root, setup.prefix, true);
+    awaitSleep(floor.pid, runner);
+    Shares shares = besideFrames(floor, floorFiles.watched, runner, seconds);
+    harness::stop(floor);
+    fs::remove_all(setup.root);
+    fs::remove_all(floorFiles.watched.parent_path());
+    return shares;
+}
+
+// One after the other, so that no program measured wakes for another's
+// log.
+void measureLogsAtLarge(const std::string& helperPath, const std::string& floorPath, const Runner& runner,
+                        double seconds)
+{
+    printShares("large", idleLargeLog(helperPath, runner, seconds));
+    Shares helper = helperBesideFrames(helperPath, runner, seconds);
+    Shares floor = floorBesideFrames(floorPath, runner, seconds);
+    std::printf("frames.helper.cpu_share %.6f\n", helper.program);
+    std::printf("frames.helper.server_share %.6f\n", helper.server);
+    std::printf("frames.floor.cpu_share %.6f\n", floor.program);
+    std::printf("frames.floor.server_share %.6f\n", floor.server);
 }
 
 Shares median(std::vector<Shares> rounds)
@@ -177,6 +294,7 @@ void measureUnderWine(const std::string& helperPath, const std::string& floorPat
     printShares("floor", median(floor));
     printShares("keyboard", median(keyboard));
     printShares("ended", median(ended));
+    measureLogsAtLarge(helperPath, floorPath, runner, idleSeconds);
 }
 
 }  // namespace
@@ -210,9 +328,11 @@ int main(int argc, char** argv)
     if (flips < 1 || idleSeconds <= 0)
         fail("FLIPS and IDLESECONDS must be positive");
 
-    if (runner.underWine())
+    if (runner.underWine()) {
         measureUnderWine(helperPath, floorPath, flips, idleSeconds, runner);
-    else
+    } else {
         measureNative(helperPath, floorPath, flips, idleSeconds, runner);
+        measureLogsAtLarge(helperPath, floorPath, runner, idleSeconds);
+    }
     return 0;
 }

@@ -60,7 +60,7 @@ def in_process_rows(path):
             size = int(words[1])
             dense = words[2] != "0"
             label = f"refresh, {size_name(size)} of other lines{', names dense' if dense else ''}"
-            floor_label = "plain read of 7x the log"
+            floor_label = "plain read of the log"
             target = 2.0
         rows.append((label, show_time(figure), f"{show_time(floor)} ({floor_label})",
                      f"{ratio:.2f}x", f"<= {target:g}x", ratio <= target))
@@ -117,7 +117,20 @@ def process_rows(path):
         share = values[f"idle.{key}.cpu_share"] * 100
         rows.append((f"idle cost over {seconds:.0f} s, {label}", f"{share:.3f}% of a core", "-", "-",
                      "< 0.5%", share < 0.5))
+    large = values["idle.large.cpu_share"] * 100
+    rows.append((f"idle cost over {seconds:.0f} s, 190 MB log, listing at its end", f"{large:.3f}% of a core",
+                 "-", "-", "< 0.5%", large < 0.5))
+    helper = values["frames.helper.cpu_share"] * 100
+    floor = values["frames.floor.cpu_share"] * 100
+    rows.append((f"log rewritten 100 times a second, no flip, {seconds:.0f} s", f"{helper:.3f}% of a core",
+                 f"wake-up {floor:.3f}%", f"{helper / floor:.2f}x" if floor > 0 else "-", "<= 0.6%",
+                 helper <= 0.6))
     return rows
+
+
+def with_server(values, key):
+    """A program's share and its Wine server's, in percent of a core."""
+    return values[f"{key}.cpu_share"] * 100, values[f"{key}.server_share"] * 100
 
 
 def windows_rows(path):
@@ -128,13 +141,22 @@ def windows_rows(path):
     alone = values["idle.alone.server_share"] * 100
     rows.append((f"idle over {seconds:.0f} s, Wine server alone", f"server {alone:.3f}%", "-", "-", "-",
                  True))
-    for key, label, target in (("floor", "wake-up floor", None), ("keyboard", "keyboard open, no key", 0.5),
-                               ("ended", "standard input ended", 0.5)):
-        own = values[f"idle.{key}.cpu_share"] * 100
-        server = values[f"idle.{key}.server_share"] * 100
+    # The server spends what it spends alone whatever runs: the targets are
+    # for what a program adds to it, its own share and the server's beyond
+    # that.
+    for key, label, target in (("floor", "wake-up floor", None), ("keyboard", "keyboard open, no key", 0.2),
+                               ("ended", "standard input ended", 0.2),
+                               ("large", "190 MB log, listing at its end", 0.5)):
+        own, server = with_server(values, f"idle.{key}")
+        added = own + max(server - alone, 0)
         rows.append((f"idle over {seconds:.0f} s, {label}",
-                     f"{own + server:.3f}% ({own:.3f}% + server {server:.3f}%)", "-", "-",
-                     f"< {target:g}%" if target else "-", target is None or own + server < target))
+                     f"{own + server:.3f}% ({own:.3f}% + server {server:.3f}%), adds {added:.3f}%", "-", "-",
+                     f"adds < {target:g}%" if target else "-", target is None or added < target))
+    own, server = with_server(values, "frames.helper")
+    floor_own, floor_server = with_server(values, "frames.floor")
+    rows.append((f"log rewritten 100 times a second, no flip, {seconds:.0f} s",
+                 f"{own + server:.3f}% ({own:.3f}% + server {server:.3f}%)",
+                 f"wake-up {floor_own + floor_server:.3f}%", "-", "<= 4%", own + server <= 4.0))
     return rows
 
 

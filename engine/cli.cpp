@@ -3,17 +3,17 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/terms.h"
+
 #ifndef VOSTREL_VERSION
 #define VOSTREL_VERSION "unknown"
 #endif
 
 bool isHelpOption(std::string_view option)
 {
-#ifdef _WIN32
     // The Windows way of asking; no file can be named so there.
-    if (option == "/?")
+    if (platform::SLASHHELP && option == "/?")
         return true;
-#endif
     return option == "--help" || option == "-h";
 }
 

@@ -8,6 +8,7 @@
 #include "engine/reader.h"
 #include "engine/statements.h"
 #include "platform/platform.h"
+#include "platform/terms.h"
 
 void followScript(Helper& helper, std::string path)
 {
@@ -86,19 +87,15 @@ private:
 // variables as their shell writes them, and where the guides are.
 const char* const USAGE =
     "usage: vostrel-helper [SCRIPT]\n"
-#ifdef _WIN32
-    "       vostrel-helper --help | -h | /? | --version\n"
-#else
-    "       vostrel-helper --help | -h | --version\n"
-#endif
+    POSIX_OR_WINDOWS(
+        "       vostrel-helper --help | -h | --version\n",
+        "       vostrel-helper --help | -h | /? | --version\n")
     "Runs SCRIPT (readscript.vsq when none is named) once each time joyadvanced\n"
     "flips in the game's console log, and writes the commands the script makes\n"
     "into writescript.cfg for the game to execute. A script named like one of\n"
-#ifdef _WIN32
-    "the options is given with its folder: .\\--help.\n"
-#else
-    "the options is given with its folder: ./--help.\n"
-#endif
+    POSIX_OR_WINDOWS(
+        "the options is given with its folder: ./--help.\n",
+        "the options is given with its folder: .\\--help.\n")
     "\n"
     "Keys:\n"
     "  space             run one pass in the next cycle, whatever the trigger says\n"
@@ -106,31 +103,27 @@ const char* const USAGE =
     "\n"
     "Files:\n"
     "  C:\\helper.log     the console log the game writes, looked for in order:\n"
-#ifdef _WIN32
-    "                    - the file that %VOSTREL_LOG% names, when it is set\n"
-    "                    - C:\\helper.log; when it is not there but\n"
-    "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n"
-#else
-    "                    - the file that $VOSTREL_LOG names, when it is set\n"
-    "                    - Windows: C:\\helper.log; when it is not there but\n"
-    "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n"
-    "                    - Linux: C:\\helper.log of the Wine prefix $WINEPREFIX\n"
-    "                      ($HOME/.wine when unset): in the folder its\n"
-    "                      dosdevices/c: links to (else drive_c), helper.log,\n"
-    "                      else that name in any letter case (written last)\n"
-#endif
+    POSIX_OR_WINDOWS(
+        "                    - the file that $VOSTREL_LOG names, when it is set\n"
+        "                    - Windows: C:\\helper.log; when it is not there but\n"
+        "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n"
+        "                    - Linux: C:\\helper.log of the Wine prefix $WINEPREFIX\n"
+        "                      ($HOME/.wine when unset): in the folder its\n"
+        "                      dosdevices/c: links to (else drive_c), helper.log,\n"
+        "                      else that name in any letter case (written last)\n",
+        "                    - the file that %VOSTREL_LOG% names, when it is set\n"
+        "                    - C:\\helper.log; when it is not there but\n"
+        "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n")
     "  writescript.cfg   in the working directory: emptied by every pass, then\n"
     "                    filled with the commands for the game\n"
     "  readscript.vsq    in the working directory: the script when none is named\n"
     "\n"
     "Exit status: 0 when the log or the script cannot be opened; after q, the\n"
-#ifdef _WIN32
-    "number of files closed. More in the guides beside this program:\n"
-    "docs\\language.md (the script language) and docs\\game-setup.md (the game).\n";
-#else
-    "number of files closed. More in vostrel-helper(1) and the guide to the\n"
-    "script language, language.md.\n";
-#endif
+    POSIX_OR_WINDOWS(
+        "number of files closed. More in vostrel-helper(1) and the guide to the\n"
+        "script language, language.md.\n",
+        "number of files closed. More in the guides beside this program:\n"
+        "docs\\language.md (the script language) and docs\\game-setup.md (the game).\n");
 
 const char* scriptPath(int argc, char** argv)
 {

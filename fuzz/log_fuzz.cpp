@@ -14,7 +14,8 @@
 #include "platform/platform.h"
 #include "text/console.h"
 #include "text/scan.h"
-#include "tools/doctor/doctor.h"
+#include "tools/doctor/listings.h"
+#include "tools/doctor/report.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 #include "link/consolelog.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "text/scan.h"
 
 bool matchesListing(const char* line, consolevariable& variable)
@@ -85,8 +88,13 @@ long long ConsoleLog::waitForMore(long long pieceStart, long long readTo)
 
 bool ConsoleLog::scan(consolevariable& variable, bool waiting)
 {
-    char line[LINEBUFFER];
     reader.seek(0);
+    return scanOn(variable, waiting);
+}
+
+bool ConsoleLog::scanOn(consolevariable& variable, bool waiting)
+{
+    char line[LINEBUFFER];
     for (;;) {
         long long start = 0;
         LineReader::Piece piece = nextCandidate(reader, variable, line, start);
@@ -103,34 +111,152 @@ bool ConsoleLog::scan(consolevariable& variable, bool waiting)
     }
 }
 
-void ConsoleLog::beginRefresh()
+namespace {
+
+// The characters every one of the patterns begins with, as they stand: a
+// piece that does not begin with them matches none. Empty when a pattern
+// has no name to begin with.
+std::string_view sharedStart(consolevariable* const* variables, int count)
+{
+    std::string_view shared;
+    for (int k = 0; k < count; ++k) {
+        const consolevariable& variable = *variables[k];
+        if (variable.namelength == 0 || variable.logappear.length() == 0)
+            return {};
+        std::string_view name(variable.logappear.c_str(), variable.namelength);
+        if (k == 0) {
+            shared = name;
+            continue;
+        }
+        std::size_t same = 0;
+        while (same < shared.size() && same < name.size() && shared[same] == name[same])
+            ++same;
+        shared = shared.substr(0, same);
+    }
+    return shared;
+}
+
+// Most pieces that begin like all the patterns begin with the name of one:
+// the others are passed over at a glance.
+bool matchesInto(const char* line, const consolevariable& variable, int32_t& value)
+{
+    const char* pattern = variable.logappear.c_str();
+    return variable.logappear.length() > 0 && std::strncmp(line, pattern, variable.namelength) == 0 &&
+           scanPattern(line, pattern, {value}, variable.namelength) == 1;
+}
+
+}  // namespace
+
+// Each piece is tested against every variable not found yet, so the first
+// match of each is the one its own scan from the start would find.
+int ConsoleLog::scanEach(consolevariable* const* variables, int count)
+{
+    constexpr int MOST = VARIABLES + 1;
+    int32_t values[MOST] = {};
+    bool found[MOST] = {};
+    if (count > MOST)
+        count = MOST;
+    const std::string_view shared = sharedStart(variables, count);
+    char line[LINEBUFFER];
+    reader.seek(0);
+    for (int left = count; left > 0;) {
+        long long start = 0;
+        LineReader::Piece piece =
+            shared.empty() ? reader.next(line, start) : reader.nextBeginningWith(shared, line, start);
+        if (piece != LineReader::Piece::Line) {
+            runOutAt = start;
+            break;
+        }
+        for (int k = 0; k < count; ++k) {
+            if (!found[k] && matchesInto(line, *variables[k], values[k])) {
+                found[k] = true;
+                --left;
+            }
+        }
+    }
+    int stored = 0;
+    for (; stored < count && found[stored]; ++stored)
+        variables[stored]->value = values[stored];
+    return stored;
+}
+
+void ConsoleLog::waitForListing(consolevariable& variable)
+{
+    reader.seek(waitForMore(runOutAt, reader.tell()));
+    scanOn(variable, true);
+}
+
+// The stamp is taken before every read, for the next refresh to hold
+// against: one look at the open file. A change the watch took just now
+// came after the wait it did not wake.
+bool ConsoleLog::unchanged(bool reopened)
+{
+    bool quiet = quietWait && !reopened;
+    quietWait = false;
+    if (watch != nullptr && watch->markSeen())
+        quiet = false;
+    platform::HeldFileStamp now;
+    bool known = reader.file() != nullptr && platform::stampHeld(reader.file(), now);
+    bool same = quiet && known && lastReadKnown && now == lastRead;
+    lastRead = now;
+    lastReadKnown = known;
+    return same;
+}
+
+bool ConsoleLog::beginRefresh()
 {
     waitedThisRefresh = false;
-    if (watch != nullptr)
-        watch->markSeen();
-    takeNewFile();
+    return !unchanged(takeNewFile());
 }
 
 // A refresh that had to wait has seen the log change under it, and the next
 // one may read it differently: that cycle does not sleep.
 void ConsoleLog::waitForChange(const platform::Keyboard* keyboard)
 {
+    quietWait = false;
     if (watch != nullptr && !waitedThisRefresh)
-        watch->wait(FALLBACKMS, keyboard);
+        quietWait = !watch->wait(FALLBACKMS, keyboard) && watch->notifies();
 }
 
-// A log made anew while the refresh waited is read again from #0 on, so
-// that all seven values come from the same file.
+namespace {
+
+void clearFurtherVariables(VariableTable& variables)
+{
+    for (int n = VARIABLES + 1; n <= MAXUSERVARIABLES; ++n)
+        variables.setValue(n, 0);
+}
+
+}  // namespace
+
+// The log is read once for all of #0 to #6. Where it lacks one, the refresh
+// waits for that one as its own scan would, and then reads the log once
+// more for those after it: each value is the one the scans one after
+// another would give. #7 to #100 are cleared once #0 is found. A log made
+// anew while the refresh waited is read again from #0 on, so that all
+// seven values come from the same file.
 void refresh(VariableTable& variables, ConsoleLog& log)
 {
-    log.beginRefresh();
+    if (!log.beginRefresh())
+        return;
+    consolevariable* seven[VARIABLES + 1];
+    for (int n = 0; n <= VARIABLES; ++n)
+        seven[n] = variables.variable(n);
     unsigned opened;
     do {
         opened = log.reopenings();
-        log.scan(variables.continueval, true);
-        for (int n = VARIABLES + 1; n <= MAXUSERVARIABLES; ++n)
-            variables.setValue(n, 0);
-        for (int n = 1; n <= VARIABLES; ++n)
-            log.scan(*variables.variable(n), true);
+        bool cleared = false;
+        auto clearOnceTriggerFound = [&](int found) {
+            if (found > 0 && !cleared)
+                clearFurtherVariables(variables);
+            cleared = cleared || found > 0;
+        };
+        for (int next = 0; next <= VARIABLES;) {
+            next += log.scanEach(seven + next, VARIABLES + 1 - next);
+            clearOnceTriggerFound(next);
+            if (next <= VARIABLES) {
+                log.waitForListing(*seven[next++]);
+                clearOnceTriggerFound(next);
+            }
+        }
     } while (log.reopenings() != opened);
 }

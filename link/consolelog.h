@@ -25,6 +25,15 @@ public:
     // waiting scan goes on with what the game appends; the other kind gives
     // up and leaves the value as it was. Returns whether a line matched.
     bool scan(consolevariable& variable, bool waiting);
+    // In one read from the start of the log, what scan() finds for each of
+    // the count variables (at most VARIABLES + 1), in their order. Stores
+    // the values of those before the first one the log does not list yet
+    // and returns how many they are; the values found after that one are
+    // not stored, since their scans would come after a wait.
+    int scanEach(consolevariable* const* variables, int count);
+    // Goes on with a waiting scan for the variable from where the last
+    // scanEach() ran out of log, as scan() would have from there.
+    void waitForListing(consolevariable& variable);
 
     std::FILE* file() const { return reader.file(); }
     // Where the piece that the last successful scan matched begins.
@@ -44,8 +53,11 @@ public:
     unsigned reopenings() const { return reopened; }
 
     // Called as a refresh begins: from here on every change of the log
-    // counts as new.
-    void beginRefresh();
+    // counts as new. Returns whether the log must be read: not when the
+    // wait before ran out with a watch that tells every change, and the log
+    // is still the same file, of the same size and last write, as when the
+    // last refresh began. What it would read is then what it read.
+    bool beginRefresh();
     // Sleeps until the log has changed since the last refresh began, a key
     // arrives on the keyboard (when given), or a short interval has passed.
     // Returns at once when the log changed while that refresh ran.
@@ -57,12 +69,20 @@ public:
 
 private:
     long long waitForMore(long long pieceStart, long long readTo);
+    bool scanOn(consolevariable& variable, bool waiting);
     bool takeNewFile();
+    bool unchanged(bool reopened);
 
     LineReader reader;
     platform::FileWatch* watch;
     bool waitedThisRefresh = false;
+    // The last wait ran out with nothing changed, as far as the watch tells.
+    bool quietWait = false;
+    // The log as the last refresh began; none: not told.
+    platform::HeldFileStamp lastRead;
+    bool lastReadKnown = false;
     long long matchStart = -1;
+    long long runOutAt = 0;  // where the piece begins at which scanEach() ran out
     std::function<std::string()> lookUp;  // none: not followed
     std::string path;                     // what the lookup gave last
     std::string watchedPath;              // where the watch looks

@@ -214,6 +214,17 @@ bool identify(const std::string& path, FileIdentity& identity)
     return true;
 }
 
+bool stampHeld(std::FILE* file, HeldFileStamp& stamp)
+{
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0)
+        return false;
+    stamp.identity = identityOf(info);
+    stamp.size = static_cast<long long>(info.st_size);
+    stamp.written = static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000LL + info.st_mtim.tv_nsec;
+    return true;
+}
+
 bool deletePending(std::FILE*)
 {
     return false;

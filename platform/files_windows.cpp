@@ -146,13 +146,18 @@ std::FILE* openRegular(const std::string& path)
 
 namespace {
 
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber,
+            (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 bool identifyHandle(HANDLE handle, FileIdentity& identity)
 {
     BY_HANDLE_FILE_INFORMATION info;
     if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
         return false;
-    identity = {info.dwVolumeSerialNumber,
-                (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    identity = identityOf(info);
     return true;
 }
 
@@ -176,6 +181,19 @@ bool identify(const std::string& path, FileIdentity& identity)
     bool told = identifyHandle(handle, identity);
     CloseHandle(handle);
     return told;
+}
+
+bool stampHeld(std::FILE* file, HeldFileStamp& stamp)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    HANDLE handle = handleOf(file);
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+        return false;
+    stamp.identity = identityOf(info);
+    stamp.size = static_cast<long long>((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    stamp.written = static_cast<long long>((static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                           info.ftLastWriteTime.dwLowDateTime);
+    return true;
 }
 
 bool deletePending(std::FILE* file)

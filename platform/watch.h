@@ -17,7 +17,9 @@ namespace platform {
 // Every platform provides these calls with this contract:
 // - markSeen() takes every change made so far as seen. The helper calls it
 //   just before it reads the file through, so that a change made while it
-//   reads still wakes the next wait().
+//   reads still wakes the next wait(). It returns true when it took a
+//   change that came after the last wait() (never where changes are only
+//   told by wait() itself).
 // - wait() sleeps until the file changes, until a key is waiting on the
 //   keyboard (when one is given and its input has not ended: after the end
 //   of a pipe or file nothing can arrive, so it must not wake the wait), or
@@ -31,8 +33,12 @@ namespace platform {
 // and, once a change has come without a notification, every 16 ms however
 // quiet the file is; there true may also mean "look again". Where no
 // notifications are to be had, wait() only sleeps (on Windows, it looks).
-// Either way the caller reads the file again after every wait, so nothing
-// is ever missed.
+// Where notifies() holds, a wait whose time ran out means the file did not
+// change: the caller need not read it again. Elsewhere the caller reads
+// the file again after every wait, so nothing is ever missed.
+// - notifies() tells whether every change of the file wakes wait() by
+//   itself: the system's notifications are set up for the file and its
+//   directory (and on Windows have never been seen to miss a change).
 class FileWatch {
 public:
     explicit FileWatch(const std::string& path);
@@ -40,8 +46,9 @@ public:
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
 
-    void markSeen();
+    bool markSeen();
     bool wait(int maxMs, const Keyboard* keyboard = nullptr);
+    bool notifies() const;
     // Watches the file at another path from here on: the one the caller
     // follows has moved there. The caller reads the file anew after this.
     void watchInstead(const std::string& path);

@@ -10,9 +10,19 @@ FileWatch::FileWatch(const std::string&) : state(nullptr) {}
 
 FileWatch::~FileWatch() = default;
 
-void FileWatch::markSeen() {}
+bool FileWatch::markSeen()
+{
+    return false;
+}
 
 bool FileWatch::wait(int, const Keyboard*)
+{
+    return false;
+}
+
+// The page's log changes between cycles without a word, so every cycle
+// reads it.
+bool FileWatch::notifies() const
 {
     return false;
 }

@@ -160,10 +160,14 @@ void FileWatch::watchInstead(const std::string& path)
     std::swap(state, fresh.state);
 }
 
-void FileWatch::markSeen()
+bool FileWatch::markSeen()
 {
-    if (state->fd >= 0)
-        state->takeEvents();
+    return state->fd >= 0 && state->takeEvents();
+}
+
+bool FileWatch::notifies() const
+{
+    return state->fd >= 0 && state->fileWatch >= 0 && state->directoryWatch >= 0;
 }
 
 bool FileWatch::wait(int maxMs, const Keyboard* keyboard)

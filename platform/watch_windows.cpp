@@ -176,8 +176,17 @@ void FileWatch::watchInstead(const std::string& path)
 // Nothing to do, so that a refresh costs no call to the system here: a
 // notification or a look may still report a change made before this, a
 // hint to look again that costs one cycle.
-void FileWatch::markSeen()
+bool FileWatch::markSeen()
 {
+    return false;
+}
+
+// Once a change has come without its notification, the looks every 16 ms
+// are all there is, and they see no change that leaves the size and the
+// last write as they were.
+bool FileWatch::notifies() const
+{
+    return state->change != INVALID_HANDLE_VALUE && !state->lookOften;
 }
 
 // One wait on the notification, the key and the clock at once; before it

@@ -6,7 +6,7 @@
 //
 // With --pass SCRIPT it answers as a pass must instead, with the calls the
 // helper cannot do without: it looks at the watched file's path, reads the
-// file from its start seven times (the refresh), opens and reads SCRIPT
+// file from its start once (the refresh), opens and reads SCRIPT
 // twice (its labels, then the pass), empties the answer by opening it, then
 // appends each half of what it read by opening the answer by path, with a
 // report line on standard output for each (the two statements). That is the
@@ -76,9 +76,7 @@ void answerAsPass(int in, const PassFiles& files)
     if (stat(files.watched, &info) != 0)
         std::perror("look at the watched path");
     char bytes[4096];
-    ssize_t got = 0;
-    for (int refresh = 0; refresh < 7; ++refresh)
-        got = pread(in, bytes, sizeof bytes, 0);
+    ssize_t got = pread(in, bytes, sizeof bytes, 0);
     if (got <= 0)
         return;
     readScript(files.script);

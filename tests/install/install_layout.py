@@ -110,6 +110,8 @@ UNPACKED = "C:\\Tools\\vostrel-helper\\"
 # Built while the package is made, when the machine can: a plain install
 # may lack them.
 BUILT_FOR_THE_PACKAGE = re.compile(r"playground\.html|vostrel-script-.*\.vsix")
+# The installer, beside the ZIP, and the uninstaller it installs.
+INSTALLER_FILES = re.compile(r"vostrel-helper-[\d.]+-setup\.exe|uninstall\.exe")
 FILE_NAME = re.compile(r"[\w:%\\.-]*?[\w-]+\.(?:exe|cmd|html|md|txt|vsq|scn|xml|vsix|cfg|log)\b")
 DEVELOPERS = ["apt-get", "apt ", "cmake", "tools/", "tools\\", ".sh", "(1)", "/home", "man page",
               "build-win", "Linux"]
@@ -126,7 +128,7 @@ def check_zip_readme(root):
         if name.startswith(UNPACKED):
             name = name[len(UNPACKED):]
         base = name.replace("\\", "/").rsplit("/", 1)[-1]
-        if base in SETUP_FILES:
+        if base in SETUP_FILES or INSTALLER_FILES.fullmatch(base):
             continue
         path = name.replace("\\", "/")
         there = path in held if "/" in path else base in basenames

@@ -4,7 +4,8 @@
     run_installer.py --installer SETUP.exe --zip PACKAGE.zip --version V --work DIR
 
 In a Wine prefix of its own (made afresh in DIR, for a user named Jürgen,
-whose Documents is DIR/home): a silent install into the default folder,
+whose Documents is DIR/home), run as a user who cannot write in C:\,
+C:\Windows or the Program Files folders (under root: nobody): a silent install into the default folder,
 then its files, the Start-menu shortcuts, the .vsq type, the uninstall
 entry, and the installed demo running; nothing written outside the user's
 own folders or HKCU. A silent install of the same version over it, with
@@ -15,6 +16,7 @@ kept through an update, and taken off again: the PATH comes back whole.
 """
 import argparse
 import os
+import pwd
 import shutil
 import struct
 import subprocess
@@ -33,10 +35,32 @@ def check(condition, what):
     return condition
 
 
+def standard_user(work):
+    """The user id and group Wine runs under: a user that cannot write
+    where a standard Windows user cannot, which root could. Under root,
+    nobody's (when it can reach the work folder); otherwise the caller's."""
+    if os.geteuid() != 0:
+        return None
+    if any(not os.stat(folder).st_mode & 0o001 for folder in work.resolve().parents):
+        print(f"nobody cannot reach {work}: Wine runs as root, which C:\\ does not stop")
+        return None
+    try:
+        nobody = pwd.getpwnam("nobody")
+    except KeyError:
+        return None
+    return (nobody.pw_uid, nobody.pw_gid) if shutil.which("setpriv") else None
+
+
 class Prefix:
     def __init__(self, work):
+        self.work = work
         self.root = work / "prefix"
         self.home = work / "home"
+        self.user = standard_user(work)
+        self.as_user = []
+        if self.user:
+            self.as_user = ["setpriv", f"--reuid={self.user[0]}", f"--regid={self.user[1]}",
+                            "--clear-groups"]
         self.env = dict(os.environ, WINEPREFIX=str(self.root), HOME=str(self.home),
                         USER=USER, LOGNAME=USER, WINEDEBUG="-all", LC_ALL="C.UTF-8",
                         # No Mono, no Gecko, no Linux menu entries for the shortcuts.
@@ -46,18 +70,36 @@ class Prefix:
         self.profile = self.c / "users" / USER
 
     def run(self, *args, timeout=120, **kwargs):
-        return subprocess.run(["wine", *args], env=self.env, timeout=timeout,
+        return subprocess.run([*self.as_user, "wine", *args], env=self.env, timeout=timeout,
                               stdin=subprocess.DEVNULL, capture_output=True, **kwargs)
 
     def settle(self):
         """Waits for every process of the prefix to end (an uninstaller
         runs on in a copy of itself after the one started returns)."""
-        subprocess.run(["wineserver", "-w"], env=self.env, timeout=120)
+        subprocess.run([*self.as_user, "wineserver", "-w"], env=self.env, timeout=120)
+
+    def end(self):
+        subprocess.run([*self.as_user, "wineserver", "-k"], env=self.env, timeout=60)
+
+    def own(self, path):
+        """Makes a file or folder the test made Wine's user's."""
+        if self.user:
+            os.chown(path, *self.user)
 
     def make(self):
         self.home.mkdir(parents=True)
+        for path in (self.work, self.home):
+            self.own(path)
         self.run("wineboot", "--init", timeout=300)
         self.settle()
+        # C:\, C:\Windows and the Program Files folders are closed to a
+        # standard user.
+        for folder in (self.c, self.c / "Program Files", self.c / "Program Files (x86)"):
+            folder.chmod(0o555)
+        for folder, _, names in os.walk(self.c / "windows"):
+            for path in [folder, *(os.path.join(folder, n) for n in names)]:
+                if not os.path.islink(path):
+                    os.chmod(path, os.stat(path).st_mode & ~0o222)
 
     def key(self, key):
         """The values of a key and the keys under it, from reg export:
@@ -239,10 +281,21 @@ def check_removed(prefix, folder):
 def runs_the_demo(prefix, folder):
     work = prefix.profile / "demo-run"
     work.mkdir()
+    prefix.own(work)
     result = prefix.run("cmd", "/c", prefix.windows(folder) + "\\demo.cmd", cwd=work, timeout=100)
     out = result.stdout.decode("utf-8", "replace")
     return check(result.returncode == 0 and "The demo ran as it should." in out,
                  f"the installed demo: status {result.returncode}\n{out}")
+
+
+def remove(work):
+    """Removes an earlier run's folder, C:\\ closed as it left it."""
+    if not work.exists():
+        return
+    for folder, _, _ in os.walk(work):
+        if not os.path.islink(folder):
+            os.chmod(folder, 0o755)
+    shutil.rmtree(work)
 
 
 def main():
@@ -258,11 +311,14 @@ def main():
     with zipfile.ZipFile(args.zip) as z:
         zipped = [n.split("/", 1)[1] for n in z.namelist() if not n.endswith("/") and "/" in n]
 
-    shutil.rmtree(args.work, ignore_errors=True)
+    remove(args.work)
     args.work.mkdir(parents=True)
     prefix = Prefix(args.work)
     prefix.make()
-    installer = args.installer.resolve()
+    # A copy the prefix's user can read, wherever the build is.
+    installer = args.work / args.installer.name
+    shutil.copyfile(args.installer, installer)
+    installer.chmod(0o644)
     folder = prefix.profile / "AppData/Local/Programs/Vostrel Helper"
     scripts = prefix.profile / "Documents" / "Vostrel Helper"
 
@@ -313,7 +369,7 @@ def main():
         check_removed(prefix, chosen)
     check(user_path(prefix) == long, "the uninstall did not give back the PATH whole")
 
-    subprocess.run(["wineserver", "-k"], env=prefix.env, timeout=60)
+    prefix.end()
     if FAILURES:
         print(f"{len(FAILURES)} failures")
         return 1

@@ -9,6 +9,7 @@
 #include "engine/cli.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/terms.h"
 #include "tools/check/checker.h"
 #include "tools/check/lsp/server.h"
 
@@ -17,28 +18,24 @@ namespace {
 const char* const USAGE =
     "usage: vostrel-check SCRIPT...\n"
     "       vostrel-check --lsp\n"
-#ifdef _WIN32
-    "       vostrel-check --help | -h | /? | --version\n"
-#else
-    "       vostrel-check --help | -h | --version\n"
-#endif
+    POSIX_OR_WINDOWS(
+        "       vostrel-check --help | -h | --version\n",
+        "       vostrel-check --help | -h | /? | --version\n")
     "Checks each script for mistakes without running it and reports them as\n"
     "FILE:LINE: error: MESSAGE (or warning, or note), then how many there were.\n"
     "With --lsp it is a language server for editors instead, with the same\n"
     "findings as you type, on standard input and output.\n"
     "Opens no file but the scripts. A script named like one of the options is\n"
-#ifdef _WIN32
-    "given with its folder: .\\--help. A script may also be dropped on\n"
-    "vostrel-check.exe.\n"
-    "\n"
-    "Exit status: 1 when a script has an error, 0 when none has, 2 when no\n"
-    "script is named. The language is in docs\\language.md beside this program.\n";
-#else
-    "given with its folder: ./--help.\n"
-    "\n"
-    "Exit status: 1 when a script has an error, 0 when none has, 2 when no\n"
-    "script is named. More in vostrel-check(1).\n";
-#endif
+    POSIX_OR_WINDOWS(
+        "given with its folder: ./--help.\n"
+        "\n"
+        "Exit status: 1 when a script has an error, 0 when none has, 2 when no\n"
+        "script is named. More in vostrel-check(1).\n",
+        "given with its folder: .\\--help. A script may also be dropped on\n"
+        "vostrel-check.exe.\n"
+        "\n"
+        "Exit status: 1 when a script has an error, 0 when none has, 2 when no\n"
+        "script is named. The language is in docs\\language.md beside this program.\n");
 
 void print(std::FILE* out, const std::string& text)
 {

@@ -4,6 +4,7 @@
 #include "engine/cli.h"
 #include "engine/helper.h"
 #include "engine/loop.h"
+#include "platform/terms.h"
 #include "text/scan.h"
 #include "tools/doctor/doctor.h"
 #include "tools/doctor/listings.h"
@@ -16,23 +17,21 @@ namespace {
 
 const char* const USAGE =
     "usage: vostrel-doctor [--watch SECONDS] [SCRIPT]\n"
-#ifdef _WIN32
-    "       vostrel-doctor --help | -h | /? | --version\n"
-#endif
+    POSIX_OR_WINDOWS(
+        "",
+        "       vostrel-doctor --help | -h | /? | --version\n")
     "Finds out why the helper does nothing. Checks where it looks for the console\n"
     "log, what its refresh reads there for #0 to #6 and the lines that nearly\n"
     "match, the script (SCRIPT, or readscript.vsq) and the command file\n"
     "writescript.cfg. Prints one finding per line (ok:, problem: or note:), then\n"
     "a verdict. Changes no file and sends nothing to the game.\n"
-#ifdef _WIN32
-    "The console log is the one the helper reads: %VOSTREL_LOG%, else\n"
-    "C:\\helper.log or its copy in the VirtualStore; vostrel-helper /? gives the\n"
-    "whole lookup, docs\\game-setup.md beside this program what the game must do.\n"
-#else
-    "The console log is the one the helper reads: $VOSTREL_LOG, else\n"
-    "C:\\helper.log (on Linux that of the Wine prefix $WINEPREFIX or ~/.wine);\n"
-    "vostrel-helper --help gives the whole lookup.\n"
-#endif
+    POSIX_OR_WINDOWS(
+        "The console log is the one the helper reads: $VOSTREL_LOG, else\n"
+        "C:\\helper.log (on Linux that of the Wine prefix $WINEPREFIX or ~/.wine);\n"
+        "vostrel-helper --help gives the whole lookup.\n",
+        "The console log is the one the helper reads: %VOSTREL_LOG%, else\n"
+        "C:\\helper.log or its copy in the VirtualStore; vostrel-helper /? gives the\n"
+        "whole lookup, docs\\game-setup.md beside this program what the game must do.\n")
     "  --watch SECONDS  also watch the log that long (1 to 3600): does it change,\n"
     "                   and is it rewritten or only appended to?\n"
     "Exit status: 0 when no problem was found, 1 otherwise, 2 on a usage error.\n";

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/cli.h"
+#include "platform/terms.h"
 #include "tools/sim/variables.h"
 
 namespace sim {
@@ -17,12 +18,10 @@ const char* const usageText =
     "  NAME=VALUE        a console variable and its value at start (joyadvanced and\n"
     "                    joyadvaxisx, -y, -z, -r, -u, -v exist and start at 0)\n"
     "  --log PATH        the console log (default: the one the helper reads:\n"
-#ifdef _WIN32
-    "                    %VOSTREL_LOG%, else C:\\helper.log)\n"
-#else
-    "                    $VOSTREL_LOG, else C:\\helper.log, on Linux in the Wine\n"
-    "                    prefix $WINEPREFIX or $HOME/.wine: drive_c/helper.log)\n"
-#endif
+    POSIX_OR_WINDOWS(
+        "                    $VOSTREL_LOG, else C:\\helper.log, on Linux in the Wine\n"
+        "                    prefix $WINEPREFIX or $HOME/.wine: drive_c/helper.log)\n",
+        "                    %VOSTREL_LOG%, else C:\\helper.log)\n")
     "  --cfg PATH        the command file (default: writescript.cfg)\n"
     "  --scenario FILE   run the steps of FILE; without it, steps are read from\n"
     "                    standard input (typed at a terminal, or piped in)\n"
@@ -37,11 +36,9 @@ const char* const usageText =
     "                    reading this console log; at the end of the steps it is\n"
     "                    sent q and must quit\n"
     "  --script FILE     the helper's script (default: its readscript.vsq)\n"
-#ifdef _WIN32
-    "  --help, /?        this text\n"
-#else
-    "  --help            this text\n"
-#endif
+    POSIX_OR_WINDOWS(
+        "  --help            this text\n",
+        "  --help, /?        this text\n")
     "  --version         the version\n"
     "\n"
     "Steps, one a line ('#' starts a comment line):\n"
@@ -59,12 +56,10 @@ const char* const usageText =
     "\n"
     "Exit status: 0 at quit or the end of the steps, 1 when a step failed (or the\n"
     "helper ended early, crashed or did not quit), 2 for a bad command line or\n"
-#ifdef _WIN32
-    "scenario, a console log that cannot be written or a helper that cannot start.\n";
-#else
-    "scenario, a console log that cannot be written or a helper that cannot start.\n"
-    "More in vostrel-sim(1).\n";
-#endif
+    POSIX_OR_WINDOWS(
+        "scenario, a console log that cannot be written or a helper that cannot start.\n"
+        "More in vostrel-sim(1).\n",
+        "scenario, a console log that cannot be written or a helper that cannot start.\n");
 
 namespace {
 
