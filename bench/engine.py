@@ -8,7 +8,7 @@ while, then the engine alone for a while with no flips. Prints
 - flips a minute;
 - flip to answer: from the key press written to the engine listing the
   answer, in ms and in the engine's frames, median and 90th percentile
-  (each press is held until then, and let go before the next);
+  (each press is held until then, and let go for 50 ms before the next);
 - the helper's share: from the write that completes the log's listing of
   the trigger at 1 to the write of the pass's last line into the command
   file, both seen through inotify by this process (so its own wake-up
@@ -37,6 +37,9 @@ import darkplaces  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 SCRIPT = "set #2 #1\nset #0 0\n"
+# The key stays up this long between presses: the helper arms the trigger
+# only when it reads the 0, and under Wine it may not read every frame.
+GAP = 0.05
 IN_MODIFY = 0x2
 IN_CLOSE_WRITE = 0x8
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -137,8 +140,9 @@ def flips(folder, closes, seconds):
         folder.player(f"set joyadvaxisx {value}\n{folder.press}\n")
         listed = cfg = answered = released = None
         limit = written + 5
-        while released is None and time.monotonic() < limit:
-            for when, name, closed in closes.next(0.5):
+        while (released is None or time.monotonic() < released + GAP) \
+                and time.monotonic() < limit:
+            for when, name, closed in closes.next(0.5 if released is None else GAP / 4):
                 if name == "helper.log":
                     if closed and last_frame is not None:
                         frames.append(when - last_frame)
@@ -152,14 +156,17 @@ def flips(folder, closes, seconds):
                         if shown.get("joyadvaxisy") == value:
                             answered = when
                             folder.player(f"{folder.release}\n")
-                    elif shown.get("joyadvanced") == 0:
+                    elif released is None and shown.get("joyadvanced") == 0:
                         released = when
                 elif name == "writescript.cfg" and listed is not None and cfg is None:
                     with open(folder.path("writescript.cfg"), "rb") as f:
                         if f.read().endswith(b"joyadvanced 0\r\n"):
                             cfg = when
         if released is None or cfg is None:
-            raise RuntimeError(f"flip {value} was not answered")
+            raise RuntimeError(f"flip {value} was not answered: the trigger listed at 1 "
+                               f"{listed is not None}, the pass in the command file {cfg is not None}, "
+                               f"the answer listed {answered is not None}, the trigger back at 0 "
+                               f"{released is not None}; the log lists {darkplaces.listing(folder.log)}")
         rounds.append((written, listed, cfg, answered))
     return rounds, frames
 
@@ -189,12 +196,12 @@ def run(fps, options, command):
         with open(folder.path("bench.vsq"), "w") as f:
             f.write(SCRIPT)
         limit = 2 * options.seconds + 120
-        engine = darkplaces.Engine(folder, fps=fps, transcript=None, limit=limit)
+        engine = darkplaces.start_engine(folder, fps=fps, transcript=None, limit=limit)
+        if engine is None:
+            raise RuntimeError("the engine did not start")
         helper = None
         closes = Writes(folder.game)
         try:
-            if not engine.wait_for_log():
-                raise RuntimeError("the engine did not start")
             helper = darkplaces.Helper(command, "bench.vsq", folder, windows=options.windows,
                                        limit=limit)
             if not helper.wait_for("Running", 30):

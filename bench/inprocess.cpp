@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/harness/files.h"
 #include "engine/helper.h"
 #include "engine/loop.h"
 #include "engine/statements.h"
@@ -35,13 +36,7 @@ double secondsSince(Clock::time_point start)
 
 class TempDir {
 public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        root = pattern;
-    }
+    TempDir() : root(harness::makeTempDirectory("vostrel-bench")) {}
     ~TempDir() { std::filesystem::remove_all(root); }
     std::string file(const char* name) const { return (root / name).string(); }
 

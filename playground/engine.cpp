@@ -237,8 +237,10 @@ EMSCRIPTEN_KEEPALIVE const char* vostrel_name(int n)
     return helper != nullptr ? helper->variables.name(n) : "";
 }
 
-// The slot files open registered, as "slot path\n" lines; what is buffered
-// for them is written out first, so the file system holds every line.
+// The slot files open registered, as "slot path\n" lines, each path as the
+// memory file system names its file (platform::storedName); what is
+// buffered for them is written out first, so the file system holds every
+// line.
 EMSCRIPTEN_KEEPALIVE const char* vostrel_slots()
 {
     session->text.clear();
@@ -247,7 +249,7 @@ EMSCRIPTEN_KEEPALIVE const char* vostrel_slots()
             std::fflush(nullptr);
         for (int k = 0; k < helper->files; ++k) {
             const customfile& slot = helper->customfiles[k];
-            session->text += std::to_string(slot.numhandle) + " " + slot.filename.c_str() + "\n";
+            session->text += std::to_string(slot.numhandle) + " " + platform::storedName(slot.filename.c_str()) + "\n";
         }
     }
     return session->text.c_str();

@@ -118,6 +118,18 @@ function makeVostrel(engineFactory, wasmBytes) {
     }
   }
 
+  // The memory file system holds a name as text: a byte of the script's
+  // name that is no UTF-8 is there the character U+10FF00 plus the byte.
+  function bytesOfStoredName(stored) {
+    const bytes = [];
+    for (const character of stored) {
+      const code = character.codePointAt(0);
+      if (code >= 0x10ff00) bytes.push(code - 0x10ff00);
+      else bytes.push(...encoder.encode(character));
+    }
+    return Uint8Array.from(bytes);
+  }
+
   function readFile(engine, path) {
     try {
       return engine.FS.readFile(path);
@@ -242,6 +254,8 @@ function makeVostrel(engineFactory, wasmBytes) {
       return this.engine.UTF8ToString(this.engine._vostrel_name(n));
     }
 
+    // Each slot's file by its name as text (the script's bytes read as
+    // UTF-8) and by its name in the memory file system (stored).
     slots() {
       const text = this.engine.UTF8ToString(this.engine._vostrel_slots());
       return text
@@ -249,7 +263,8 @@ function makeVostrel(engineFactory, wasmBytes) {
         .filter((line) => line !== '')
         .map((line) => {
           const space = line.indexOf(' ');
-          return { slot: Number(line.slice(0, space)), name: line.slice(space + 1) };
+          const stored = line.slice(space + 1);
+          return { slot: Number(line.slice(0, space)), name: decoder.decode(bytesOfStoredName(stored)), stored };
         });
     }
 
@@ -265,8 +280,8 @@ function makeVostrel(engineFactory, wasmBytes) {
       // Keyed by the script's own names: no name may reach a prototype.
       const files = Object.create(null);
       const slots = this.slots();
-      for (const { name } of slots) {
-        const bytes = readFile(engine, name);
+      for (const { name, stored } of slots) {
+        const bytes = readFile(engine, stored);
         if (bytes !== null) files[name] = bytes;
       }
       const variables = [];
@@ -276,7 +291,7 @@ function makeVostrel(engineFactory, wasmBytes) {
         console: consoleBytes,
         commandFile: this.commandFile(),
         files,
-        slots,
+        slots: slots.map(({ slot, name }) => ({ slot, name })),
         exitStatus: this.ended ? engine._vostrel_exit_status() : null,
         trace: decodeTrace(engine),
         variables,

@@ -24,6 +24,8 @@ A case file is made of sections, each opened by a line "--- NAME":
                      a further file in the working directory, or a FIFO
   --- dir PATH       a directory in the working directory
   --- args           command-line arguments, one per line
+  --- cwd PATH       the doctor runs in this folder under the working
+                     directory (made), not in the working directory itself
   --- unset          environment variables to remove, one per line
   --- only linux     the case holds for the Linux build only ("windows":
                      for the Windows build only)
@@ -34,6 +36,9 @@ A case file is made of sections, each opened by a line "--- NAME":
                      only; {log}, {cfg} (writescript.cfg in the working
                      directory), {home} and {top} stand for the paths as
                      that build shows them, and {*} for any text
+
+Paths, arguments and values are the case's own bytes (UTF-8 for names in
+any language).
   --- status         the expected exit status
 
 Every file laid out was last changed 2.5 hours before the run, and every
@@ -85,7 +90,7 @@ def lay_out(sections, work, prefix, home, windows, made):
             text = run_case.body(lines).replace("{home}", home)
             run_case.write(os.path.join(home, " ".join(words[1:])), text)
         elif kind == "appdata" and windows:
-            path = os.path.join(run_case.local_app_data(prefix), words[1])
+            path = os.path.join(run_case.local_app_data(prefix), run_case.raw(words[1]))
             made.append(path)
             run_case.write(path, run_case.body(lines))
         elif kind == "link" and not windows:
@@ -94,11 +99,11 @@ def lay_out(sections, work, prefix, home, windows, made):
         elif kind == "script":
             run_case.lay_out_file(os.path.join(work, "readscript.vsq"), lines, words[1:])
         elif kind == "file":
-            run_case.lay_out_file(os.path.join(work, words[1]), lines, words[2:])
+            run_case.lay_out_file(os.path.join(work, run_case.raw(words[1])), lines, words[2:])
         elif kind == "dir":
-            os.makedirs(os.path.join(work, words[1]), exist_ok=True)
+            os.makedirs(os.path.join(work, run_case.raw(words[1])), exist_ok=True)
         elif kind == "args":
-            args = lines
+            args = [run_case.raw(line) for line in lines]
         elif kind == "unset":
             unset = lines
     return args, unset
@@ -119,7 +124,7 @@ def snapshot(roots, leave_out):
         for folder, folders, files in os.walk(root):
             for name in folders + files:
                 path = os.path.join(folder, name)
-                if path == leave_out:
+                if path in leave_out:
                     continue
                 info = os.lstat(path)
                 data = None
@@ -234,23 +239,31 @@ def run_laid_out(sections, doctor, windows, top, work, home, prefix, log, made, 
         env["HOME"] = home
     for words, _ in sections:
         if words[0] == "env":
-            env[words[1]] = " ".join(words[2:]).replace("{home}", home).replace("{top}", top)
+            env[words[1]] = run_case.raw(" ".join(words[2:])).replace("{home}", home).replace("{top}", top)
     for name in unset:
         env.pop(name, None)
+    cwd = next((os.path.join(work, run_case.raw(words[1])) for words, _ in sections if words[0] == "cwd"), work)
+    os.makedirs(cwd, exist_ok=True)
     places = {"log": "C:\\helper.log" if windows else log,
-              "cfg": windows_path(work) + "\\writescript.cfg" if windows
-              else work + "/writescript.cfg",
+              "cfg": windows_path(cwd) + "\\writescript.cfg" if windows
+              else cwd + "/writescript.cfg",
               "home": home, "top": top}
+    # As the output is read: its bytes, one character each.
+    places = {key: os.fsencode(value).decode("latin-1") for key, value in places.items()}
     watch = next((words[1] for words, _ in sections if words[0] == "watch"), None)
     # The shared prefix of the Windows tests holds Wine's own files,
     # which Wine itself changes.
     watched = [work, home] + ([os.path.dirname(log)] if not windows else [])
-    before = snapshot(watched, log if watch else None)
+    # The log a watch case changes, and the doctor's own folder, where the
+    # Windows build finds out whether it could make writescript.cfg by
+    # making and removing a file (which changes the folder's time).
+    leave_out = {log if watch else None, cwd}
+    before = snapshot(watched, leave_out)
     try:
-        lines, status = run(shlex.split(doctor) + args, work, env, watch, log, timeout)
+        lines, status = run(shlex.split(doctor) + args, cwd, env, watch, log, timeout)
     except OSError as error:
         return [f"cannot run the doctor: {error}"]
-    changed = sorted(set(before.items()) ^ set(snapshot(watched, log if watch else None).items()))
+    changed = sorted(set(before.items()) ^ set(snapshot(watched, leave_out).items()))
     failures = []
     if changed:
         failures.append("the doctor changed files: " + ", ".join(sorted({path for path, _ in changed})))

@@ -373,7 +373,7 @@ def environment(sections, work, prefix):
     env.pop("VOSTREL_LOG", None)
     for words, _ in sections:
         if words[0] == "env":
-            value = " ".join(words[2:]).replace("{work}", work).replace("{prefix}", prefix)
+            value = raw(" ".join(words[2:])).replace("{work}", work).replace("{prefix}", prefix)
             env[words[1]] = value
     return env
 

@@ -182,6 +182,21 @@ class Engine:
         self.folder.player("")
 
 
+def start_engine(folder, tries=2, **options):
+    """An engine that has listed the seven variables, or None. An engine
+    that ends before it lists them is started once more: xvfb-run -a can
+    pick the same free display as another one starting at that moment."""
+    for _ in range(tries):
+        engine = Engine(folder, **options)
+        if engine.wait_for_log():
+            return engine
+        ended = engine.process.poll() is not None
+        engine.quit()
+        if not ended:
+            return None
+    return None
+
+
 class Helper:
     """The helper in the game folder, reading the engine's log."""
 
@@ -245,17 +260,20 @@ def wait_listing(log, wanted, seconds, poll=0.0005):
     return None
 
 
-def flip(folder, value, seconds=10.0):
+def flip(folder, value, seconds=10.0, gap=0.1):
     """Pulls the trigger with the x axis at value, as a press of the guide's
     key does: player.cfg holds the key down until the engine lists the
     answer (y = value), then lets it go. Returns the times (written, listed,
     answered, released): the press written, the engine listing the trigger
     at 1, then the answer, then the trigger back at 0; None for each that
-    did not come."""
+    did not come. The key stays up for gap seconds after that, as between
+    a player's presses: the helper arms the trigger only when it reads the
+    0, and a helper under Wine may not read the log in every frame."""
     written = time.monotonic()
     folder.player(f"set joyadvaxisx {value}\n{folder.press}\n")
     listed = wait_listing(folder.log, {"joyadvanced": 1, "joyadvaxisx": value}, seconds)
     answered = listed and wait_listing(folder.log, {"joyadvaxisy": value}, seconds)
     folder.player(f"{folder.release}\n")
     released = answered and wait_listing(folder.log, {"joyadvanced": 0}, seconds)
+    time.sleep(gap)
     return written, listed, answered, released

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const { launch, openPlayground, runNative, available, helper } = require('./helpers');
+const { launch, openPlayground, runNative, available, helper, logOf } = require('./helpers');
 const { cases } = require('./generate');
 
 const COUNT = Number(process.env.VOSTREL_DIFFERENTIAL_CASES || 200);
@@ -12,11 +12,24 @@ const SERIES = Number(process.env.VOSTREL_DIFFERENTIAL_SERIES || 24);
 const missing = available();
 if (!fs.existsSync(helper)) missing.push(helper);
 
+// Names the page's memory file system would read otherwise than the
+// system: a path that ends in a directory or steps through one that is not
+// there, and names that differ only in bytes that are no UTF-8.
+const NAMES = [
+  'open #1 w:missing/', 'open #2 w:out.txt', 'open #3 w:out.txt/', 'open #4 w:nodir/../x.txt', 'open #5 w:.',
+  'open #6 w:out.txt/../y.txt', 'open #8 w:out.txt/.', 'open #9 w:x/..',
+].join('\n') + '\n2 done\n';
+const BYTE_NAMES = Buffer.concat([
+  Buffer.from('open #1 w:\xe9.txt\nopen #2 w:\xff.txt\nopen #3 w:\xc3o.txt\n', 'latin1'),
+  Buffer.from('open #4 w:\u{10ff41}.txt\nopen #5 w:A.txt\nopen #6 w:\u{10ff41}.txt\n1 one\n2 two\n3 three\n4 four\n5 five\n6 six\n'),
+]);
+const NAMED = [NAMES, BYTE_NAMES].map((script) => ({ script: Buffer.from(script), log: Buffer.from(logOf([])), keys: ' q' }));
+
 const hex = (bytes) => (bytes === null || bytes === undefined ? null : Buffer.from(bytes).toString('latin1'));
 
-test(`${COUNT} random scripts and logs: the page answers as the native helper (series ${SERIES})`,
+test(`file names, and ${COUNT} random scripts and logs: the page answers as the native helper (series ${SERIES})`,
   { skip: missing.length > 0 && 'needs ' + missing.join(', '), timeout: 240000 }, async () => {
-    const all = cases(COUNT, SERIES);
+    const all = [...NAMED, ...cases(COUNT, SERIES)];
     const browser = await launch();
     try {
       const { tab } = await openPlayground(browser.context);

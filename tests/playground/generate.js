@@ -22,7 +22,7 @@ function random(series) {
 }
 
 const EXTRAS = ['sensitivity', 'volume', 'fov', 'crosshair', 'm_pitch'];
-const FILES = ['out.txt', 'log.txt', 'b.txt', 'missing/dir.txt'];
+const FILES = ['out.txt', 'log.txt', 'b.txt', 'missing/dir.txt', 'missing/', 'out.txt/../b.txt'];
 
 function scriptFor(r) {
   const lines = [];
@@ -87,18 +87,14 @@ function scriptFor(r) {
 }
 
 // Bytes a text box would change or could not hold: a lone CR, a NUL, and
-// bytes that are no UTF-8 (a cp1252 é, a cut sequence, 0xFF), each put at
-// the end of a line (before its line end), where they cut no file name
-// short and no listing line of #0 to #6 in two.
+// bytes that are no UTF-8 (a cp1252 é, a cut sequence, 0xFF), each put
+// anywhere: inside a word, a file name or a line end.
 function withOddBytes(r, bytes, chance = 0.25) {
   if (!r.chance(chance)) return bytes;
   const odd = [[0x0d], [0x00], [0xe9], [0xc3], [0xff, 0xfe], [0x0c], [0xe2, 0x90, 0x8d]];
-  const ends = [];
-  bytes.forEach((byte, k) => byte === 0x0a && ends.push(k > 0 && bytes[k - 1] === 0x0d ? k - 1 : k));
-  ends.push(bytes.length);
   const out = [...bytes];
   const places = [];
-  for (let k = r.int(1, 4); k > 0; k -= 1) places.push(r.pick(ends));
+  for (let k = r.int(1, 4); k > 0; k -= 1) places.push(r.int(0, bytes.length));
   // From the last place back, so that each place stays where it was.
   for (const at of places.sort((a, b) => b - a)) out.splice(at, 0, ...r.pick(odd));
   return Buffer.from(out);

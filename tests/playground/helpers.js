@@ -77,9 +77,10 @@ function runNative({ script, log, keys }, timeout = 10000) {
     });
     const seconds = Number(process.hrtime.bigint() - started) / 1e9;
     const files = {};
-    for (const name of fs.readdirSync(work)) {
-      const full = path.join(work, name);
-      if (fs.statSync(full).isFile()) files[name] = fs.readFileSync(full);
+    // Names as bytes: a script may name a file in bytes that are no UTF-8.
+    for (const name of fs.readdirSync(work, { encoding: 'buffer' })) {
+      const full = Buffer.concat([Buffer.from(work + path.sep), name]);
+      if (fs.statSync(full).isFile()) files[name.toString()] = fs.readFileSync(full);
     }
     return { console: run.stdout, exitStatus: run.status, signal: run.signal, files, seconds };
   } finally {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/loop.h"
+#include "platform/text.h"
 #include "tools/doctor/location.h"
 #include "tools/doctor/prefixes.h"
 #include "tools/doctor/rights.h"
@@ -24,7 +25,7 @@ bool underWine(const platform::LogLocation& where)
 
 std::string fileName(const std::string& path)
 {
-    return shown(fs::path(path).filename());
+    return shown(platform::systemPath(path).filename());
 }
 
 // Why the file is the one of its C: drive that Wine opens for
@@ -70,7 +71,7 @@ void reportPassedOver(Report& report, const platform::LogLocation& where)
         return;
     std::vector<std::string> others;
     std::error_code error;
-    for (fs::directory_iterator entry(where.drive, error), end; !error && entry != end; entry.increment(error)) {
+    for (fs::directory_iterator entry(platform::systemPath(where.drive), error), end; !error && entry != end; entry.increment(error)) {
         std::string name = shown(entry->path().filename());
         if (name != platform::LOGNAME && platform::isLogNameInAnyCase(name))
             others.push_back(name);
@@ -97,7 +98,7 @@ void checkPrefix(Report& report, const platform::LogLocation& where)
     if (where.rule != Rule::WinePrefix)
         return;
     std::error_code error;
-    fs::file_status status = fs::status(where.prefix, error);
+    fs::file_status status = fs::status(platform::systemPath(where.prefix), error);
     if (fs::is_regular_file(status))
         report.problem("WINEPREFIX names no folder: " + where.prefix +
                        " is a file; it must name the game's Wine prefix");
@@ -107,7 +108,7 @@ void checkPrefix(Report& report, const platform::LogLocation& where)
     else if (!fs::is_directory(status))
         report.problem("WINEPREFIX names no folder: " + where.prefix +
                        " is not there; it must name the game's Wine prefix");
-    else if (!looksLikePrefix(where.prefix))
+    else if (!looksLikePrefix(platform::systemPath(where.prefix)))
         report.problem("WINEPREFIX names " + where.prefix +
                        ", a folder that is no Wine prefix: it has no drive_c, dosdevices or system.reg");
 }
@@ -129,7 +130,7 @@ namespace {
 std::FILE* openFound(Report& report, const platform::LogLocation& where)
 {
     std::error_code error;
-    fs::file_status status = fs::status(where.path, error);
+    fs::file_status status = fs::status(platform::systemPath(where.path), error);
     if (!fs::exists(status)) {
         report.problem("there is no console log at " + where.path + ": " + OPEN_ERROR +
                        "; the game must write its console output there");
@@ -150,7 +151,7 @@ std::FILE* openFound(Report& report, const platform::LogLocation& where)
         report.problem("the console log " + where.path + " cannot be opened for reading: " + OPEN_ERROR);
         return nullptr;
     }
-    std::string age = sinceLastChange(where.path);
+    std::string age = sinceLastChange(platform::systemPath(where.path));
     report.ok("the console log is a regular file of " + counted(platform::fileSize(log), "byte") +
               (age.empty() ? "" : ", last changed " + age + " ago"));
     return log;

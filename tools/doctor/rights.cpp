@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "platform/text.h"
 #include "tools/doctor/rights.h"
 
 namespace fs = std::filesystem;
@@ -18,7 +19,7 @@ const std::string WAYOUT =
 bool present(const std::string& path)
 {
     std::error_code error;
-    return fs::exists(path, error);
+    return fs::exists(platform::systemPath(path), error);
 }
 
 // Compared on the file system's own clock; false when either cannot be
@@ -26,8 +27,8 @@ bool present(const std::string& path)
 bool writtenAfter(const std::string& one, const std::string& other)
 {
     std::error_code error, otherError;
-    auto first = fs::last_write_time(one, error);
-    auto second = fs::last_write_time(other, otherError);
+    auto first = fs::last_write_time(platform::systemPath(one), error);
+    auto second = fs::last_write_time(platform::systemPath(other), otherError);
     return !error && !otherError && first > second;
 }
 
@@ -52,7 +53,7 @@ void reportVirtualStore(Report& report, const std::string& store)
 void reportWritable(Report& report)
 {
     std::error_code error;
-    if (!fs::is_regular_file(FIXEDLOG, error))
+    if (!fs::is_regular_file(platform::systemPath(FIXEDLOG), error))
         return;
     if (std::FILE* file = platform::openShared(FIXEDLOG, "ab")) {
         std::fclose(file);

@@ -6,6 +6,7 @@
 #include "engine/helper.h"
 #include "engine/loop.h"
 #include "engine/statements.h"
+#include "platform/text.h"
 #include "tools/check/checker.h"
 #include "tools/check/encoding.h"
 #include "tools/doctor/setup.h"
@@ -45,7 +46,7 @@ void reportChecker(Report& report, const std::string& path, std::FILE* script)
 std::string whyNotWritable(const std::string& name)
 {
     std::error_code error;
-    fs::file_status status = fs::status(name, error);
+    fs::file_status status = fs::status(platform::systemPath(name), error);
     if (fs::is_directory(status))
         return "it is a directory";
     if (fs::exists(status)) {
@@ -86,7 +87,7 @@ void checkHelperScript(Report& report, const std::string& path)
 void checkCommandFile(Report& report, const std::string& name)
 {
     std::error_code error;
-    fs::path where = fs::absolute(name, error);
+    fs::path where = fs::absolute(platform::systemPath(name), error);
     std::string path = error ? name : shown(where);
     std::string why = whyNotWritable(name);
     if (why.empty())

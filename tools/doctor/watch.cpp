@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/text.h"
 #include "tools/doctor/watch.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +51,7 @@ Snapshot take(const std::string& path, std::size_t headBytes)
     snapshot.head = readHead(file, headBytes);
     std::fclose(file);
     std::error_code error;
-    snapshot.written = fs::last_write_time(path, error);
+    snapshot.written = fs::last_write_time(platform::systemPath(path), error);
     return snapshot;
 }
 

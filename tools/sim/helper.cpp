@@ -67,7 +67,7 @@ bool planHelper(const std::string& helperPath, const std::string& scriptPath,
     // The helper runs elsewhere: paths given from here must still find it.
     // A bare name is the system's to look for.
     launch.directory = platform::utf8(commandFile.parent_path());
-    const bool bare = !fs::path(helperPath).has_parent_path();
+    const bool bare = !platform::systemPath(helperPath).has_parent_path();
     launch.program = bare ? helperPath : platform::absoluteText(helperPath);
     if (!scriptPath.empty())
         launch.arguments.push_back(platform::absoluteText(scriptPath));
