@@ -196,12 +196,12 @@ def run(fps, options, command):
         with open(folder.path("bench.vsq"), "w") as f:
             f.write(SCRIPT)
         limit = 2 * options.seconds + 120
-        engine = darkplaces.Engine(folder, fps=fps, transcript=None, limit=limit)
+        engine = darkplaces.start_engine(folder, fps=fps, transcript=None, limit=limit)
+        if engine is None:
+            raise RuntimeError("the engine did not start")
         helper = None
         closes = Writes(folder.game)
         try:
-            if not engine.wait_for_log():
-                raise RuntimeError("the engine did not start")
             helper = darkplaces.Helper(command, "bench.vsq", folder, windows=options.windows,
                                        limit=limit)
             if not helper.wait_for("Running", 30):

@@ -318,7 +318,8 @@ int main(int argc, char** argv)
     }
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: vostrel-bench-process [--wine WINE SERVERPID] HELPER FLOOR [FLIPS [IDLESECONDS]]\n");
+                     "usage: vostrel-bench-process [--wine WINE SERVERPID] HELPER FLOOR\n"
+                     "                             [FLIPS [IDLESECONDS]]\n");
         return 2;
     }
     std::string helperPath = fs::absolute(argv[1]).string();

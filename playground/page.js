@@ -207,10 +207,14 @@
     return made;
   }
 
+  // A row's findings wrap at the editor's edge. Two lines of them fit
+  // between its text and the next line's; the findings of the line that
+  // holds the caret are shown whole, over the lines below, and so are the
+  // rest when the caret goes to their line (the list below has them all).
   function findingElement(here, left, width) {
     const box = element('div', 'finding');
     box.style.left = left + 8 + 'px';
-    box.style.maxWidth = width + 'px';
+    box.style.width = width + 'px';
     here.forEach((finding, k) => {
       if (k > 0) box.appendChild(document.createTextNode('  \u00b7  '));
       box.appendChild(element('span', finding.severity, finding.severity + ': ' + finding.message));
@@ -220,7 +224,7 @@
 
   function rowElement(k, left, width) {
     const mark = marks[k + 1] || '';
-    const row = element('div', 'row' + (mark ? ' ' + mark : ''));
+    const row = element('div', 'row' + (mark ? ' ' + mark : '') + (k + 1 === caretLine ? ' caret' : ''));
     row.style.top = k * view.row + 'px';
     row.dataset.line = k + 1;
     const text = element('span', 'text');
@@ -251,6 +255,25 @@
     view.rows.style.width = editor.scrollWidth + 'px';
     view.rows.style.transform = `translate(${-left}px, ${-top}px)`;
     view.numbers.style.transform = `translateY(${-top}px)`;
+  }
+
+  // The line the caret is on, followed as it moves.
+  let caretLine = 1;
+  function lineOfCaret() {
+    const text = editor.value;
+    const end = editor.selectionStart;
+    let line = 1;
+    for (let at = text.indexOf('\n'); at !== -1 && at < end; at = text.indexOf('\n', at + 1)) line += 1;
+    return line;
+  }
+
+  function followCaret() {
+    if (findingsAt.size === 0) return;
+    const line = lineOfCaret();
+    if (line === caretLine) return;
+    const shown = findingsAt.has(line) || findingsAt.has(caretLine);
+    caretLine = line;
+    if (shown) renderScript();
   }
 
   function renderFindings() {
@@ -309,6 +332,7 @@
       checkedVersion = version;
       findings = found;
       renderFindings();
+      caretLine = lineOfCaret();
       renderScript();
       document.body.dataset.checked = String(checkedVersion);
     }, delay);
@@ -840,6 +864,7 @@
   editor.addEventListener('input', scriptChanged);
   editor.addEventListener('keydown', editorKey);
   editor.addEventListener('scroll', renderScript);
+  document.addEventListener('selectionchange', () => document.activeElement === editor && followCaret());
   new ResizeObserver(() => renderScript()).observe(editor);
   $('findings').addEventListener('click', (event) => {
     const item = event.target.closest('[data-line]');

@@ -55,16 +55,16 @@ def main():
     folder = darkplaces.GameFolder(options.work, options.guide)
     with open(options.script, "rb") as source, open(folder.path("demo.vsq"), "wb") as copy:
         copy.write(source.read())
-    engine = darkplaces.Engine(folder, window=window)
+    engine = darkplaces.start_engine(folder, window=window)
+    if engine is None:
+        print("The engine did not list the seven variables within 30 s: see "
+              f"{os.path.join(folder.user, 'engine-output.txt')}.", file=sys.stderr)
+        return 1
     game(f"darkplaces started {'in a window' if window else 'on a virtual display'}, "
          f"its game folder {folder.game} set up by the guide's autoexec.cfg and frame.cfg")
     helper = stop = echo = None
     status = 1
     try:
-        if not engine.wait_for_log():
-            print("The engine did not list the seven variables within 30 s: see "
-                  f"{os.path.join(folder.user, 'engine-output.txt')}.", file=sys.stderr)
-            return 1
         game("lists every frame: " + values(folder.log, darkplaces.NAMES))
         helper = darkplaces.Helper(options.helper, "demo.vsq", folder)
         stop = threading.Event()

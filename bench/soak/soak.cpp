@@ -47,8 +47,9 @@ namespace {
 [[noreturn]] void usage()
 {
     std::fprintf(stderr,
-                 "usage: vostrel-soak [--wine WINE [--handles HANDLES]] [--case] [--rss-bound KB]\n"
-                 "                    [--files-bound N] [--renew-every S] [--save-every S] [--seconds S] HELPER\n");
+                 "usage: vostrel-soak [--wine WINE [--handles HANDLES]] [--case]\n"
+                 "                    [--rss-bound KB] [--files-bound N] [--renew-every S]\n"
+                 "                    [--save-every S] [--seconds S] HELPER\n");
     std::exit(2);
 }
 

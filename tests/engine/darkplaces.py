@@ -182,6 +182,21 @@ class Engine:
         self.folder.player("")
 
 
+def start_engine(folder, tries=2, **options):
+    """An engine that has listed the seven variables, or None. An engine
+    that ends before it lists them is started once more: xvfb-run -a can
+    pick the same free display as another one starting at that moment."""
+    for _ in range(tries):
+        engine = Engine(folder, **options)
+        if engine.wait_for_log():
+            return engine
+        ended = engine.process.poll() is not None
+        engine.quit()
+        if not ended:
+            return None
+    return None
+
+
 class Helper:
     """The helper in the game folder, reading the engine's log."""
 

@@ -25,10 +25,16 @@ SCRIPT = "set #2 #1\nwrite echo flip #1 answered\nset #0 0\n"
 
 
 def start_engine(folder, fps, failures):
-    engine = darkplaces.Engine(folder, fps=fps)
-    if not engine.wait_for_log():
-        failures.append("the engine did not list the seven variables within 30 s")
+    engine = darkplaces.start_engine(folder, fps=fps)
+    if engine is None:
+        failures.append("the engine did not list the seven variables within 30 s: "
+                        + engine_output(folder))
     return engine
+
+
+def engine_output(folder):
+    with open(os.path.join(folder.user, "engine-output.txt"), "rb") as f:
+        return f.read().decode("latin-1")[-1500:]
 
 
 def run_flips(folder, values, helper, failures):
@@ -96,10 +102,13 @@ def main():
         values = [100 + i for i in range(options.flips)]
         half = len(values) // 2
         engine = start_engine(folder, options.fps, failures)
+        if engine is None:
+            print("\n".join(failures))
+            return 1
         helper = darkplaces.Helper(options.helper, "flip.vsq", folder,
                                    windows=options.platform == "windows")
         try:
-            if not failures and not helper.wait_for(BANNER, 30):
+            if not helper.wait_for(BANNER, 30):
                 failures.append(f"the helper did not start: {helper.lines}")
             # A trigger already at 1 when the helper first reads the log is
             # not a flip: it must have read the 0 first, which under Wine
@@ -108,6 +117,7 @@ def main():
             if not failures:
                 run_flips(folder, values[:half], helper, failures)
             engine.quit()
+            engine = None
             if not failures:
                 engine = start_engine(folder, options.fps, failures)
             # The last run's answer is left in the command file; the recipe
@@ -118,7 +128,8 @@ def main():
             if not failures:
                 run_flips(folder, values[half:], helper, failures)
         finally:
-            engine.quit()
+            if engine:
+                engine.quit()
             status = helper.quit()
         if status != 2:
             failures.append(f"the helper ended with {status}, not 2 (the log and the script)")

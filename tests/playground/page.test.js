@@ -234,6 +234,37 @@ test('findings under their lines as the script is typed, each in its own colour,
   await tab.close();
 });
 
+test('a long finding wraps under its line, whole on the caret\'s line, at 700 and 1280 pixels', options, async () => {
+  const { tab } = await openPlayground(browser.context);
+  for (const width of [700, 1280]) {
+    await tab.setViewportSize({ width, height: 900 });
+    await tab.locator('#script').fill('set #1 2\n\ufeffsend x\nsend y\n');
+    await tab.waitForFunction(() => document.querySelectorAll('#rows .finding').length === 1);
+    const listed = (await tab.locator('#findings div').allTextContents()).map((item) => item.replace(/^line \d+: /, '')).join('  \u00b7  ');
+    await tab.locator('#findings div').first().click();
+    await tab.waitForSelector('#rows .row.caret .finding');
+    const shown = await tab.evaluate(() => {
+      const finding = document.querySelector('#rows .row.caret .finding');
+      const box = finding.getBoundingClientRect();
+      const code = document.querySelector('#script').getBoundingClientRect();
+      const page = document.documentElement;
+      return {
+        text: finding.textContent,
+        line: finding.parentNode.dataset.line,
+        lines: Math.round(box.height / 11),
+        clipped: finding.scrollHeight > finding.clientHeight + 1,
+        inside: box.left >= code.left && box.right <= code.right && box.bottom <= code.bottom,
+        wide: page.scrollWidth - page.clientWidth,
+      };
+    });
+    assert.strictEqual(shown.text, listed);
+    assert.ok(shown.lines >= 2, `${width} px: ${shown.lines} line(s)`);
+    assert.deepStrictEqual({ line: shown.line, clipped: shown.clipped, inside: shown.inside, wide: shown.wide },
+      { line: '2', clipped: false, inside: true, wide: 0 }, `${width} px`);
+  }
+  await tab.close();
+});
+
 test('the editor: Tab indents and Esc, Tab leaves; control characters and carriage returns are shown', options, async () => {
   const { tab } = await openPlayground(browser.context);
   await tab.locator('#script').fill('');

@@ -68,3 +68,13 @@ ScriptReport examineText(const std::string& script)
     auto pieces = std::make_unique<Pieces>(std::string_view(script));
     return checkPieces(*pieces);
 }
+
+std::vector<PiecePlace> piecePlaces(std::FILE* script)
+{
+    // The reader's buffer is too large for the stack.
+    auto pieces = std::make_unique<Pieces>(script);
+    std::vector<PiecePlace> places;
+    while (pieces->next())
+        places.push_back({pieces->offset(), pieces->number(), pieces->piece()});
+    return places;
+}

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/helper.h"
-#include "tools/check/checker.h"
+#include "tools/check/findings.h"
 
 struct OpenBlock {
     int line = 0;

@@ -1,10 +1,8 @@
 #include "tools/check/pieces.h"
 
 #include <cstring>
-#include <memory>
 
 #include "engine/reader.h"
-#include "tools/check/checker.h"
 
 bool Pieces::next()
 {
@@ -30,14 +28,4 @@ bool Pieces::endsLine(long long consumed) const
         return true;
     std::size_t length = std::strlen(buffer);
     return length > 0 && buffer[length - 1] == '\n';
-}
-
-std::vector<PiecePlace> piecePlaces(std::FILE* script)
-{
-    // The reader's buffer is too large for the stack.
-    auto pieces = std::make_unique<Pieces>(script);
-    std::vector<PiecePlace> places;
-    while (pieces->next())
-        places.push_back({pieces->offset(), pieces->number(), pieces->piece()});
-    return places;
 }
