@@ -17,6 +17,11 @@ namespace {
 // The longest the helper sleeps without a notification: some file systems
 // (network shares, some FUSE mounts) send none at all.
 constexpr int FALLBACKMS = 100;
+// Once a wait has run out and the log was seen unchanged, the watch, which
+// tells every change, is all the helper waits on; the timeout is left only
+// for what no watch tells, such as a log that turns up in another of its
+// places, and for a look at the log's stamp.
+constexpr int QUIETFALLBACKMS = 1000;
 
 // A pattern that begins with the name matches no piece that begins with
 // another character, so the reader may pass over those without a look.
@@ -206,7 +211,8 @@ bool ConsoleLog::unchanged(bool reopened)
 bool ConsoleLog::beginRefresh()
 {
     waitedThisRefresh = false;
-    return !unchanged(takeNewFile());
+    seenUnchanged = unchanged(takeNewFile());
+    return !seenUnchanged;
 }
 
 // A refresh that had to wait has seen the log change under it, and the next
@@ -215,7 +221,7 @@ void ConsoleLog::waitForChange(const platform::Keyboard* keyboard)
 {
     quietWait = false;
     if (watch != nullptr && !waitedThisRefresh)
-        quietWait = !watch->wait(FALLBACKMS, keyboard) && watch->notifies();
+        quietWait = !watch->wait(seenUnchanged ? QUIETFALLBACKMS : FALLBACKMS, keyboard) && watch->notifies();
 }
 
 namespace {

@@ -59,7 +59,8 @@ public:
     // last refresh began. What it would read is then what it read.
     bool beginRefresh();
     // Sleeps until the log has changed since the last refresh began, a key
-    // arrives on the keyboard (when given), or a short interval has passed.
+    // arrives on the keyboard (when given), or a short interval has passed:
+    // 100 ms, or a second once a refresh found the log unchanged.
     // Returns at once when the log changed while that refresh ran.
     void waitForChange(const platform::Keyboard* keyboard);
 
@@ -78,6 +79,8 @@ private:
     bool waitedThisRefresh = false;
     // The last wait ran out with nothing changed, as far as the watch tells.
     bool quietWait = false;
+    // The last refresh found the log as the one before had read it.
+    bool seenUnchanged = false;
     // The log as the last refresh began; none: not told.
     platform::HeldFileStamp lastRead;
     bool lastReadKnown = false;

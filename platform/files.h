@@ -53,17 +53,16 @@ struct FileIdentity {
 bool identify(std::FILE* file, FileIdentity& identity);
 bool identify(const std::string& path, FileIdentity& identity);
 
-// What tells a change of an open file without reading it: which file it
-// is, its size and its last write.
+// What tells a change of an open file without reading it: its size and
+// its last write. (Which file it is cannot change while it is held.)
 struct HeldFileStamp {
-    FileIdentity identity;
     long long size = -1;
     long long written = 0;  // in the system's own units
     bool operator==(const HeldFileStamp&) const = default;
 };
 
-// The stamp of an open file, in one call to the system; false when it
-// cannot be told.
+// The stamp of an open file, from the handle alone (under Wine without a
+// word to its server); false when it cannot be told.
 bool stampHeld(std::FILE* file, HeldFileStamp& stamp);
 
 // Whether an open file has been deleted but lingers while it is held open.

@@ -219,7 +219,6 @@ bool stampHeld(std::FILE* file, HeldFileStamp& stamp)
     struct stat info;
     if (fstat(fileno(file), &info) != 0)
         return false;
-    stamp.identity = identityOf(info);
     stamp.size = static_cast<long long>(info.st_size);
     stamp.written = static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000LL + info.st_mtim.tv_nsec;
     return true;

@@ -146,18 +146,13 @@ std::FILE* openRegular(const std::string& path)
 
 namespace {
 
-FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info)
-{
-    return {info.dwVolumeSerialNumber,
-            (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
 bool identifyHandle(HANDLE handle, FileIdentity& identity)
 {
     BY_HANDLE_FILE_INFORMATION info;
     if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
         return false;
-    identity = identityOf(info);
+    identity = {info.dwVolumeSerialNumber,
+                (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     return true;
 }
 
@@ -183,16 +178,19 @@ bool identify(const std::string& path, FileIdentity& identity)
     return told;
 }
 
+// Not GetFileInformationByHandle: for the volume's serial number Wine asks
+// its mount manager, a round trip through two other processes.
 bool stampHeld(std::FILE* file, HeldFileStamp& stamp)
 {
-    BY_HANDLE_FILE_INFORMATION info;
     HANDLE handle = handleOf(file);
-    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+    FILE_STANDARD_INFO standard;
+    FILE_BASIC_INFO basic;
+    if (handle == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
         return false;
-    stamp.identity = identityOf(info);
-    stamp.size = static_cast<long long>((static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    stamp.written = static_cast<long long>((static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                                           info.ftLastWriteTime.dwLowDateTime);
+    stamp.size = standard.EndOfFile.QuadPart;
+    stamp.written = basic.LastWriteTime.QuadPart;
     return true;
 }
 

@@ -18,12 +18,14 @@ namespace {
 // Change notifications come for the log's directory. For a file the writer
 // keeps open a file system may send them only when the writer closes it or
 // its cache is flushed, so the wait also looks at the file itself, through
-// its path: BUSYMS after a change it saw, then ever less often while the
-// file stays quiet. Once a look has found a change that no notification
-// told of within CONFIRMMS, it goes on looking every QUIETMS however quiet
-// the file is; until then a quiet file is left to the notifications and to
-// the caller's own timeout, so that where they work (under Wine, and for a
-// writer that closes the file) an idle wait costs next to nothing.
+// its path. Once a look has found a change that no notification told of
+// within CONFIRMMS, it looks BUSYMS after each change it saw, then ever
+// less often while the file stays quiet, and every QUIETMS however quiet
+// the file is. Until then the file is left to the notifications, to a look
+// every TRUSTEDMS and to the caller's own timeout, so that where they work
+// (under Wine, and for a writer that closes the file) an idle wait costs
+// next to nothing, and a game that writes its log every frame costs a
+// wake-up a frame and no looks.
 constexpr int BUSYMS = 1;
 constexpr int QUIETMS = 16;
 constexpr int CONFIRMMS = 50;
@@ -78,7 +80,7 @@ struct FileWatch::State {
 
     bool busy()
     {
-        interval = BUSYMS;
+        interval = lookOften ? BUSYMS : QUIETMS;
         return true;
     }
 
