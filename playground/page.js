@@ -391,9 +391,43 @@
     return null;
   }
 
+  // The lines of the text after an edit, from those of the text before:
+  // only the lines the edit touched are split again, so that a keystroke
+  // in a long script does not split all of it.
+  function editedLines(before, beforeLines, after) {
+    const shorter = Math.min(before.length, after.length);
+    // A block at a time while they agree (the strings compare it at once),
+    // then character by character.
+    const BLOCK = 2048;
+    const endOf = (text, same, size) => text.slice(text.length - same - size, text.length - same);
+    let start = 0;
+    while (start + BLOCK <= shorter && before.slice(start, start + BLOCK) === after.slice(start, start + BLOCK)) start += BLOCK;
+    while (start < shorter && before.charCodeAt(start) === after.charCodeAt(start)) start += 1;
+    let same = 0;
+    while (same + BLOCK <= shorter - start && endOf(before, same, BLOCK) === endOf(after, same, BLOCK)) same += BLOCK;
+    while (same < shorter - start && before.charCodeAt(before.length - 1 - same) === after.charCodeAt(after.length - 1 - same))
+      same += 1;
+    // A line holds the offsets from its start to its line feed.
+    let first = 0;
+    let firstAt = 0;
+    while (first < beforeLines.length - 1 && firstAt + beforeLines[first].length < start) {
+      firstAt += beforeLines[first].length + 1;
+      first += 1;
+    }
+    let last = first;
+    let lastAt = firstAt;
+    while (last < beforeLines.length - 1 && lastAt + beforeLines[last].length < before.length - same) {
+      lastAt += beforeLines[last].length + 1;
+      last += 1;
+    }
+    const touchedEnd = lastAt + beforeLines[last].length + after.length - before.length;
+    const touched = after.slice(firstAt, touchedEnd).split('\n');
+    return beforeLines.slice(0, first).concat(touched, beforeLines.slice(last + 1));
+  }
+
   let acceptedScript = '';
   function scriptChanged() {
-    const split = editor.value.length > SCRIPT_BOUNDS.characters ? null : editor.value.split('\n');
+    const split = editor.value.length > SCRIPT_BOUNDS.characters ? null : editedLines(acceptedScript, lines, editor.value);
     const refused = tooLarge(editor.value, split);
     if (refused !== null) {
       editor.value = acceptedScript;

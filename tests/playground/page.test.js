@@ -234,6 +234,29 @@ test('findings under their lines as the script is typed, each in its own colour,
   await tab.close();
 });
 
+test('the rows follow every edit: typed, joined, split, pasted and undone', options, async () => {
+  const { tab } = await openPlayground(browser.context);
+  await tab.locator('#script').fill('set #1 1\nsend a\nsend b\n; end\n');
+  const edits = [
+    [3, 3, 'x'], [8, 9, ''], [0, 0, 'one\ntwo\n'], [4, 20, ''], [2, 2, '\n\n'], [0, 1000, 'all new\nlines'], ['undo'], ['undo'],
+  ];
+  for (const edit of edits) {
+    const agree = await tab.evaluate(([from, to, text]) => {
+      const box = document.querySelector('#script');
+      box.focus();
+      if (from === 'undo') document.execCommand('undo');
+      else {
+        box.setSelectionRange(from, to);
+        document.execCommand('insertText', false, text);
+      }
+      const rows = [...document.querySelectorAll('#rows .row')].map((row) => row.querySelector('.text').textContent);
+      return JSON.stringify(rows) === JSON.stringify(box.value.split('\n')) || JSON.stringify([rows, box.value]);
+    }, edit);
+    assert.strictEqual(agree, true, JSON.stringify(edit));
+  }
+  await tab.close();
+});
+
 test('a long finding wraps under its line, whole on the caret\'s line, at 700 and 1280 pixels', options, async () => {
   const { tab } = await openPlayground(browser.context);
   for (const width of [700, 1280]) {

@@ -1,7 +1,9 @@
 // What the server tells an editor about a script: the checker's findings,
 // and hover, definition, references, outline, completion and rename, all
 // from one examination of the text the editor holds. Results are the
-// protocol's JSON shapes.
+// protocol's JSON shapes. hover.cpp tells (diagnostics, hover),
+// navigation.cpp moves and renames, completion.cpp completes; places.h is
+// how all three find their way through a script's lines.
 #pragma once
 
 #include <nlohmann/json.hpp>

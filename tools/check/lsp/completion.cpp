@@ -1,0 +1,130 @@
+// What completion offers where the cursor stands: the command words at a
+// line's start, the variables after # or @, the labels after goto, and the
+// console names already read after read #N.
+#include <set>
+
+#include "link/variables.h"
+#include "tools/check/lsp/commands.h"
+#include "tools/check/lsp/features.h"
+#include "tools/check/lsp/places.h"
+
+namespace lsp {
+
+namespace {
+
+// The protocol's numbers for the kinds of completion item.
+enum CompletionKind { COMPLETION_VARIABLE = 6, COMPLETION_VALUE = 12, COMPLETION_KEYWORD = 14, COMPLETION_REFERENCE = 18 };
+
+// Each item replaces what is typed of the word, from start up to the
+// cursor, so the editor need not guess where the word began.
+json typedRange(const Script& script, const Place& place, std::size_t start, Encoding encoding)
+{
+    return spotRange(script.document, place.line, {start, place.column}, encoding);
+}
+
+json completionItem(const std::string& label, int kind, const std::string& detail, const json& range)
+{
+    return {{"label", label}, {"kind", kind}, {"detail", detail}, {"textEdit", {{"range", range}, {"newText", label}}}};
+}
+
+json commandItems(const Script& script, const Place& place, Spot word, Encoding encoding)
+{
+    json items = json::array();
+    json range = typedRange(script, place, word.start, encoding);
+    for (const CommandWord& command : commandWords())
+        items.push_back(completionItem(command.word, COMPLETION_KEYWORD, command.help, range));
+    return items;
+}
+
+// Only the labels a goto can reach: among the first 100, and the first of
+// their name.
+json labelItems(const Script& script, const Place& place, std::size_t start, Encoding encoding)
+{
+    json items = json::array();
+    json range = typedRange(script, place, start, encoding);
+    for (const ScriptOutline::Label& label : script.report.outline.labels) {
+        if (label.kept && label.first)
+            items.push_back(completionItem(label.name, COMPLETION_REFERENCE, "label at " + lineWord(label.line), range));
+    }
+    return items;
+}
+
+// The fixed variables, then each variable a read line binds, once.
+json variableItems(const Script& script, const Place& place, const ReferencePlace& reference, Encoding encoding)
+{
+    static const VariableTable fixed;
+    json items = json::array();
+    json range = typedRange(script, place, reference.spot.start, encoding);
+    std::string sigil(1, reference.sigil);
+    for (int n = 0; n <= VARIABLES; ++n)
+        items.push_back(completionItem(sigil + std::to_string(n), COMPLETION_VARIABLE, fixed.name(n), range));
+    std::set<int> listed;
+    for (const ScriptOutline::Binding& binding : script.report.outline.bindings) {
+        if (listed.insert(binding.variable).second)
+            items.push_back(completionItem(sigil + std::to_string(binding.variable), COMPLETION_VARIABLE,
+                                           binding.name + " (read at " + lineWord(binding.line) + ")", range));
+    }
+    return items;
+}
+
+// The console names the script's read lines use already, each once.
+json consoleNameItems(const Script& script, const Place& place, std::size_t start, Encoding encoding)
+{
+    json items = json::array();
+    json range = typedRange(script, place, start, encoding);
+    std::set<std::string> listed;
+    for (const ScriptOutline::Binding& binding : script.report.outline.bindings) {
+        if (listed.insert(binding.name).second)
+            items.push_back(completionItem(binding.name, COMPLETION_VALUE, "console variable", range));
+    }
+    return items;
+}
+
+// The blank-separated words of the line up to the column; after a blank,
+// an empty word at the column, the one about to be typed.
+std::vector<Spot> wordsBefore(std::string_view text, std::size_t column)
+{
+    std::vector<Spot> words;
+    std::size_t at = 0;
+    while (at < column) {
+        while (at < column && isBlank(text[at]))
+            ++at;
+        if (at == column)
+            break;
+        std::size_t start = at;
+        while (at < column && !isBlank(text[at]))
+            ++at;
+        words.push_back({start, at});
+    }
+    if (words.empty() || (column > 0 && isBlank(text[column - 1])))
+        words.push_back({column, column});
+    return words;
+}
+
+}  // namespace
+
+// The word being typed decides: a #N or @N first, wherever it stands; then
+// the line's first word, unless it begins a comment or a label; then the
+// operand of goto or the name of read.
+json completion(const Script& script, Position position, Encoding encoding)
+{
+    Place place = placeOf(script, position, encoding);
+    ReferencePlace reference = referenceAt(place.text, place.column);
+    if (reference.found && reference.spot.end >= place.column)
+        return variableItems(script, place, reference, encoding);
+    std::vector<Spot> words = wordsBefore(place.text, place.column);
+    auto word = [&](std::size_t k) { return place.text.substr(words[k].start, words[k].end - words[k].start); };
+    if (words.size() == 1) {
+        std::string_view typed = word(0);
+        if (!typed.empty() && (typed[0] == ';' || typed[0] == ':'))
+            return json::array();
+        return commandItems(script, place, words[0], encoding);
+    }
+    if (words.size() == 2 && word(0) == "goto")
+        return labelItems(script, place, words[1].start, encoding);
+    if (words.size() == 3 && word(0) == "read")
+        return consoleNameItems(script, place, words[2].start, encoding);
+    return json::array();
+}
+
+}  // namespace lsp

@@ -1,0 +1,138 @@
+// What the editor shows of a script without changing it: the checker's
+// findings as diagnostics, and the hover text for a label, a goto, a #N or
+// @N, or a command word.
+#include <algorithm>
+
+#include "link/variables.h"
+#include "tools/check/lsp/commands.h"
+#include "tools/check/lsp/features.h"
+#include "tools/check/lsp/places.h"
+
+namespace lsp {
+
+namespace {
+
+// The protocol's numbers for a diagnostic's severity.
+enum DiagnosticSeverity { SEVERITY_ERROR = 1, SEVERITY_WARNING = 2, SEVERITY_INFORMATION = 3 };
+
+int severityOf(const Finding& finding)
+{
+    return finding.severity == Severity::Error     ? SEVERITY_ERROR
+           : finding.severity == Severity::Warning ? SEVERITY_WARNING
+                                                   : SEVERITY_INFORMATION;
+}
+
+std::string code(const std::string& text)
+{
+    return "`" + text + "`";
+}
+
+std::string countOf(std::size_t count, const std::string& one, const std::string& many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// What #N is: a fixed variable of the game's, or one a read line binds.
+std::string variableText(const Script& script, int number)
+{
+    static const VariableTable fixed;
+    std::string name = "**#" + std::to_string(number) + "**";
+    if (!VariableTable::inRange(number))
+        return name + " does not exist: variables run from #0 to #100.";
+    if (number == 0)
+        return name + " is " + code(fixed.name(0)) + ", the trigger: a pass runs when the game lists it other "
+                                                     "than 0 after 0.";
+    if (number <= VARIABLES)
+        return name + " is " + code(fixed.name(number)) + ", read from the console log every cycle.";
+    std::vector<const ScriptOutline::Binding*> bindings = bindingsOf(script, number);
+    if (bindings.empty())
+        return name + ": no `read` line binds it, so its name is `empty`; it is set to 0 before every pass.";
+    std::string text = name + " is bound by `read`:";
+    for (const ScriptOutline::Binding* binding : bindings)
+        text += "\n- " + code(binding->name) + " at " + lineWord(binding->line);
+    return text;
+}
+
+// @N is the variable whose number #N holds, which shows only as the
+// script runs, so its text tells of #N.
+std::string referenceText(const Script& script, const ReferencePlace& place)
+{
+    if (place.sigil == '#')
+        return variableText(script, place.number);
+    std::string held = "#" + std::to_string(place.number);
+    if (!VariableTable::inRange(place.number))
+        return "**@" + std::to_string(place.number) + "** reads " + held + ", which does not exist: variables run "
+                                                                         "from #0 to #100.";
+    return "**@" + std::to_string(place.number) + "**: the variable whose number " + held + " holds.\n\n" +
+           variableText(script, place.number);
+}
+
+// A label and how the helper treats it: ignored, shadowed, or reached by
+// so many gotos; on a goto that reaches none, that it does nothing.
+std::string labelText(const Script& script, const LabelPlace& place)
+{
+    const ScriptOutline& outline = script.report.outline;
+    if (place.label < 0)
+        return "No label " + code(":" + outline.jumps[static_cast<std::size_t>(place.jump)].name) +
+               " that this goto reaches: it does nothing.";
+    const ScriptOutline::Label& label = outline.labels[static_cast<std::size_t>(place.label)];
+    std::string text = "Label " + code(label.name) + " at " + lineWord(label.line);
+    if (!label.kept)
+        return text + ": past the first 100 labels, so the helper ignores it.";
+    if (!label.first)
+        return text + ": a second label of this name; goto goes to the first.";
+    std::size_t jumps = jumpsTo(script, place.label).size();
+    return text + ": " + (jumps == 0 ? "no goto jumps to it." : countOf(jumps, "goto line jumps", "goto lines jump") +
+                                                                 " to it.");
+}
+
+// The help for the command word when the place is on it; empty otherwise.
+std::string commandTextAt(const Place& place, Spot word)
+{
+    if (!word.holds(place.column) || word.end <= word.start)
+        return "";
+    return commandHelp(place.text.substr(word.start, word.end - word.start));
+}
+
+json hoverReply(const Script& script, int line, Spot spot, const std::string& text, Encoding encoding)
+{
+    return {{"contents", {{"kind", "markdown"}, {"value", text}}},
+            {"range", spotRange(script.document, line, spot, encoding)}};
+}
+
+}  // namespace
+
+// A finding covers its whole line, without the blanks around it: the
+// checker tells the line, not the part of it.
+json diagnostics(const Script& script, Encoding encoding)
+{
+    json list = json::array();
+    const Document& document = script.document;
+    for (const Finding& finding : script.report.findings) {
+        int line = std::clamp(finding.line, 1, document.lineCount());
+        list.push_back({{"range", spotRange(document, line, textSpot(scriptLine(document, line - 1).text), encoding)},
+                        {"severity", severityOf(finding)},
+                        {"source", "vostrel-check"},
+                        {"message", finding.message}});
+    }
+    return list;
+}
+
+// A label or goto name comes first, then a #N or @N, then the command word.
+json hover(const Script& script, Position position, Encoding encoding)
+{
+    Place place = placeOf(script, position, encoding);
+    LabelPlace label = labelPlaceAt(script, place.line, place.column);
+    if (label.found)
+        return hoverReply(script, place.line, label.spot, labelText(script, label), encoding);
+    ReferencePlace reference = referenceAt(place.text, place.column);
+    if (reference.found)
+        return hoverReply(script, place.line, reference.spot, referenceText(script, reference), encoding);
+    Spot word = firstWord(place.text);
+    std::string help = commandTextAt(place, word);
+    if (help.empty())
+        return nullptr;
+    return hoverReply(script, place.line, word, help, encoding);
+}
+
+}  // namespace lsp

@@ -1,0 +1,164 @@
+#include "tools/check/lsp/places.h"
+
+#include <algorithm>
+
+#include "link/linereader.h"
+
+namespace lsp {
+
+namespace {
+
+json rangeJson(const Range& range)
+{
+    return {{"start", {{"line", range.start.line}, {"character", range.start.character}}},
+            {"end", {{"line", range.end.line}, {"character", range.end.character}}}};
+}
+
+// Where the name stands in its label or goto line: after the colon or
+// after the word goto.
+Spot nameSpot(std::string_view text, const std::string& name, std::string_view before)
+{
+    std::size_t from = text.find(before);
+    from = from == std::string_view::npos ? 0 : from + before.size();
+    std::size_t at = text.find(name, from);
+    if (at == std::string_view::npos || name.empty())
+        return {from, from};
+    return {at, at + name.size()};
+}
+
+}  // namespace
+
+ScriptLine scriptLine(const Document& document, int number)
+{
+    std::string_view text = document.line(number);
+    if (number == 0 && text.substr(0, BYTEORDERMARK.size()) == BYTEORDERMARK)
+        return {text.substr(BYTEORDERMARK.size()), BYTEORDERMARK.size()};
+    return {text, 0};
+}
+
+json spotRange(const Document& document, int line, Spot spot, Encoding encoding)
+{
+    std::size_t offset = scriptLine(document, line - 1).offset;
+    return rangeJson(document.rangeOf(line - 1, offset + spot.start, spot.end - spot.start, encoding));
+}
+
+json location(const Script& script, int line, Spot spot, Encoding encoding)
+{
+    return {{"uri", script.uri}, {"range", spotRange(script.document, line, spot, encoding)}};
+}
+
+Spot textSpot(std::string_view text)
+{
+    std::size_t start = 0;
+    while (start < text.size() && isBlank(text[start]))
+        ++start;
+    std::size_t end = text.size();
+    while (end > start && isBlank(text[end - 1]))
+        --end;
+    return {start, end};
+}
+
+Spot firstWord(std::string_view text)
+{
+    Spot spot = textSpot(text);
+    spot.end = spot.start;
+    while (spot.end < text.size() && !isBlank(text[spot.end]))
+        ++spot.end;
+    return spot;
+}
+
+Spot labelSpot(const Script& script, const ScriptOutline::Label& label)
+{
+    return nameSpot(scriptLine(script.document, label.line - 1).text, label.name, ":");
+}
+
+Spot jumpSpot(const Script& script, const ScriptOutline::Jump& jump)
+{
+    return nameSpot(scriptLine(script.document, jump.line - 1).text, jump.name, "goto");
+}
+
+// A position past the last line or inside the byte-order mark still points
+// at a place in the script's text, so every feature has a line to look at.
+Place placeOf(const Script& script, Position position, Encoding encoding)
+{
+    const Document& document = script.document;
+    int number = std::clamp(position.line, 0, document.lineCount() - 1);
+    std::size_t lineStart = document.offsetOf({number, 0}, encoding);
+    std::size_t offset = document.offsetOf({number, position.character}, encoding);
+    ScriptLine text = scriptLine(document, number);
+    std::size_t column = offset - lineStart;
+    column = column < text.offset ? 0 : column - text.offset;
+    return {number + 1, column, text.text};
+}
+
+// On a goto's name, the label meant is the one the outline says it reaches
+// (-1 when it reaches none), so every feature follows the jump as the
+// helper would.
+LabelPlace labelPlaceAt(const Script& script, int line, std::size_t column)
+{
+    const ScriptOutline& outline = script.report.outline;
+    for (std::size_t k = 0; k < outline.labels.size(); ++k) {
+        const ScriptOutline::Label& label = outline.labels[k];
+        Spot spot = labelSpot(script, label);
+        if (label.line == line && spot.holds(column))
+            return {static_cast<int>(k), -1, true, line, spot};
+    }
+    for (std::size_t k = 0; k < outline.jumps.size(); ++k) {
+        const ScriptOutline::Jump& jump = outline.jumps[k];
+        Spot spot = jumpSpot(script, jump);
+        if (jump.line == line && !jump.name.empty() && spot.holds(column))
+            return {jump.label, static_cast<int>(k), true, line, spot};
+    }
+    return {};
+}
+
+// Just after the digits counts too: that is where the cursor stands while
+// the number is typed.
+ReferencePlace referenceAt(std::string_view text, std::size_t column)
+{
+    column = std::min(column, text.size());
+    std::size_t start = column;
+    if (start < text.size() && (text[start] == '#' || text[start] == '@')) {
+        // on the sigil itself
+    } else {
+        while (start > 0 && isDigit(text[start - 1]))
+            --start;
+        if (start == 0 || (text[start - 1] != '#' && text[start - 1] != '@'))
+            return {};
+        --start;
+    }
+    ReferencePlace place{true, text[start], 0, {start, start + 1}};
+    while (place.spot.end < text.size() && isDigit(text[place.spot.end])) {
+        place.number = std::min(place.number * 10 + (text[place.spot.end] - '0'), 1000);
+        ++place.spot.end;
+    }
+    return place;
+}
+
+std::vector<const ScriptOutline::Binding*> bindingsOf(const Script& script, int variable)
+{
+    std::vector<const ScriptOutline::Binding*> found;
+    for (const ScriptOutline::Binding& binding : script.report.outline.bindings) {
+        if (binding.variable == variable)
+            found.push_back(&binding);
+    }
+    return found;
+}
+
+std::vector<std::size_t> jumpsTo(const Script& script, int label)
+{
+    std::vector<std::size_t> found;
+    const std::vector<ScriptOutline::Jump>& jumps = script.report.outline.jumps;
+    for (std::size_t k = 0; k < jumps.size(); ++k) {
+        if (label >= 0 && jumps[k].label == label)
+            found.push_back(k);
+    }
+    return found;
+}
+
+std::string lineWord(int line)
+{
+    return "line " + std::to_string(line);
+}
+
+}  // namespace lsp
