@@ -4,7 +4,9 @@
 // <concern>_windows.cpp alike (and <concern>_browser.cpp for the page,
 // where neither side's fits). A concern whose rules are the same everywhere
 // keeps them in <concern>.cpp (logplace.cpp); a side's own helpers, shared
-// by its files, are declared in <concern>_<side>.h.
+// by its files, are declared in <concern>_<side>.h. A concern only one system
+// has keeps that side's file alone (userpath.h, the user's PATH setting on
+// Windows, for the installer's helper).
 #pragma once
 
 #include "platform/console.h"
