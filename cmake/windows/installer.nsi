@@ -10,7 +10,8 @@
 ;   OUTFILE   the installer to write
 ; Silent forms: /S, /D=FOLDER (last), /PATH (put the programs on PATH),
 ; /SCRIPTS=FOLDER (the helper's working folder), /EDITOR=PROGRAM (opens
-; scripts for editing; Notepad when not given).
+; scripts for editing; Notepad when not given). The uninstaller's: /S, and
+; /REMOVESCRIPTS, which ticks its "Also remove" option.
 
 Unicode true
 Target amd64-unicode
@@ -51,6 +52,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 
 Var ScriptsDir
 Var Editor
+Var DemoThere
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -223,6 +225,40 @@ FunctionEnd
 
 ; The uninstaller: what the installer made and nothing else.
 
+; Whether the scripts folder's readscript.vsq is still the demo's script,
+; byte for byte, as the installer copied it: DemoThere is 1 when it is. It
+; compares with the installed demo, so it runs before that goes.
+Function un.FindTheDemo
+  StrCpy $DemoThere 0
+  StrCmp $ScriptsDir "" done
+  ClearErrors
+  FileOpen $1 "$ScriptsDir\readscript.vsq" r
+  IfErrors done
+  FileOpen $2 "$INSTDIR\examples\demo.vsq" r
+  IfErrors closeScript
+  ${Do}
+    ClearErrors
+    FileReadByte $1 $3
+    ${If} ${Errors}
+      ClearErrors
+      FileReadByte $2 $4
+      ${If} ${Errors}
+        StrCpy $DemoThere 1
+      ${EndIf}
+      ${Break}
+    ${EndIf}
+    FileReadByte $2 $4
+    ${If} ${Errors}
+    ${OrIf} $3 != $4
+      ${Break}
+    ${EndIf}
+  ${Loop}
+  FileClose $2
+closeScript:
+  FileClose $1
+done:
+FunctionEnd
+
 Section "un.Vostrel Helper" UnSecProgram
   SectionIn RO
   !insertmacro UserContext
@@ -256,12 +292,17 @@ Section "un.Vostrel Helper" UnSecProgram
   DeleteRegKey HKCU "${UNINSTKEY}"
   DeleteRegKey HKCU "${APPKEY}"
 
+  Call un.FindTheDemo
   !insertmacro VostrelRemoveFiles
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd
 
-Section /o "un.Also remove my scripts folder" UnSecScripts
+; Only what the installer put in the scripts folder: the demo's script
+; while it is still the demo, and the folder once nothing else is in it.
+; The player's scripts, writescript.cfg and whatever else the folder holds
+; (it may be the game's own) stay, and the folder with them.
+Section /o "un.Also remove the unchanged demo script and the empty scripts folder" UnSecScripts
   ; Never a folder that holds more than this program's: a drive, the
   ; profile, Documents or the Desktop themselves.
   ${If} $ScriptsDir == ""
@@ -275,7 +316,13 @@ Section /o "un.Also remove my scripts folder" UnSecScripts
     ${If} $0 <= 3
       DetailPrint "Kept $ScriptsDir: it is not a folder of this program's own"
     ${Else}
-      RMDir /r "$ScriptsDir"
+      ${If} $DemoThere == 1
+        Delete "$ScriptsDir\readscript.vsq"
+      ${EndIf}
+      RMDir "$ScriptsDir"
+      ${If} ${FileExists} "$ScriptsDir\*.*"
+        DetailPrint "Kept $ScriptsDir and the files in it that the installer did not put there"
+      ${EndIf}
     ${EndIf}
   ${EndIf}
 SectionEnd
@@ -286,6 +333,12 @@ Function un.onInit
   ${If} $ScriptsDir == ""
     SectionSetFlags ${UnSecScripts} ${SF_RO}
   ${Else}
-    SectionSetText ${UnSecScripts} "Also remove $ScriptsDir and the scripts in it"
+    SectionSetText ${UnSecScripts} "Also remove the unchanged demo script and, if then empty, $ScriptsDir"
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/REMOVESCRIPTS" $1
+    ${IfNot} ${Errors}
+      SectionSetFlags ${UnSecScripts} ${SF_SELECTED}
+    ${EndIf}
   ${EndIf}
 FunctionEnd

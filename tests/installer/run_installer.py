@@ -13,6 +13,9 @@ the programs put on PATH, and a silent uninstall: the user's scripts stay,
 and nothing the installer made does. Then a PATH three times longer than
 an installer's strings hold, with the folder (named in Cyrillic) added,
 kept through an update, and taken off again: the PATH comes back whole.
+That install's scripts folder is a game's, holding a file of the user's;
+the uninstall asked to remove the scripts takes the demo copied there and
+leaves that file, and the folder with it.
 """
 import argparse
 import os
@@ -204,8 +207,8 @@ def install(prefix, installer, *args):
     return check(result.returncode == 0, f"the installer {' '.join(args)} ended with {result.returncode}")
 
 
-def uninstall(prefix, folder):
-    result = prefix.run(str(folder / "uninstall.exe"), "/S", timeout=180)
+def uninstall(prefix, folder, *args):
+    result = prefix.run(str(folder / "uninstall.exe"), "/S", *args, timeout=180)
     prefix.settle()
     check(result.returncode == 0, f"the uninstaller ended with {result.returncode}")
 
@@ -356,7 +359,13 @@ def main():
     long = long_path()
     set_path(prefix, long)
     chosen = prefix.profile / "Программы" / "Vostrel Helper"
-    if install(prefix, installer, "/PATH", "/D=" + prefix.windows(chosen)):
+    game = prefix.profile / "Games" / "Игра"
+    game.mkdir(parents=True)
+    (game / "pak0.pak").write_bytes(b"the game's own\n")
+    for path in (game.parent, game, game / "pak0.pak"):
+        prefix.own(path)
+    if install(prefix, installer, "/PATH", "/SCRIPTS=" + prefix.windows(game),
+               "/D=" + prefix.windows(chosen)):
         check((chosen / "vostrel-helper.exe").is_file(), "/D= was not followed")
         wanted = long + ";" + prefix.windows(chosen)
         check(user_path(prefix) == wanted, "PATH with the folder added is not the old PATH and the folder")
@@ -365,8 +374,12 @@ def main():
         # An update keeps the choice, and adds the folder once.
         install(prefix, installer, "/D=" + prefix.windows(chosen))
         check(user_path(prefix) == wanted, "PATH after the update is not the old PATH and the folder")
-        uninstall(prefix, chosen)
+        check((game / "readscript.vsq").is_file(), "no demo script in the game's folder")
+        uninstall(prefix, chosen, "/REMOVESCRIPTS")
         check_removed(prefix, chosen)
+        check(not (game / "readscript.vsq").exists(), "the demo script stayed in the game's folder")
+        check((game / "pak0.pak").is_file() and (game / "pak0.pak").read_bytes() == b"the game's own\n",
+              "removing the scripts took the game's file")
     check(user_path(prefix) == long, "the uninstall did not give back the PATH whole")
 
     prefix.end()
