@@ -633,7 +633,7 @@
 
   function renderAnswers() {
     const shown = answered.slice(-50).map((line) =>
-      line.name !== undefined ? `the game set ${line.name} to ${line.value}` : `the game would run: ${line.command}`);
+      line.name !== undefined ? `the game set ${line.name} to ${line.value}` : `the game would run ${line.command}`);
     if (answered.length > 50) shown.unshift(`(${count(answered.length - 50)} lines before these)`);
     $('gameSaid').textContent = shown.join('\n');
   }

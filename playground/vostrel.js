@@ -57,11 +57,17 @@ function makeVostrel(engineFactory, wasmBytes) {
     throw new TypeError(`vostrel.${call}: ${field} takes ${takes}, not ${shown}`);
   }
 
+  // The fields the call takes, read from the object's own properties only:
+  // a field it inherits (from a prototype) is as if missing, so that what
+  // runs is what the caller put in the object itself.
   function checkFields(call, options, known) {
     if (options === null || typeof options !== 'object' || Array.isArray(options))
       throw new TypeError(`vostrel.${call} takes an object: {${known.join(', ')}}`);
     for (const field of Object.keys(options))
       if (!known.includes(field)) throw new TypeError(`vostrel.${call}: no field ${field} (it takes ${known.join(', ')})`);
+    const own = {};
+    for (const field of known) own[field] = Object.hasOwn(options, field) ? options[field] : undefined;
+    return own;
   }
 
   function checkText(call, field, value, missingAllowed) {
@@ -167,8 +173,8 @@ function makeVostrel(engineFactory, wasmBytes) {
   // One helper, started on a script and a log, then driven a cycle at a time.
   class Session {
     static async start(options) {
-      checkFields('start', options, ['script', 'log', 'statementLimit']);
-      const { script, log, statementLimit = STATEMENT_LIMIT } = options;
+      const { script, log, statementLimit = STATEMENT_LIMIT } =
+        checkFields('start', options, ['script', 'log', 'statementLimit']);
       checkText('start', 'script', script, false);
       checkText('start', 'log', log, true);
       checkWhole('start', 'statementLimit', statementLimit, BOUNDS.statementLimit);
@@ -309,8 +315,8 @@ function makeVostrel(engineFactory, wasmBytes) {
   // would only loop the same way, and a hundred of them keep the tab busy
   // for many seconds.
   async function run(options) {
-    checkFields('run', options, ['script', 'log', 'keys', 'cycles', 'statementLimit']);
-    const { script, log, keys, cycles, statementLimit } = options;
+    const { script, log, keys, cycles, statementLimit } =
+      checkFields('run', options, ['script', 'log', 'keys', 'cycles', 'statementLimit']);
     checkText('run', 'script', script, false);
     checkText('run', 'log', log, true);
     const input = keyBytes('run', keys);
