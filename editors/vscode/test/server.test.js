@@ -5,6 +5,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
 const { startServer, startRaw, frame } = require('./lsp');
 
 const skip = !process.env.VOSTREL_CHECK && 'VOSTREL_CHECK names no checker';
@@ -151,6 +153,22 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     assert.deepStrictEqual(variables[7].textEdit.range, range(3, 4, 5));
     assert.deepStrictEqual(await labels(1, 10), ['sensitivity']);
     assert.deepStrictEqual(await labels(0, 3), []);
+  });
+
+  await t.test('the help for each statement is the guide\'s line for it, word for word', async () => {
+    const guide = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'docs', 'language.md'), 'utf8');
+    const section = guide.split('\n## Every statement in one line\n')[1].split('\n#')[0];
+    const lines = section.split(/^- /m).slice(1).map((item) => item.trim().replace(/\n\s+/g, ' '));
+    // Completion offers each word with its help, and hover on the word tells the same.
+    const words = await server.at('textDocument/completion', URI, 12, 0);
+    let version = 100;
+    for (const { label, detail } of words) {
+      await server.change(URI, version++, [{ text: SCRIPT + label }]);
+      assert.strictEqual((await server.at('textDocument/hover', URI, 12, 0)).contents.value, detail, label);
+    }
+    await server.change(URI, version++, [{ text: SCRIPT }]);
+    const slotWrite = (await server.at('textDocument/hover', URI, 10, 0)).contents.value;
+    assert.deepStrictEqual([...words.map((item) => item.detail), slotWrite].sort(), lines.sort());
   });
 
   await t.test('rename changes a label and every goto to it, and refuses what cannot be a label', async () => {
