@@ -14,6 +14,26 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 
+# The page's own scripts, in the order they run: each a concern of its own,
+# all of them in the one script element.
+PAGE_SCRIPTS = [
+    "highlight.js",
+    "bytetext.js",
+    "vostrel-checks.js",
+    "vostrel-session.js",
+    "vostrel-listings.js",
+    "vostrel.js",
+    "page-game.js",
+    "page-editor.js",
+    "page-findings.js",
+    "page-script.js",
+    "page-output.js",
+    "page-run.js",
+    "page-link.js",
+    "page.js",
+]
+
+
 def script_text(text, what):
     # Inside <script>, only "</script" would end the element early.
     if "</script" in text.lower():
@@ -42,6 +62,10 @@ def fill(page, marker, text):
 
 def main():
     engine_js, engine_wasm, out = sys.argv[1:4]
+    # A script left out of the list would be left out of the page unseen.
+    unlisted = sorted({path.name for path in (ROOT / "playground").glob("*.js")} - set(PAGE_SCRIPTS))
+    if unlisted:
+        sys.exit(f"assemble.py: PAGE_SCRIPTS lacks {', '.join(unlisted)}")
     grammar = json.loads((ROOT / "editors/vscode/syntaxes/vsq.tmLanguage.json").read_text())
     examples = {path.name: path.read_text() for path in sorted((ROOT / "examples").glob("*.vsq"))}
     wasm = base64.b64encode(pathlib.Path(engine_wasm).read_bytes()).decode("ascii")
@@ -50,11 +74,7 @@ def main():
         "const VOSTREL_EXAMPLES = " + json_text(examples) + ";",
         'const VOSTREL_WASM = "' + wasm + '";',
         script_text(pathlib.Path(engine_js).read_text(), "the engine"),
-        source("highlight.js"),
-        source("bytetext.js"),
-        source("vostrel.js"),
-        source("page.js"),
-    ])
+    ] + [source(name) for name in PAGE_SCRIPTS])
     page = (ROOT / "playground/playground.html").read_text()
     style = page[page.index("<style>") + len("<style>"):page.index("</style>")]
     page = fill(page, "'script-hash'", csp_hash(script))

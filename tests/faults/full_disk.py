@@ -208,6 +208,15 @@ def play(run, disk, fillers, names):
         run.check_file("immutable", slot_path, before_slot)
 
 
+def can_mount(path):
+    """Root in a container may still be kept from mounting."""
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", path],
+                             stderr=subprocess.DEVNULL).returncode == 0
+    if mounted:
+        subprocess.run(["umount", path], check=True)
+    return mounted
+
+
 @contextlib.contextmanager
 def tmpfs(path, size):
     subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", path], check=True)
@@ -253,6 +262,9 @@ def main():
         os.makedirs(os.path.join(prefix, "drive_c"), exist_ok=True)
         disk = os.path.join(work, "disk")
         os.mkdir(disk)
+        if not can_mount(disk):
+            print("skipped: cannot mount a tmpfs here")
+            return SKIPPED
         log = os.path.join(work, "helper.log")
         with open(log, "w") as out:
             out.write(LOG)

@@ -161,6 +161,12 @@ test('the game answers: a toggle toggles, the demo counts; switched off, it does
   await press(tab, '#flip');
   assert.strictEqual(await tab.locator('#var3').inputValue(), '1');
   assert.match(await outputTab(tab, 'writescript.cfg'), /^joyadvaxisz 0\r\n/);
+
+  // A line that sets no console variable is told as the command it is.
+  await tab.locator('#answers').check();
+  await setScript(tab, 'write bind x "say hi"\n');
+  await press(tab, '#flip');
+  assert.match(await tab.locator('#gameSaid').textContent(), /^the game would run bind x "say hi"$/m);
   await tab.close();
 });
 
@@ -501,6 +507,9 @@ test('window.vostrel refuses a wrong argument with a TypeError that names it', o
       () => window.vostrel.run({ script: 'send x\n', statementLimit: 'abc' }),
       () => window.vostrel.run({ script: 'send x\n', statementlimit: 5 }),
       () => window.vostrel.run('send x\n'),
+      // A field inherited from a prototype is as if missing.
+      () => window.vostrel.run(Object.create({ script: 'send x\n' })),
+      () => window.vostrel.start(Object.assign(Object.create({ statementLimit: 0 }), { script: '' })),
       () => window.vostrel.start({ script: null }),
       () => window.vostrel.check(undefined),
       async () => (await window.vostrel.start({ script: '' })).cycle('q'),
@@ -530,6 +539,8 @@ test('window.vostrel refuses a wrong argument with a TypeError that names it', o
     'TypeError: vostrel.run: statementLimit takes a whole number from 1 to 1,000,000, not "abc"',
     'TypeError: vostrel.run: no field statementlimit (it takes script, log, keys, cycles, statementLimit)',
     'TypeError: vostrel.run takes an object: {script, log, keys, cycles, statementLimit}',
+    'TypeError: vostrel.run: script takes bytes (a Uint8Array) or text (a string), not undefined',
+    'no error',
     'TypeError: vostrel.start: script takes bytes (a Uint8Array) or text (a string), not null',
     'TypeError: vostrel.check: script takes bytes (a Uint8Array) or text (a string), not undefined',
     'TypeError: vostrel.cycle: key takes a key code 0 to 255, or none, not "q"',

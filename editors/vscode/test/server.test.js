@@ -5,6 +5,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
 const { startServer, startRaw, frame } = require('./lsp');
 
 const skip = !process.env.VOSTREL_CHECK && 'VOSTREL_CHECK names no checker';
@@ -92,14 +94,30 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
       assert.strictEqual(await server.at('textDocument/hover', URI, line, character), null, `${line}:${character}`);
   });
 
-  await t.test('a variable no read binds says so', async () => {
-    await server.change(URI, 7, [{ range: range(12, 0), text: 'set #50 @7' }]);
-    const answer = await server.at('textDocument/hover', URI, 12, 5);
-    assert.match(answer.contents.value, /#50\*\*: no `read` line binds it/);
-    const indirect = await server.at('textDocument/hover', URI, 12, 9);
-    assert.match(indirect.contents.value, /^\*\*@7\*\*: the variable whose number #7 holds\.\n\n\*\*#7\*\* is bound by `read`/);
-    assert.deepStrictEqual(indirect.range, range(12, 8, 10));
-    await server.change(URI, 8, [{ text: SCRIPT }]);
+  await t.test('a variable hovers as the helper reads it, and one no read binds says so', async () => {
+    // The line put at 12, the character hovered, what the hover says, and the reference's range.
+    const cases = [
+      ['set #50 @7', 5, /^\*\*#50\*\*: no `read` line binds it/, range(12, 4, 7)],
+      ['set #50 @7', 9, /^\*\*@7\*\*: the variable whose number #7 holds\.\n\n\*\*#7\*\* is bound by `read`/, range(12, 8, 10)],
+      // Digits beyond 32 bits wrap around, in a text and as the statement's own variable alike.
+      ['send #4294967297', 16, /^\*\*#4294967297\*\* is read as `#1`\.\n\n\*\*#1\*\* is `joyadvaxisx`/, range(12, 5, 16)],
+      ['set #4294967298 5', 5, /^\*\*#4294967298\*\* is read as `#2`\.\n\n\*\*#2\*\* is `joyadvaxisy`/, range(12, 4, 15)],
+      ['set #8 @4294967303', 7,
+        /^\*\*@4294967303\*\* is read as `@7`\.\n\n\*\*@7\*\*: the variable whose number #7 holds\.\n\n\*\*#7\*\* is bound/,
+        range(12, 7, 18)],
+      ['send #007', 6, /^\*\*#007\*\* is read as `#7`\.\n\n\*\*#7\*\* is bound by `read`/, range(12, 5, 9)],
+    ];
+    let version = 7;
+    for (const [text, character, says, where] of cases) {
+      await server.change(URI, version++, [{ text: SCRIPT + text }]);
+      const answer = await server.at('textDocument/hover', URI, 12, character);
+      assert.match(answer.contents.value, says, text);
+      assert.deepStrictEqual(answer.range, where, text);
+    }
+    // Definition follows the same reading, from the wrapped #7 to its read.
+    await server.change(URI, version++, [{ text: SCRIPT + 'send #4294967303' }]);
+    assert.deepStrictEqual(await server.at('textDocument/definition', URI, 12, 8), [{ uri: URI, range: range(1, 0, 19) }]);
+    await server.change(URI, version++, [{ text: SCRIPT }]);
   });
 
   await t.test('definition goes from a goto to its label and from #N to its read', async () => {
@@ -135,6 +153,22 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     assert.deepStrictEqual(variables[7].textEdit.range, range(3, 4, 5));
     assert.deepStrictEqual(await labels(1, 10), ['sensitivity']);
     assert.deepStrictEqual(await labels(0, 3), []);
+  });
+
+  await t.test('the help for each statement is the guide\'s line for it, word for word', async () => {
+    const guide = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'docs', 'language.md'), 'utf8');
+    const section = guide.split('\n## Every statement in one line\n')[1].split('\n#')[0];
+    const lines = section.split(/^- /m).slice(1).map((item) => item.trim().replace(/\n\s+/g, ' '));
+    // Completion offers each word with its help, and hover on the word tells the same.
+    const words = await server.at('textDocument/completion', URI, 12, 0);
+    let version = 100;
+    for (const { label, detail } of words) {
+      await server.change(URI, version++, [{ text: SCRIPT + label }]);
+      assert.strictEqual((await server.at('textDocument/hover', URI, 12, 0)).contents.value, detail, label);
+    }
+    await server.change(URI, version++, [{ text: SCRIPT }]);
+    const slotWrite = (await server.at('textDocument/hover', URI, 10, 0)).contents.value;
+    assert.deepStrictEqual([...words.map((item) => item.detail), slotWrite].sort(), lines.sort());
   });
 
   await t.test('rename changes a label and every goto to it, and refuses what cannot be a label', async () => {

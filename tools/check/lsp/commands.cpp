@@ -1,7 +1,7 @@
 #include "tools/check/lsp/commands.h"
 
 #include "engine/syntax.h"
-#include "tools/check/lsp/places.h"
+#include "text/scan.h"
 
 namespace lsp {
 
@@ -42,7 +42,7 @@ std::span<const CommandWord> commandWords()
 // never calls a line a slot write that the helper would read otherwise.
 std::string commandHelp(std::string_view word)
 {
-    if (handlerFor(std::string(word)) == Handler::TextOutput && isDigit(word[0]))
+    if (handlerFor(std::string(word)) == Handler::TextOutput && isDecimalDigit(word[0]))
         return SLOTWRITEHELP;
     for (const CommandWord& command : COMMANDS) {
         if (word == command.word)

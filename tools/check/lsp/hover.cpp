@@ -54,16 +54,19 @@ std::string variableText(const Script& script, int number)
 }
 
 // @N is the variable whose number #N holds, which shows only as the
-// script runs, so its text tells of #N.
+// script runs, so its text tells of #N. A reference written otherwise than
+// the helper reads it (#007, # alone, digits beyond 32 bits) says first
+// what it is read as.
 std::string referenceText(const Script& script, const ReferencePlace& place)
 {
+    std::string read = std::string(1, place.sigil) + std::to_string(place.number);
+    std::string readAs = place.written == read ? "" : "**" + place.written + "** is read as " + code(read) + ".\n\n";
     if (place.sigil == '#')
-        return variableText(script, place.number);
+        return readAs + variableText(script, place.number);
     std::string held = "#" + std::to_string(place.number);
     if (!VariableTable::inRange(place.number))
-        return "**@" + std::to_string(place.number) + "** reads " + held + ", which does not exist: variables run "
-                                                                         "from #0 to #100.";
-    return "**@" + std::to_string(place.number) + "**: the variable whose number " + held + " holds.\n\n" +
+        return readAs + "**" + read + "** reads " + held + ", which does not exist: variables run from #0 to #100.";
+    return readAs + "**" + read + "**: the variable whose number " + held + " holds.\n\n" +
            variableText(script, place.number);
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/syntax.h"
 #include "link/linereader.h"
+#include "text/scan.h"
 
 namespace lsp {
 
@@ -118,21 +120,19 @@ ReferencePlace referenceAt(std::string_view text, std::size_t column)
 {
     column = std::min(column, text.size());
     std::size_t start = column;
-    if (start < text.size() && (text[start] == '#' || text[start] == '@')) {
-        // on the sigil itself
-    } else {
-        while (start > 0 && isDigit(text[start - 1]))
+    if (start >= text.size() || !isSigil(text[start])) {
+        while (start > 0 && isDecimalDigit(text[start - 1]))
             --start;
-        if (start == 0 || (text[start - 1] != '#' && text[start - 1] != '@'))
+        if (start == 0 || !isSigil(text[start - 1]))
             return {};
         --start;
     }
-    ReferencePlace place{true, text[start], 0, {start, start + 1}};
-    while (place.spot.end < text.size() && isDigit(text[place.spot.end])) {
-        place.number = std::min(place.number * 10 + (text[place.spot.end] - '0'), 1000);
-        ++place.spot.end;
-    }
-    return place;
+    // The line's text is no terminated string: takeReference reads a copy.
+    std::string rest(text.substr(start));
+    const char* at = rest.c_str();
+    Reference reference = takeReference(at);
+    return {true, reference.sigil, std::string(reference.text), static_cast<int32_t>(reference.number),
+            {start, start + reference.text.size()}};
 }
 
 std::vector<const ScriptOutline::Binding*> bindingsOf(const Script& script, int variable)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +25,6 @@ struct Spot {
 inline bool isBlank(char ch)
 {
     return ch == ' ' || ch == '\t';
-}
-
-inline bool isDigit(char ch)
-{
-    return ch >= '0' && ch <= '9';
 }
 
 // A line's text as the helper reads it: the first line without the
@@ -75,11 +71,13 @@ struct LabelPlace {
 
 LabelPlace labelPlaceAt(const Script& script, int line, std::size_t column);
 
-// A #N or @N the column is on or just after.
+// A #N or @N the column is on or just after, read by takeReference as the
+// helper reads it.
 struct ReferencePlace {
     bool found = false;
     char sigil = '#';
-    int number = 0;  // held at 1000 once past it, which is out of range all the same
+    std::string written;  // the sigil and its digits, as they stand
+    int32_t number = 0;   // the number the helper takes: beyond 32 bits the digits wrap
     Spot spot;
 };
 

@@ -1,0 +1,98 @@
+// Copy link: the script and the console log, byte for byte, in the link's
+// fragment, #sum=S-L&script=...&log=...: the bytes in base64url, and first
+// the CRC-32 of each, so that a link cut short or mistyped is told, not run.
+function makePageLink(page) {
+  'use strict';
+  const { $, count, byteText, editor } = page;
+  // Chromium opens a link of up to 2 MB.
+  const LINK_LIMIT = 2 * 1024 * 1024;
+
+  const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+
+  function crc32(bytes) {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = CRC_TABLE[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return ((c ^ 0xffffffff) >>> 0).toString(16).padStart(8, '0');
+  }
+
+  function toBase64Url(bytes) {
+    let binary = '';
+    for (let k = 0; k < bytes.length; k += 0x8000) binary += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+
+  // The bytes, or null when the text is no base64url.
+  function fromBase64Url(text) {
+    if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) return null;
+    const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+    return Uint8Array.from(binary, (c) => c.charCodeAt(0));
+  }
+
+  function linkFragment(script, log) {
+    return '#sum=' + crc32(script) + '-' + crc32(log) + '&script=' + toBase64Url(script) + '&log=' + toBase64Url(log);
+  }
+
+  const NO_SCRIPT = 'This link holds no script the page can read: it may have been cut short or changed. ';
+
+  // What the fragment holds: {script, log} (log null when it has none), or
+  // {refused: why}, or null when there is no fragment at all.
+  function readFragment(hash) {
+    if (hash === '' || hash === '#') return null;
+    const fields = new URLSearchParams(hash.slice(1));
+    const script = fields.has('script') ? fromBase64Url(fields.get('script')) : null;
+    const log = fields.has('log') ? fromBase64Url(fields.get('log')) : null;
+    if (script === null || (fields.has('log') && log === null)) return { refused: NO_SCRIPT };
+    if (fields.has('sum')) {
+      if (fields.get('sum') !== crc32(script) + '-' + crc32(log || new Uint8Array(0))) return { refused: NO_SCRIPT };
+      return { script, log };
+    }
+    return { script, log, note: 'This link was made by an earlier playground, which gave no way to tell a link cut short: check the script.' };
+  }
+
+  // Takes the link's script and log; a link that is not valid leaves the
+  // page as it was and says so. Returns whether it took them.
+  function loadFragment() {
+    const read = readFragment(location.hash);
+    if (read === null) return false;
+    if (read.refused) {
+      page.notice = read.refused + (page.hasResult() ? 'The page keeps what it had.' : 'The page shows its own start instead.');
+      page.tell();
+      return false;
+    }
+    const script = byteText.toText(read.script);
+    const refused = page.tooLarge(script);
+    if (refused !== null) {
+      page.notice = refused;
+      page.tell();
+      return false;
+    }
+    editor.value = script;
+    page.setLog(read.log !== null ? read.log : page.defaultLog());
+    $('examples').value = '';
+    page.notice = read.note || '';
+    return true;
+  }
+
+  async function share() {
+    const fragment = linkFragment(page.scriptBytes(), page.logBytes());
+    const link = location.href.replace(/#.*$/, '') + fragment;
+    if (link.length > LINK_LIMIT) {
+      $('shared').textContent = `too large for a link: it would be ${count(link.length)} characters, and a browser opens ` +
+        `no more than ${count(LINK_LIMIT)}`;
+      return;
+    }
+    history.replaceState(null, '', fragment);
+    try {
+      await navigator.clipboard.writeText(link);
+      $('shared').textContent = 'link copied';
+    } catch (error) {
+      $('shared').textContent = 'the link is in the address bar';
+    }
+  }
+
+  return { loadFragment, share };
+}

@@ -1,0 +1,235 @@
+// A helper's run and session, for window.vostrel: one instance of the
+// engine each, started on a script and a log and driven a poll cycle at a
+// time, so that a fresh helper is fresh down to its last table and file.
+'use strict';
+
+function makeVostrelSessions({ instance, bytesOf, withString, readFile, decoder, encoder, checks, STATEMENT_LIMIT, CYCLE_LIMIT, BOUNDS }) {
+  const { checkFields, checkText, checkWhole, keyBytes, checkKey } = checks;
+  const SCRIPT = 'readscript.vsq';
+  const WAYS = ['held', 'toElse', 'toEndif', 'toEnd', 'closed', 'noBlock', 'jumped', 'noLabel'];
+
+  function makeDirectories(engine, path) {
+    const parts = path.split('/').slice(0, -1);
+    let at = '';
+    for (const part of parts) {
+      if (part === '') continue;
+      at += '/' + part;
+      try {
+        engine.FS.mkdir(at);
+      } catch (error) {
+        // already there
+      }
+    }
+  }
+
+  // The memory file system holds a name as text: a byte of the script's
+  // name that is no UTF-8 is there the character U+10FF00 plus the byte.
+  function bytesOfStoredName(stored) {
+    const bytes = [];
+    for (const character of stored) {
+      const code = character.codePointAt(0);
+      if (code >= 0x10ff00) bytes.push(code - 0x10ff00);
+      else bytes.push(...encoder.encode(character));
+    }
+    return Uint8Array.from(bytes);
+  }
+
+  function decodeTrace(engine) {
+    const size = engine._vostrel_trace_size();
+    const at = engine._vostrel_trace_data() >> 2;
+    const events = engine.HEAP32.subarray(at, at + size);
+    const place = (line, piece) => (line === 0 ? null : { line, piece });
+    const passes = [];
+    let pass = null;
+    for (let k = 0; k + 6 <= events.length; k += 6) {
+      const [kind, line, piece, way, toLine, toPiece] = events.subarray(k, k + 6);
+      if (kind === 1) {
+        pass = { steps: [], stopped: false };
+        passes.push(pass);
+      } else if (kind === 2) {
+        pass.steps.push({ line, piece });
+      } else if (kind === 3) {
+        const step = pass.steps[pass.steps.length - 1];
+        step.way = WAYS[way];
+        if ((way >= 1 && way <= 3) || way === 6) step.to = place(toLine, toPiece);
+      } else if (kind === 4) {
+        pass.stopped = true;
+        pass.stoppedBy = way === 1 ? 'loop' : 'length';
+      }
+    }
+    return passes;
+  }
+
+  // One helper, started on a script and a log, then driven a cycle at a time.
+  class Session {
+    static async start(options) {
+      const { script, log, statementLimit = STATEMENT_LIMIT } =
+        checkFields('start', options, ['script', 'log', 'statementLimit']);
+      checkText('start', 'script', script, false);
+      checkText('start', 'log', log, true);
+      checkWhole('start', 'statementLimit', statementLimit, BOUNDS.statementLimit);
+      const engine = await instance();
+      const session = new Session(engine);
+      session.setScript(script);
+      if (log !== undefined && log !== null) session.setLog(log);
+      session.started = withString(engine, SCRIPT, (path) => engine._vostrel_start(path, statementLimit)) === 1;
+      session.ended = !session.started;
+      return session;
+    }
+
+    constructor(engine) {
+      this.engine = engine;
+      this.logPath = engine.UTF8ToString(engine._vostrel_log_path());
+      this.cycles = 0;
+      this.waitingFor = null;
+      this.consoleTaken = 0;
+    }
+
+    setScript(script) {
+      checkText('setScript', 'script', script, false);
+      this.engine.FS.writeFile(SCRIPT, bytesOf(script));
+    }
+
+    // Rewritten in place, as a game that empties and rewrites its log does.
+    setLog(log) {
+      checkText('setLog', 'log', log, false);
+      makeDirectories(this.engine, this.logPath);
+      this.engine.FS.writeFile(this.logPath, bytesOf(log));
+    }
+
+    // One poll cycle with at most one key (a byte, or none). Returns
+    // 'running', 'ended' (after q) or 'waiting' (the log lacks a listing
+    // line the refresh needs; the helper would wait for the game).
+    cycle(key) {
+      checkKey(key);
+      if (this.ended) return 'ended';
+      const status = this.engine._vostrel_cycle(key === undefined || key === null ? -1 : key);
+      if (status === 2) {
+        this.waitingFor = this.variableName(this.engine._vostrel_waiting_for());
+        return 'waiting';
+      }
+      this.waitingFor = null;
+      this.cycles += 1;
+      if (status === 1) this.ended = true;
+      return this.ended ? 'ended' : 'running';
+    }
+
+    // Whether the trace's last event, written after the given size, cut a
+    // pass off at the statement limit.
+    stoppedAPassSince(size) {
+      const now = this.engine._vostrel_trace_size();
+      if (now <= size) return false;
+      const at = (this.engine._vostrel_trace_data() >> 2) + now - 6;
+      return this.engine.HEAP32[at] === 4;
+    }
+
+    // What the helper printed since the last call, which the engine then
+    // forgets: a page that keeps only the end of the console keeps a long
+    // session's memory flat. result().console holds only what was not
+    // taken.
+    takeConsole() {
+      const engine = this.engine;
+      const at = engine._vostrel_console_data();
+      const bytes = engine.HEAPU8.slice(at, at + engine._vostrel_console_size());
+      engine._vostrel_console_clear();
+      return bytes;
+    }
+
+    // From here on the trace holds only the passes still to come.
+    clearTrace() {
+      this.engine._vostrel_trace_clear();
+    }
+
+    // The last pass in the trace, or null.
+    lastPass() {
+      const passes = decodeTrace(this.engine);
+      return passes.length > 0 ? passes[passes.length - 1] : null;
+    }
+
+    variableName(n) {
+      return this.engine.UTF8ToString(this.engine._vostrel_name(n));
+    }
+
+    // Each slot's file by its name as text (the script's bytes read as
+    // UTF-8) and by its name in the memory file system (stored).
+    slots() {
+      const text = this.engine.UTF8ToString(this.engine._vostrel_slots());
+      return text
+        .split('\n')
+        .filter((line) => line !== '')
+        .map((line) => {
+          const space = line.indexOf(' ');
+          const stored = line.slice(space + 1);
+          return { slot: Number(line.slice(0, space)), name: decoder.decode(bytesOfStoredName(stored)), stored };
+        });
+    }
+
+    // writescript.cfg as the last pass left it, or null before any pass.
+    commandFile() {
+      return readFile(this.engine, this.engine.UTF8ToString(this.engine._vostrel_command_file()));
+    }
+
+    result() {
+      const engine = this.engine;
+      const at = engine._vostrel_console_data();
+      const consoleBytes = engine.HEAPU8.slice(at, at + engine._vostrel_console_size());
+      // Keyed by the script's own names: no name may reach a prototype.
+      const files = Object.create(null);
+      const slots = this.slots();
+      for (const { name, stored } of slots) {
+        const bytes = readFile(engine, stored);
+        if (bytes !== null) files[name] = bytes;
+      }
+      const variables = [];
+      for (let n = 0; n <= 100; n += 1)
+        variables.push({ number: n, name: this.variableName(n), value: engine._vostrel_value(n) });
+      return {
+        console: consoleBytes,
+        commandFile: this.commandFile(),
+        files,
+        slots: slots.map(({ slot, name }) => ({ slot, name })),
+        exitStatus: this.ended ? engine._vostrel_exit_status() : null,
+        trace: decodeTrace(engine),
+        variables,
+        cycles: this.cycles,
+        ended: this.ended,
+        waitingFor: this.waitingFor,
+      };
+    }
+  }
+
+  // A fresh helper on the script and the log, its standard input the keys:
+  // one key a cycle, as the helper reads a file. Ends at q, when the refresh
+  // would wait for the game, after `cycles` cycles (cyclesRanOut), or after
+  // the first pass cut off at the statement limit (passStopped): the next
+  // would only loop the same way, and a hundred of them keep the tab busy
+  // for many seconds.
+  async function run(options) {
+    const { script, log, keys, cycles, statementLimit } =
+      checkFields('run', options, ['script', 'log', 'keys', 'cycles', 'statementLimit']);
+    checkText('run', 'script', script, false);
+    checkText('run', 'log', log, true);
+    const input = keyBytes('run', keys);
+    checkWhole('run', 'cycles', cycles, BOUNDS.cycles);
+    checkWhole('run', 'statementLimit', statementLimit, BOUNDS.statementLimit);
+    const session = await Session.start({ script, log, statementLimit });
+    const limit = cycles === undefined ? Math.max(CYCLE_LIMIT, input.length + 1) : cycles;
+    let cyclesRanOut = false;
+    let passStopped = false;
+    for (let k = 0; !session.ended; k += 1) {
+      if (k >= limit) {
+        cyclesRanOut = true;
+        break;
+      }
+      const traced = session.engine._vostrel_trace_size();
+      if (session.cycle(k < input.length ? input[k] : null) === 'waiting') break;
+      if (session.stoppedAPassSince(traced)) {
+        passStopped = true;
+        break;
+      }
+    }
+    return Object.assign(session.result(), { cyclesRanOut, passStopped });
+  }
+
+  return { Session, run };
+}
