@@ -255,15 +255,21 @@ class Output:
 
     def wait_for(self, wanted, deadline):
         """True once wanted follows the last match; False at the deadline."""
+        return self.take_through(wanted, deadline) is not None
+
+    def take_through(self, wanted, deadline):
+        """The output from the last match up to and including wanted, or None
+        at the deadline."""
         with self.changed:
             while True:
                 found = self.text().find(wanted, self.matched)
                 if found >= 0:
+                    taken = self.text()[self.matched:found + len(wanted)]
                     self.matched = found + len(wanted)
-                    return True
+                    return taken
                 left = deadline - time.monotonic()
                 if left <= 0:
-                    return False
+                    return None
                 self.changed.wait(left)
 
 

@@ -21,8 +21,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run_case import Output
 
 SKIPPED = 77
 PAGE = 4096
@@ -68,44 +70,6 @@ def expected_pass(fits, set_written, slot_written):
     lines.append("is " + ("123456789" if set_written else "5"))
     lines += ["Write operation successful:\tError writing file.", END]
     return lines
-
-
-class Output:
-    """Standard output of the running helper, gathered as it arrives."""
-
-    def __init__(self, stream):
-        self.data = b""
-        self.matched = 0
-        self.changed = threading.Condition()
-        self.reader = threading.Thread(target=self._gather, args=(stream,), daemon=True)
-        self.reader.start()
-
-    def _gather(self, stream):
-        while True:
-            chunk = os.read(stream.fileno(), 65536)
-            with self.changed:
-                self.data += chunk
-                self.changed.notify_all()
-            if not chunk:
-                return
-
-    def text(self):
-        return self.data.decode("utf-8", "replace").replace("\r\n", "\n")
-
-    def take_through(self, wanted, deadline):
-        """The output from the last match up to and including wanted, or None
-        at the deadline."""
-        with self.changed:
-            while True:
-                found = self.text().find(wanted, self.matched)
-                if found >= 0:
-                    taken = self.text()[self.matched:found + len(wanted)]
-                    self.matched = found + len(wanted)
-                    return taken
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    return None
-                self.changed.wait(left)
 
 
 def fill(disk):

@@ -23,7 +23,7 @@ const char* const NAMES[] = {"joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyad
 
 class LogMaker {
 public:
-    explicit LogMaker(unsigned seed) : random(seed) {}
+    explicit LogMaker(unsigned series) : random(series) {}
 
     // A log of lines of every kind, in which any of the seven may be missing.
     std::string log()
@@ -130,16 +130,16 @@ Values run(const std::string& log, const std::string& tail, void (*how)(Variable
 
 TEST(OneRead, GivesWhatTheSevenScansGave)
 {
-    for (unsigned seed = 0; seed < 400; ++seed) {
-        LogMaker make(seed);
+    for (unsigned series = 0; series < 400; ++series) {
+        LogMaker make(series);
         const std::string log = make.cut(make.log());
         const std::string tail = make.tail();
         // Half the logs hold all seven, so no wait comes; the others wait
         // for the tail.
-        const std::string whole = seed % 2 == 0 ? log + "\n" + make.tail() : log;
+        const std::string whole = series % 2 == 0 ? log + "\n" + make.tail() : log;
         Values once = run(whole, tail, refresh);
         Values scans = run(whole, tail, sevenScans);
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        SCOPED_TRACE(testing::Message() << "series " << series);
         for (int n = 0; n < 7; ++n)
             EXPECT_EQ(once.seven[n], scans.seven[n]) << "#" << n;
         EXPECT_EQ(once.further, 0);
