@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "tools/check/lsp/formatting.h"
 #include "tools/check/lsp/framing.h"
+#include "tools/check/lsp/tokens.h"
 
 #ifndef VOSTREL_VERSION
 #define VOSTREL_VERSION "unknown"
@@ -65,6 +67,19 @@ Range rangeIn(const json& object)
 {
     const json& range = member(object, "range");
     return {positionIn({{"position", member(range, "start")}}), positionIn({{"position", member(range, "end")}})};
+}
+
+// The editor's own options for an indentation step; spaces, two to a
+// step, where it gives none.
+Indentation indentationIn(const json& params)
+{
+    const json& options = member(params, "options");
+    Indentation indentation;
+    if (member(options, "tabSize").is_number_integer())
+        indentation.tabSize = integer(options, "tabSize");
+    if (member(options, "insertSpaces").is_boolean())
+        indentation.insertSpaces = member(options, "insertSpaces").get<bool>();
+    return indentation;
 }
 
 bool offers(const json& capabilities, const std::string& encoding)
@@ -166,6 +181,10 @@ json Server::answer(const std::string& method, const json& params)
             throw RequestError{REQUEST_FAILED, problem};
         return *edit;
     }
+    if (method == "textDocument/semanticTokens/full")
+        return semanticTokens(script(params), encoding);
+    if (method == "textDocument/formatting")
+        return formatting(script(params), indentationIn(params), encoding);
     throw RequestError{METHOD_NOT_FOUND, "no method " + method};
 }
 
@@ -184,6 +203,8 @@ json Server::initialize(const json& params)
         {"documentSymbolProvider", true},
         {"completionProvider", {{"triggerCharacters", {"#", "@"}}}},
         {"renameProvider", {{"prepareProvider", true}}},
+        {"semanticTokensProvider", {{"legend", tokenLegend()}, {"full", true}}},
+        {"documentFormattingProvider", true},
     };
     return {{"capabilities", capabilities}, {"serverInfo", {{"name", "vostrel-check"}, {"version", VOSTREL_VERSION}}}};
 }
