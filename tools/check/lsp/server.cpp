@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "tools/check/lsp/formatting.h"
 #include "tools/check/lsp/framing.h"
+#include "tools/check/lsp/tokens.h"
 
 #ifndef VOSTREL_VERSION
 #define VOSTREL_VERSION "unknown"
@@ -77,6 +79,19 @@ Range rangeIn(const json& object)
     return {positionIn({{"position", member(range, "start")}}), positionIn({{"position", member(range, "end")}})};
 }
 
+// The editor's own options for an indentation step; spaces, two to a
+// step, where it gives none.
+Indentation indentationIn(const json& params)
+{
+    const json& options = member(params, "options");
+    Indentation indentation;
+    if (member(options, "tabSize").is_number_integer())
+        indentation.tabSize = integer(options, "tabSize");
+    if (member(options, "insertSpaces").is_boolean())
+        indentation.insertSpaces = member(options, "insertSpaces").get<bool>();
+    return indentation;
+}
+
 bool lists(const json& list, const std::string& value)
 {
     return list.is_array() && std::find(list.begin(), list.end(), value) != list.end();
@@ -129,6 +144,9 @@ std::span<const Server::Method> Server::methods()
         {"textDocument/completion", "/completionProvider", {{"triggerCharacters", {"#", "@"}}}, &Server::completion},
         {"textDocument/prepareRename", "/renameProvider/prepareProvider", yes, &Server::prepareRename},
         {"textDocument/rename", nullptr, nullptr, &Server::rename},
+        {"textDocument/semanticTokens/full", "/semanticTokensProvider", {{"legend", tokenLegend()}, {"full", true}},
+         &Server::semanticTokens},
+        {"textDocument/formatting", "/documentFormattingProvider", yes, &Server::formatting},
         {"initialized", nullptr, nullptr, nullptr, &Server::initialized},
         {"textDocument/didOpen", "/textDocumentSync/openClose", yes, nullptr, &Server::open},
         {"textDocument/didChange", "/textDocumentSync/change", 2, nullptr, &Server::change},
@@ -333,6 +351,16 @@ json Server::rename(const json& params)
     if (!edit)
         throw RequestError{REQUEST_FAILED, problem};
     return *edit;
+}
+
+json Server::semanticTokens(const json& params)
+{
+    return lsp::semanticTokens(script(params), view.encoding);
+}
+
+json Server::formatting(const json& params)
+{
+    return lsp::formatting(script(params), indentationIn(params), view.encoding);
 }
 
 void Server::initialized(const json&)

@@ -75,6 +75,8 @@ private:
     json completion(const json& params);
     json prepareRename(const json& params);
     json rename(const json& params);
+    json semanticTokens(const json& params);
+    json formatting(const json& params);
 
     void initialized(const json& params);
     void open(const json& params);
