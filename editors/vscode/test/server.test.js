@@ -214,15 +214,19 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
 
   await t.test('a lone CR ends a line for positions, and the findings stay the helper\'s', async () => {
     // The helper ends a line at a line feed only: for it, "send a\rSet #1 1"
-    // is one send, and "Set #1 1\rsend b" one faulty line of two editor lines.
+    // is one send, whose text holds a CR, and "Set #1 1\rsend b" one faulty
+    // line of two editor lines.
     const uri = 'file:///cr.vsq';
+    const across = (from, to) => ({ start: range(from, 0).start, end: range(from + 1, to).end });
     let published = await server.open(uri, 'send a\rSet #1 1\nSet #1 1\rsend b\n');
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [{ start: range(2, 0).start, end: range(3, 6).end }]);
+    assert.deepStrictEqual(summary(published).map((d) => d[2].slice(0, 30)),
+      ['the text holds the control byt', '"Set" is not a command: the he']);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [across(0, 8), across(2, 6)]);
     // An edit on the line after a lone CR lands where the editor has it.
     published = await server.change(uri, 2, [{ range: range(3, 0, 6), text: 'x' }]);
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [{ start: range(2, 0).start, end: range(3, 1).end }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [across(0, 8), across(2, 1)]);
     published = await server.change(uri, 3, [{ range: range(1, 0, 1), text: 'X' }]);
-    assert.deepStrictEqual(published.diagnostics.length, 1);
+    assert.deepStrictEqual(published.diagnostics.length, 2);
     assert.strictEqual(await server.at('textDocument/hover', uri, 1, 0), null);
     assert.match((await server.at('textDocument/hover', uri, 0, 1)).contents.value, /only shows the text/);
     // CR LF, LF and a lone CR in one script, with a mark before it all.
@@ -286,9 +290,9 @@ test('folding, highlights, references of #N, selection ranges and inlay hints', 
   const server = await startServer();
   t.after(() => server.child.kill());
   const uri = 'file:///blocks.vsq';
-  // Only the digits beyond 32 bits are a finding.
+  // The findings: digits beyond 32 bits, and a text that holds a CR.
   const published = await server.open(uri, BLOCKS);
-  assert.deepStrictEqual(published.diagnostics.map((d) => d.range.start.line), [10]);
+  assert.deepStrictEqual(published.diagnostics.map((d) => d.range.start.line), [10, 11]);
   const ask = (method, extra) => server.connection.sendRequest(method, { textDocument: { uri }, ...extra });
 
   await t.test('folds each part of a block and a run of comments', async () => {
