@@ -156,26 +156,45 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     const variables = await server.at('textDocument/completion', URI, 3, 5);
     assert.deepStrictEqual(variables.map((i) => i.label), ['#0', '#1', '#2', '#3', '#4', '#5', '#6', '#7']);
     assert.strictEqual(variables[1].detail, 'joyadvaxisx');
-    assert.match(variables[7].detail, /^sensitivity/);
+    assert.strictEqual(variables[7].detail, 'sensitivity, read at line 2');
     assert.deepStrictEqual(variables[7].textEdit.range, range(3, 4, 5));
     assert.deepStrictEqual(await labels(1, 10), ['sensitivity']);
     assert.deepStrictEqual(await labels(0, 3), []);
+    // In a comment, nothing; after a blank and a ; past a statement, nothing;
+    // in a text, a ; is text.
+    const cases = [
+      ['  ; see #', 9, []], ['set #2 3 ; #', 12, []], ['set #2 @', 8, ['@0', '@1']],
+      ['write a;#', 9, ['#0', '#1']], ['send x ;#', 9, ['#0', '#1']],
+    ];
+    let version = 200;
+    for (const [text, character, first] of cases) {
+      await server.change(URI, version++, [{ text: SCRIPT + text }]);
+      assert.deepStrictEqual((await labels(12, character)).slice(0, 2), first, text);
+    }
+    await server.change(URI, version++, [{ text: SCRIPT + 'set #2 @' }]);
+    const details = (await server.at('textDocument/completion', URI, 12, 8)).map((item) => item.detail);
+    assert.strictEqual(details[1], 'the variable whose number #1 (joyadvaxisx) holds');
+    assert.strictEqual(details[7], 'the variable whose number #7 (sensitivity, read at line 2) holds');
+    await server.change(URI, version++, [{ text: SCRIPT }]);
   });
 
   await t.test('the help for each statement is the guide\'s line for it, word for word', async () => {
     const guide = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'docs', 'language.md'), 'utf8');
     const section = guide.split('\n## Every statement in one line\n')[1].split('\n#')[0];
     const lines = section.split(/^- /m).slice(1).map((item) => item.trim().replace(/\n\s+/g, ' '));
-    // Completion offers each word with its help, and hover on the word tells the same.
+    // Hover on each word completion offers tells the guide's line for it.
     const words = await server.at('textDocument/completion', URI, 12, 0);
     let version = 100;
-    for (const { label, detail } of words) {
+    const shown = [];
+    for (const { label } of words) {
       await server.change(URI, version++, [{ text: SCRIPT + label }]);
-      assert.strictEqual((await server.at('textDocument/hover', URI, 12, 0)).contents.value, detail, label);
+      shown.push((await server.at('textDocument/hover', URI, 12, 0)).contents.value);
     }
     await server.change(URI, version++, [{ text: SCRIPT }]);
     const slotWrite = (await server.at('textDocument/hover', URI, 10, 0)).contents.value;
-    assert.deepStrictEqual([...words.map((item) => item.detail), slotWrite].sort(), lines.sort());
+    assert.deepStrictEqual([...shown, slotWrite].sort(), lines.sort());
+    // Completion's details are the same in plain words, without backticks.
+    assert.deepStrictEqual(words.map((item) => item.detail), shown.map((line) => line.replace(/`/g, '')));
   });
 
   await t.test('rename changes a label and every goto to it, and refuses what cannot be a label', async () => {
