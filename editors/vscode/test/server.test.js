@@ -197,6 +197,29 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     assert.deepStrictEqual(words.map((item) => item.detail), shown.map((line) => line.replace(/`/g, '')));
   });
 
+  await t.test('signature help shows the statement\'s form with the operand being written', async () => {
+    const cases = [
+      ['set #8 ', 7, 'set #N VALUE', 1], ['set #8', 6, 'set #N VALUE', 0], ['cache ', 6, 'cache #N VALUE', 0],
+      ['read #9 fov', 11, 'read #N NAME', 1], ['if #1=', 6, 'if #N = VALUE', 1], ['if #1 = 4', 9, 'if #N = VALUE', 2],
+      ['if  @12 ', 6, 'if #N = VALUE', 0], ['goto ', 5, 'goto NAME', 0], ['write a b #1', 12, 'write TEXT', 0],
+      ['open #3 w:x', 10, 'open #S w:PATH', 1], ['open #3 ', 8, 'open #S a:PATH', 1], ['else ', 5, 'else', 0],
+      ['else', 4, null], ['3 text', 3, null], ['; set #1', 7, null], ['  set #1 2', 1, null],
+    ];
+    let version = 300;
+    for (const [text, character, label, parameter] of cases) {
+      await server.change(URI, version++, [{ text: SCRIPT + text }]);
+      const help = await server.at('textDocument/signatureHelp', URI, 12, character);
+      if (label === null) {
+        assert.strictEqual(help, null, text);
+        continue;
+      }
+      const shown = help.signatures[help.activeSignature];
+      assert.deepStrictEqual([shown.label, help.activeParameter], [label, parameter], text);
+      assert.match(shown.documentation.value, new RegExp('^`' + label.split(' ')[0]), text);
+    }
+    await server.change(URI, version++, [{ text: SCRIPT }]);
+  });
+
   await t.test('rename changes a label and every goto to it, and refuses what cannot be a label', async () => {
     assert.deepStrictEqual(await server.at('textDocument/prepareRename', URI, 6, 8), range(6, 7, 11));
     assert.strictEqual(await server.at('textDocument/prepareRename', URI, 8, 7), null);
