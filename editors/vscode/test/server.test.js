@@ -208,15 +208,20 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
 
   await t.test('a lone CR ends a line for positions, and the findings stay the helper\'s', async () => {
     // The helper ends a line at a line feed only: for it, "send a\rSet #1 1"
-    // is one send, and "Set #1 1\rsend b" one faulty line of two editor lines.
+    // is one send (which it refuses, for the CR in its text), and
+    // "Set #1 1\rsend b" one faulty line of two editor lines.
     const uri = 'file:///cr.vsq';
+    const send = { start: range(0, 0).start, end: range(1, 8).end };
     let published = await server.open(uri, 'send a\rSet #1 1\nSet #1 1\rsend b\n');
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [{ start: range(2, 0).start, end: range(3, 6).end }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range),
+      [send, { start: range(2, 0).start, end: range(3, 6).end }]);
+    assert.match(published.diagnostics[0].message, /control byte 0x0D/);
     // An edit on the line after a lone CR lands where the editor has it.
     published = await server.change(uri, 2, [{ range: range(3, 0, 6), text: 'x' }]);
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [{ start: range(2, 0).start, end: range(3, 1).end }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range),
+      [send, { start: range(2, 0).start, end: range(3, 1).end }]);
     published = await server.change(uri, 3, [{ range: range(1, 0, 1), text: 'X' }]);
-    assert.deepStrictEqual(published.diagnostics.length, 1);
+    assert.deepStrictEqual(published.diagnostics.length, 2);
     assert.strictEqual(await server.at('textDocument/hover', uri, 1, 0), null);
     assert.match((await server.at('textDocument/hover', uri, 0, 1)).contents.value, /only shows the text/);
     // CR LF, LF and a lone CR in one script, with a mark before it all.
