@@ -142,10 +142,10 @@ TEST(LspBounds, TextBeyondTheTotalIsToldSo)
     session.change("file:///b.vsq", {{"range", {{"start", {{"line", 0}, {"character", 0}}},
                                                 {"end", {{"line", 0}, {"character", 0}}}}},
                                      {"text", "x"}});
-    EXPECT_TRUE(notChecked(session.published("file:///b.vsq"), "more than 2 MB"));
+    EXPECT_TRUE(notChecked(session.published("file:///b.vsq"), "more than 4 MB"));
     EXPECT_TRUE(session.hover("file:///a.vsq").contains("result"));
     session.open("file:///c.vsq", std::string(lsp::MAXHELD + 1, '\n'));
-    EXPECT_TRUE(notChecked(session.published("file:///c.vsq"), "more than 2 MB"));
+    EXPECT_TRUE(notChecked(session.published("file:///c.vsq"), "more than 4 MB"));
     session.close("file:///c.vsq");
     EXPECT_EQ(session.published("file:///c.vsq"), json::array());
 }

@@ -23,7 +23,7 @@ constexpr std::size_t MAXVALUES = 1 << 20;
 // is a few kilobytes; the checker takes up to some hundred times a script's
 // size for its findings.
 constexpr std::size_t MAXDOCUMENTS = 100;
-constexpr std::size_t MAXHELD = 2u << 20;
+constexpr std::size_t MAXHELD = 4u << 20;
 // An editor shows a list of findings, not a million of them.
 constexpr std::size_t MAXDIAGNOSTICS = 1000;
 
