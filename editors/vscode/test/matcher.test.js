@@ -37,7 +37,13 @@ function rebuilt(finding) {
   return `${where}: ${finding.severity}: ${finding.message}`;
 }
 
-function checkOutput(lines) {
+// Under each finding the checker shows its line and a caret, indented:
+// no matcher may take those for findings, whatever the script's line says.
+function checkOutput(output) {
+  const shown = output.filter((line) => line.startsWith(' '));
+  for (const line of shown)
+    assert.strictEqual(readLine(line), null, `an excerpt read as a finding: ${line}`);
+  const lines = output.filter((line) => !line.startsWith(' '));
   const summary = lines[lines.length - 1];
   assert.match(summary, /^\d+ errors?, \d+ warnings?$/);
   assert.strictEqual(readLine(summary), null, 'the summary is no finding');
@@ -70,7 +76,14 @@ test('the matchers read findings about scripts named by full paths', { skip: che
   const native = checkOutput(runChecker(checkFixtures, full).lines);
   assert.ok(native.every((finding) => full.includes(finding.file)));
   const windows = 'C:\\Users\\A Player\\My Scripts\\';
-  const lines = runChecker(checkFixtures, scripts).lines.map((line) => /^\d+ errors/.test(line) ? line : windows + line);
+  const lines = runChecker(checkFixtures, scripts).lines.map((line) => /^(\d+ errors| )/.test(line) ? line : windows + line);
   for (const finding of checkOutput(lines))
     assert.ok(finding.file.startsWith(windows), finding.file);
+});
+
+// A script's line may itself read like a report line; shown indented under
+// its finding, it is none.
+test('an excerpt of a script line is no finding', () => {
+  for (const line of ['    send faulty.vsq:3: error: no', '    x: warning: y', '         ^~~~'])
+    assert.strictEqual(readLine(line), null, line);
 });

@@ -44,6 +44,20 @@ json spotRange(const Document& document, int line, Spot spot, Encoding encoding)
     return rangeJson(document.rangeOf(line - 1, offset + spot.start, spot.end - spot.start, encoding));
 }
 
+json spanRange(const Document& document, const Span& span, Encoding encoding)
+{
+    auto position = [&](int line, int column) {
+        int number = std::clamp(line, 1, document.lineCount()) - 1;
+        std::size_t offset = scriptLine(document, number).offset + static_cast<std::size_t>(std::max(column, 0));
+        return document.positionAt(number, offset, encoding);
+    };
+    Position start = position(span.line, span.column);
+    Position end = position(std::max(span.endLine, span.line), span.endColumn);
+    if (end.line == start.line && end.character < start.character)
+        end = start;
+    return rangeJson({start, end});
+}
+
 json location(const Script& script, int line, Spot spot, Encoding encoding)
 {
     return {{"uri", script.uri}, {"range", spotRange(script.document, line, spot, encoding)}};
