@@ -235,6 +235,7 @@ def run_laid_out(sections, doctor, windows, top, work, home, prefix, log, made, 
         os.utime(log, (time.time() - AGE, time.time() - AGE))
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
     env.pop("VOSTREL_LOG", None)
+    env.pop("STEAM_COMPAT_DATA_PATH", None)
     if not windows:
         env["HOME"] = home
     for words, _ in sections:

@@ -7,7 +7,8 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { startServer, startRaw, frame } = require('./lsp');
+const { startServer, startRaw, frame, recorded } = require('./lsp');
+const { checkTypes } = require('./types');
 
 const skip = !process.env.VOSTREL_CHECK && 'VOSTREL_CHECK names no checker';
 const URI = 'file:///home/player/%D0%BF%D1%80%D0%BE%D0%B1%D0%B0/readscript.vsq';
@@ -211,6 +212,28 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     assert.deepStrictEqual((await server.diagnostics.next(uri)).diagnostics, []);
   });
 
+  await t.test('a lone CR ends a line for positions, and the findings stay the helper\'s', async () => {
+    // The helper ends a line at a line feed only: for it, "send a\rSet #1 1"
+    // is one send, and "Set #1 1\rsend b" one faulty line of two editor lines.
+    const uri = 'file:///cr.vsq';
+    let published = await server.open(uri, 'send a\rSet #1 1\nSet #1 1\rsend b\n');
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(2, 0, 3)]);
+    // An edit on the line after a lone CR lands where the editor has it.
+    published = await server.change(uri, 2, [{ range: range(3, 0, 6), text: 'x' }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(2, 0, 3)]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.message.slice(0, 5)), ['"Set"']);
+    published = await server.change(uri, 3, [{ range: range(1, 0, 1), text: 'X' }]);
+    assert.deepStrictEqual(published.diagnostics.length, 1);
+    assert.strictEqual(await server.at('textDocument/hover', uri, 1, 0), null);
+    assert.match((await server.at('textDocument/hover', uri, 0, 1)).contents.value, /only shows the text/);
+    // CR LF, LF and a lone CR in one script, with a mark before it all.
+    published = await server.change(uri, 4, [{ text: '\uFEFFsend ü\r\nSet #1 1\rx\nSet #2 2\n' }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range),
+      [range(1, 0, 3), range(3, 0, 3)]);
+    connectionClose(server, uri);
+    await server.diagnostics.next(uri);
+  });
+
   await t.test('shutdown and exit end it with status 0', async () => {
     assert.strictEqual(await server.stop(), 0);
   });
@@ -233,6 +256,88 @@ test('positions in UTF-8 when the client offers them', { skip, timeout: 60000 },
   assert.strictEqual(published.diagnostics.length, 2);
   assert.match((await server.at('textDocument/hover', URI, 10, 18)).contents.value, /sensitivity/);
   assert.strictEqual(await server.stop(), 0);
+});
+
+test('plain-text hovers to a client that takes no markdown', { skip, timeout: 60000 }, async (t) => {
+  const server = await startServer({ textDocument: { hover: { contentFormat: ['plaintext', 'markdown'] } } });
+  t.after(() => server.child.kill());
+  await server.open(URI, SCRIPT);
+  for (const [line, character, value] of [
+    [5, 4, '#1 is joyadvaxisx, read from the console log every cycle.'],
+    [2, 3, 'Label loop at line 3: 1 goto line jumps to it.'],
+    [5, 0, 'if #N = VALUE runs the lines up to its else or endif'],
+  ]) {
+    const answer = await server.at('textDocument/hover', URI, line, character);
+    assert.strictEqual(answer.contents.kind, 'plaintext');
+    assert.ok(answer.contents.value.startsWith(value), answer.contents.value);
+  }
+  assert.strictEqual(await server.stop(), 0);
+});
+
+test('a name from the script never turns into markup', { skip, timeout: 60000 }, async (t) => {
+  const server = await startServer();
+  t.after(() => server.child.kill());
+  await server.open(URI, ':a`b\n:``c\ngoto a`b\n');
+  assert.match((await server.at('textDocument/hover', URI, 0, 1)).contents.value, /^Label ``a`b`` at line 1/);
+  assert.match((await server.at('textDocument/hover', URI, 1, 1)).contents.value, /^Label ``` ``c ``` at line 2/);
+  assert.strictEqual(await server.stop(), 0);
+});
+
+test('settings through workspace/configuration and didChangeConfiguration', { skip, timeout: 60000 }, async (t) => {
+  const NOTE = /this condition holds when/;
+  let settings = { comparisonNote: false };
+  const asked = [];
+  const server = await startServer({ workspace: { configuration: true } }, {
+    'workspace/configuration': (params) => {
+      asked.push(params.items);
+      return [settings];
+    },
+  });
+  t.after(() => server.child.kill());
+  const notes = (published) => published.diagnostics.filter((d) => NOTE.test(d.message)).length;
+  // The settings are asked for after initialized; a round trip after the
+  // answer makes sure the server has it.
+  while (!asked.length)
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  await assert.rejects(server.connection.sendRequest('vostrel/nothing'));
+  assert.deepStrictEqual(asked[0], [{ section: 'vostrel' }]);
+  let published = await server.open(URI, 'if #1 > 2\nendif\n');
+  assert.strictEqual(notes(published), 0);
+  // A change of settings: the server asks again, and publishes anew.
+  settings = { comparisonNote: true };
+  server.connection.sendNotification('workspace/didChangeConfiguration', { settings: null });
+  published = await server.diagnostics.next(URI);
+  assert.strictEqual(notes(published), 1);
+  assert.strictEqual(published.diagnostics[0].severity, 4);
+  // A client may push them instead.
+  server.connection.sendNotification('workspace/didChangeConfiguration', { settings: { vostrel: { comparisonNote: false } } });
+  assert.strictEqual(notes(await server.diagnostics.next(URI)), 0);
+  assert.strictEqual(asked.length, 2);
+  assert.strictEqual(await server.stop(), 0);
+});
+
+test('a request still waiting when its $/cancelRequest comes is answered as cancelled', { skip, timeout: 60000 }, async (t) => {
+  const raw = startRaw();
+  t.after(() => raw.child.kill());
+  raw.send(frame({ jsonrpc: '2.0', id: 1, method: 'initialize', params: { capabilities: {} } }));
+  await raw.reply(1);
+  raw.send(frame({ jsonrpc: '2.0', method: 'textDocument/didOpen',
+    params: { textDocument: { uri: 'file:///c.vsq', languageId: 'vostrel-script', version: 1, text: 'send hi\n' } } }));
+  const hover = (id) => frame({ jsonrpc: '2.0', id, method: 'textDocument/hover',
+    params: { textDocument: { uri: 'file:///c.vsq' }, position: { line: 0, character: 1 } } });
+  const cancel = (id) => frame({ jsonrpc: '2.0', method: '$/cancelRequest', params: { id } });
+  // Both in one write: the request waits while the cancel is read.
+  raw.send(Buffer.concat([hover(2), hover(3), cancel(2)]));
+  assert.strictEqual((await raw.reply(2)).error.code, -32800);
+  assert.match((await raw.reply(3)).result.contents.value, /only shows the text/);
+  // One answered already stays answered, and nothing more comes of it.
+  raw.send(cancel(3));
+  raw.send(hover(4));
+  assert.ok((await raw.reply(4)).result);
+  raw.send(frame({ jsonrpc: '2.0', id: 5, method: 'shutdown' }));
+  await raw.reply(5);
+  raw.send(frame({ jsonrpc: '2.0', method: 'exit' }));
+  assert.strictEqual(await raw.child.ended, 0);
 });
 
 // What no sound client sends. Each case is followed by a request the
@@ -307,4 +412,11 @@ test('exit without shutdown ends it with status 1, and so does the end of its in
   raw = startRaw();
   raw.child.stdin.end();
   assert.strictEqual(await raw.child.ended, 1);
+});
+
+test('every reply and notification has the protocol\'s own type (tsc --strict)', { skip, timeout: 180000 }, () => {
+  const { complaints, unknown, count } = checkTypes(recorded);
+  assert.ok(count > 100, `only ${count} messages were recorded`);
+  assert.deepStrictEqual(unknown, []);
+  assert.strictEqual(complaints, '');
 });

@@ -25,8 +25,23 @@ struct Script {
     long long version = 0;
 };
 
-json diagnostics(const Script& script, Encoding encoding);
-json hover(const Script& script, Position position, Encoding encoding);
+// How the client reads replies, and the player's settings for this server
+// (the section "vostrel": inlayHints, comparisonNote).
+struct View {
+    Encoding encoding = Encoding::Utf16;
+    bool plainText = false;  // hovers in plain text, not markdown
+    bool inlayHints = true;
+    bool comparisonNote = true;  // the note on what > and < compare
+};
+
+// What the client takes of the server's own requests.
+struct ClientSupport {
+    bool configuration = false;  // workspace/configuration
+    bool inlayHintRefresh = false;
+};
+
+json diagnostics(const Script& script, const View& view);
+json hover(const Script& script, Position position, const View& view);
 json definition(const Script& script, Position position, Encoding encoding);
 json references(const Script& script, Position position, bool withDeclaration, Encoding encoding);
 json documentSymbols(const Script& script, Encoding encoding);
