@@ -1,8 +1,10 @@
 // Under each report line, the script line it is about and a caret under
 // the part of it the finding names, as compilers show theirs. The script
-// is a stranger's as often as not: a control byte in it is shown as its
-// picture, never sent to the terminal, which would obey it.
+// is a stranger's as often as not: a control byte in it is shown, never
+// sent to the terminal, which would obey it.
 #include <algorithm>
+
+#include "text/controls.h"
 
 #include "tools/check/checker.h"
 
@@ -16,30 +18,22 @@ bool continues(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
-// A byte of the line as it may go to a terminal: C0 bytes but tab, and
-// DEL, as their control pictures (U+2400 on), C1 as written in UTF-8 as
-// the replacement character.
-std::string shownByte(std::string_view line, std::size_t& at)
+// A character of the line as it may go to a terminal, moving past it, and
+// how many columns it takes: a control byte in the caret notation every
+// report line uses (text/controls.h); 0 for a byte that goes on one
+// before it.
+std::string shownCharacter(std::string_view line, std::size_t& at, std::size_t& width)
 {
     unsigned char byte = static_cast<unsigned char>(line[at]);
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
-        ++at;
-        unsigned int picture = byte == 0x7F ? 0x2421 : 0x2400 + byte;
-        return {static_cast<char>(0xE0 | (picture >> 12)), static_cast<char>(0x80 | ((picture >> 6) & 0x3F)),
-                static_cast<char>(0x80 | (picture & 0x3F))};
-    }
+    std::size_t length = 1;
     if (byte == 0xC2 && at + 1 < line.size() && static_cast<unsigned char>(line[at + 1]) >= 0x80 &&
-        static_cast<unsigned char>(line[at + 1]) <= 0x9F) {
-        at += 2;
-        return "\xEF\xBF\xBD";
-    }
-    return std::string(1, line[at++]);
-}
-
-// What stands in the padding under a character: a tab keeps its width.
-char padFor(std::string_view shown)
-{
-    return shown == "\t" ? '\t' : ' ';
+        static_cast<unsigned char>(line[at + 1]) <= 0x9F)
+        length = 2;
+    std::string shown = showControls(line.substr(at, length));
+    bool control = length == 2 || isControlByte(byte);
+    width = control ? shown.size() : continues(byte) ? 0 : 1;
+    at += length;
+    return shown;
 }
 
 // Where to start showing a line so that the part's start is in sight, on
@@ -67,10 +61,17 @@ std::string excerpt(std::string_view line, const Span& span)
     std::string marks(shown.size(), ' ');
     for (std::size_t at = from; at < to;) {
         std::size_t start = at;
-        std::string piece = shownByte(line, at);
-        if (!continues(static_cast<unsigned char>(line[start])))
-            marks += start == column ? '^' : (start > column && start < end) ? '~' : padFor(piece);
+        std::size_t width = 0;
+        std::string piece = shownCharacter(line, at, width);
         shown += piece;
+        if (width == 0)
+            continue;
+        if (start == column)
+            marks += '^' + std::string(width - 1, '~');
+        else if (start > column && start < end)
+            marks += std::string(width, '~');
+        else
+            marks += piece == "\t" ? "\t" : std::string(width, ' ');
     }
     if (to < line.size())
         shown += "...";

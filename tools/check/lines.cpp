@@ -11,6 +11,7 @@
 #include "engine/statements.h"
 #include "link/read.h"
 #include "text/scan.h"
+#include "tools/check/safety.h"
 
 namespace {
 
@@ -403,6 +404,8 @@ void LineChecks::checkRead(const StatementFields& fields, int supplied)
         error("read-target", "read can bind only #7 to #100, not " + written('#', *target), operand());
     if (supplied < 4)
         reliesOnEarlierLine("read " + written(fields.sigil, fields.number) + " without a console variable name");
+    else if (std::optional<Refused> refused = controlInName(fields.argument))
+        error("control-in-name", refused->message, argument().substr(refused->at, refused->length));
     else if (target && *target >= 7 && *target <= MAXUSERVARIABLES)
         outline.bindings.push_back({*target, fields.argument, at->number()});
 }
@@ -422,6 +425,9 @@ void LineChecks::checkOpen(const StatementFields& fields, int supplied)
     if (supplied < 4) {
         reliesOnEarlierLine("open " + written(fields.sigil, fields.number) + " without a mode and file name");
     } else if (!checkOpenMode(fields.argument)) {
+        return;
+    } else if (std::optional<Refused> refused = refusedOpen(openPath(fields.argument))) {
+        error("refused-path", refused->message, argument().substr(2 + refused->at, refused->length));
         return;
     }
     if (!slot)
@@ -456,6 +462,8 @@ void LineChecks::checkTextOutput(const std::string& word, const char* line)
     if (int slot = slotOfWord(word))
         outline.slotWrites.push_back({slot, at->number(), at->index(), spanOf(this->word().substr(0, 1))});
     const char* text = outputText(line).text;
+    if (std::optional<Refused> refused = controlInText(text))
+        error("control-in-text", refused->message, std::string_view(text + refused->at, refused->length));
     TextItem item;
     while (nextTextItem(text, item)) {
         if (item.isReference)

@@ -7,6 +7,7 @@
 #include "tools/check/checker.h"
 #include "tools/check/encoding.h"
 #include "link/linereader.h"
+#include "tools/check/writes.h"
 
 namespace {
 
@@ -64,10 +65,13 @@ void checkFile(const std::string& path, std::string& report, Tally& tally)
     }
     std::vector<Finding> findings = checkScript(script);
     std::map<int, std::string> lines = linesFor(script, findings);
-    std::fclose(script);
     for (const Finding& finding : findings)
         report += reportLine(path, finding) + excerpt(lines[finding.span.line], finding.span);
     addToTally(findings, tally);
+    // What the script can write follows its findings, for a player to read
+    // before running it.
+    report += writesReport(path, scriptWrites(script));
+    std::fclose(script);
 }
 
 void addToTally(const std::vector<Finding>& findings, Tally& tally)

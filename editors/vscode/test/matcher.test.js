@@ -37,17 +37,27 @@ function rebuilt(finding) {
   return `${where}: ${finding.severity}: ${finding.message}`;
 }
 
-// Under each finding the checker shows its line and a caret, indented:
-// no matcher may take those for findings, whatever the script's line says.
-function checkOutput(output) {
-  const shown = output.filter((line) => line.startsWith(' '));
-  for (const line of shown)
-    assert.strictEqual(readLine(line), null, `an excerpt read as a finding: ${line}`);
-  const lines = output.filter((line) => !line.startsWith(' '));
+// Under each finding the checker shows its line and a caret, indented by
+// four blanks; after each script's findings comes what it can write: "FILE
+// can write:" and its lines, indented by two. No matcher may take any of
+// those for a finding, whatever the script's lines say.
+function isExcerpt(line) {
+  return line.startsWith('    ');
+}
+
+function isWhatItWrites(line) {
+  return / can write:( nothing)?$/.test(line) || (line.startsWith('  ') && !isExcerpt(line));
+}
+
+function checkOutput(lines) {
   const summary = lines[lines.length - 1];
   assert.match(summary, /^\d+ errors?, \d+ warnings?$/);
   assert.strictEqual(readLine(summary), null, 'the summary is no finding');
-  const findings = lines.slice(0, -1).map((line) => {
+  const writes = lines.filter(isWhatItWrites);
+  assert.ok(writes.length > 0, 'no script says what it can write');
+  for (const line of writes.concat(lines.filter(isExcerpt)))
+    assert.strictEqual(readLine(line), null, `${line}: taken for a finding`);
+  const findings = lines.slice(0, -1).filter((line) => !isWhatItWrites(line) && !isExcerpt(line)).map((line) => {
     const finding = readLine(line);
     assert.ok(finding, `no matcher reads: ${line}`);
     assert.strictEqual(rebuilt(finding), line);

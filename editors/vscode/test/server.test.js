@@ -214,22 +214,26 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
 
   await t.test('a lone CR ends a line for positions, and the findings stay the helper\'s', async () => {
     // The helper ends a line at a line feed only: for it, "send a\rSet #1 1"
-    // is one send, and "Set #1 1\rsend b" one faulty line of two editor lines.
+    // is one send, whose text holds a CR, and "Set #1 1\rsend b" one faulty
+    // line of two editor lines.
     const uri = 'file:///cr.vsq';
+    const theCR = { start: range(0, 6).start, end: range(1, 0).end };
     let published = await server.open(uri, 'send a\rSet #1 1\nSet #1 1\rsend b\n');
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(2, 0, 3)]);
+    assert.deepStrictEqual(summary(published).map((d) => d[2].slice(0, 30)),
+      ['the text holds the control byt', '"Set" is not a command: the he']);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [theCR, range(2, 0, 3)]);
     // An edit on the line after a lone CR lands where the editor has it.
     published = await server.change(uri, 2, [{ range: range(3, 0, 6), text: 'x' }]);
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(2, 0, 3)]);
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.message.slice(0, 5)), ['"Set"']);
-    published = await server.change(uri, 3, [{ range: range(1, 0, 1), text: 'X' }]);
-    assert.deepStrictEqual(published.diagnostics.length, 1);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [theCR, range(2, 0, 3)]);
+    published = await server.change(uri, 3, [{ range: range(3, 0, 1), text: 'y #300' }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.code), ['control-in-text', 'command-case']);
+    published = await server.change(uri, 4, [{ range: range(1, 0, 1), text: 'X' }]);
+    assert.deepStrictEqual(published.diagnostics.length, 2);
     assert.strictEqual(await server.at('textDocument/hover', uri, 1, 0), null);
     assert.match((await server.at('textDocument/hover', uri, 0, 1)).contents.value, /only shows the text/);
     // CR LF, LF and a lone CR in one script, with a mark before it all.
-    published = await server.change(uri, 4, [{ text: '\uFEFFsend ü\r\nSet #1 1\rx\nSet #2 2\n' }]);
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range),
-      [range(1, 0, 3), range(3, 0, 3)]);
+    published = await server.change(uri, 5, [{ text: '\uFEFFsend ü\r\nSet #1 1\rsend #300\nSet #2 2\n' }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(1, 0, 3), range(3, 0, 3)]);
     connectionClose(server, uri);
     await server.diagnostics.next(uri);
   });
