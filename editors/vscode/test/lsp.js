@@ -68,7 +68,9 @@ async function startServer(capabilities = {}, handlers = {}) {
   });
   for (const [method, handler] of Object.entries(handlers)) {
     connection.onRequest(method, (params) => {
-      recorded.push({ method, params });
+      // A request without params hands the handler its cancellation token.
+      if (!rpc.CancellationToken.is(params))
+        recorded.push({ method, params });
       return handler(params);
     });
   }

@@ -130,6 +130,12 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     assert.strictEqual(await server.at('textDocument/definition', URI, 5, 4), null);
   });
 
+  await t.test('a label highlights with every goto to it', async () => {
+    assert.deepStrictEqual(await server.at('textDocument/documentHighlight', URI, 6, 8),
+      [{ range: range(2, 1, 5), kind: 3 }, { range: range(6, 7, 11), kind: 2 }]);
+    assert.deepStrictEqual(await server.at('textDocument/documentHighlight', URI, 8, 7), [{ range: range(8, 5, 12), kind: 1 }]);
+  });
+
   await t.test('references of a label are its line and every goto to it', async () => {
     const found = await server.at('textDocument/references', URI, 6, 8, { context: { includeDeclaration: true } });
     assert.deepStrictEqual(found.map((l) => l.range), [range(2, 1, 5), range(6, 7, 11)]);
@@ -262,6 +268,104 @@ test('positions in UTF-8 when the client offers them', { skip, timeout: 60000 },
   assert.strictEqual(await server.stop(), 0);
 });
 
+// A BOM, CR LF line ends, and at the end a lone CR, which ends a line for
+// the editor but not for the helper: its last line is one send of two
+// editor lines.
+const BLOCKS = [
+  '\uFEFF; two lines', //           0
+  '; of comments', //                1
+  'read #7 sensitivity', //          2
+  'if #1 = 3', //                    3
+  '  set #7 @7*2', //                4
+  'else', //                         5
+  '  if #2 = #7', //                 6
+  '    write [#7] ü😀 #7', //        7
+  '  endif', //                      8
+  'endif', //                        9
+  'send #4294967303', //            10
+  'send #1\rsend #7', //         11, 12
+].join('\r\n');
+
+// The places of #7 in BLOCKS, and whether each sets it; the fourth column
+// is where the UTF-8 characters put it.
+const SEVENS = [
+  [2, 5, 7, true], [4, 6, 8, true], [4, 9, 11, false], [6, 10, 12, false], [7, 11, 13, false], [7, 19, 21, false, 22, 24],
+  [10, 5, 16, false], [12, 5, 7, false],
+];
+
+test('folding, highlights, references of #N, selection ranges and inlay hints', { skip, timeout: 60000 }, async (t) => {
+  const server = await startServer();
+  t.after(() => server.child.kill());
+  const uri = 'file:///blocks.vsq';
+  // The findings: digits beyond 32 bits, and a text that holds a CR.
+  const published = await server.open(uri, BLOCKS);
+  assert.deepStrictEqual(published.diagnostics.map((d) => d.range.start.line), [10, 11]);
+  const ask = (method, extra) => server.connection.sendRequest(method, { textDocument: { uri }, ...extra });
+
+  await t.test('folds each part of a block and a run of comments', async () => {
+    const folds = await ask('textDocument/foldingRange');
+    assert.deepStrictEqual(folds.map((f) => [f.startLine, f.endLine, f.kind]),
+      [[3, 4, undefined], [5, 8, undefined], [6, 7, undefined], [0, 1, 'comment']]);
+  });
+
+  await t.test('highlights a variable with its uses, and a block\'s words', async () => {
+    const sevens = await server.at('textDocument/documentHighlight', uri, 4, 10);
+    assert.deepStrictEqual(sevens, SEVENS.map(([line, from, to, sets]) => ({ range: range(line, from, to), kind: sets ? 3 : 2 })));
+    assert.deepStrictEqual(await server.at('textDocument/documentHighlight', uri, 5, 1),
+      [range(3, 0, 2), range(5, 0, 4), range(9, 0, 5)].map((r) => ({ range: r, kind: 1 })));
+    assert.deepStrictEqual((await server.at('textDocument/documentHighlight', uri, 8, 3)).map((h) => h.range),
+      [range(6, 2, 4), range(8, 2, 7)]);
+    assert.strictEqual(await server.at('textDocument/documentHighlight', uri, 1, 3), null);
+  });
+
+  await t.test('references of #N: every line that reads or sets it, and its reads as declarations', async () => {
+    const found = await server.at('textDocument/references', uri, 7, 20, { context: { includeDeclaration: false } });
+    assert.deepStrictEqual(found.map((l) => l.range), SEVENS.slice(1).map(([line, from, to]) => range(line, from, to)));
+    const all = await server.at('textDocument/references', uri, 12, 6, { context: { includeDeclaration: true } });
+    assert.strictEqual(all.length, SEVENS.length);
+  });
+
+  await t.test('selection ranges from the word out to the script', async () => {
+    const [around, outside] = await ask('textDocument/selectionRange', { positions: [{ line: 4, character: 10 }, { line: 11, character: 1 }] });
+    const chain = [];
+    for (let at = around; at; at = at.parent)
+      chain.push(at.range);
+    assert.deepStrictEqual(chain, [range(4, 9, 11), range(4, 2, 13), { start: range(3, 0).start, end: range(9, 5).end },
+      { start: range(0, 0).start, end: range(12, 7).end }]);
+    // The helper's line runs on past the lone CR.
+    assert.deepStrictEqual(outside.range, range(11, 0, 4));
+    assert.deepStrictEqual(outside.parent.range, { start: range(11, 0).start, end: range(12, 7).end });
+  });
+
+  await t.test('inlay hints name each variable and the if each endif closes', async () => {
+    const hints = await ask('textDocument/inlayHint', { range: { start: range(0, 0).start, end: range(13, 0).end } });
+    assert.deepStrictEqual(hints.map((h) => [h.position.line, h.position.character, h.label]), [
+      [3, 5, 'joyadvaxisx'], [4, 8, 'sensitivity'], [4, 11, '@sensitivity'], [6, 7, 'joyadvaxisy'], [6, 12, 'sensitivity'],
+      [7, 13, 'sensitivity'], [7, 21, 'sensitivity'], [8, 7, 'if #2 = #7'], [9, 5, 'if #1 = 3'], [10, 16, 'sensitivity'],
+      [11, 7, 'joyadvaxisx'], [12, 7, 'sensitivity'],
+    ]);
+    assert.match(hints[2].tooltip, /the variable whose number #7 \(sensitivity\) holds/);
+    const some = await ask('textDocument/inlayHint', { range: { start: range(7, 13).start, end: range(8, 7).end } });
+    assert.deepStrictEqual(some.map((h) => h.position.line), [7, 7, 8]);
+    const none = await ask('textDocument/inlayHint', { range: { start: range(7, 14).start, end: range(8, 6).end } });
+    assert.deepStrictEqual(none.map((h) => h.position.character), [21]);
+  });
+  assert.strictEqual(await server.stop(), 0);
+});
+
+test('the same in UTF-8', { skip, timeout: 60000 }, async (t) => {
+  const server = await startServer({ general: { positionEncodings: ['utf-8'] } });
+  t.after(() => server.child.kill());
+  const uri = 'file:///blocks.vsq';
+  await server.open(uri, BLOCKS);
+  const found = await server.at('textDocument/references', uri, 7, 23, { context: { includeDeclaration: true } });
+  assert.deepStrictEqual(found.map((l) => l.range),
+    SEVENS.map(([line, from, to, , from8 = from, to8 = to]) => range(line, from8, to8)));
+  const hints = await server.connection.sendRequest('textDocument/inlayHint', { textDocument: { uri }, range: range(7, 0, 30) });
+  assert.deepStrictEqual(hints.map((h) => h.position.character), [13, 24]);
+  assert.strictEqual(await server.stop(), 0);
+});
+
 test('plain-text hovers to a client that takes no markdown', { skip, timeout: 60000 }, async (t) => {
   const server = await startServer({ textDocument: { hover: { contentFormat: ['plaintext', 'markdown'] } } });
   t.after(() => server.child.kill());
@@ -291,10 +395,15 @@ test('settings through workspace/configuration and didChangeConfiguration', { sk
   const NOTE = /this condition holds when/;
   let settings = { comparisonNote: false };
   const asked = [];
-  const server = await startServer({ workspace: { configuration: true } }, {
+  let refreshed = 0;
+  const server = await startServer({ workspace: { configuration: true, inlayHint: { refreshSupport: true } } }, {
     'workspace/configuration': (params) => {
       asked.push(params.items);
       return [settings];
+    },
+    'workspace/inlayHint/refresh': () => {
+      refreshed++;
+      return null;
     },
   });
   t.after(() => server.child.kill());
@@ -317,6 +426,13 @@ test('settings through workspace/configuration and didChangeConfiguration', { sk
   server.connection.sendNotification('workspace/didChangeConfiguration', { settings: { vostrel: { comparisonNote: false } } });
   assert.strictEqual(notes(await server.diagnostics.next(URI)), 0);
   assert.strictEqual(asked.length, 2);
+  // Inlay hints off: none, and the client is told to ask again.
+  const hints = () => server.connection.sendRequest('textDocument/inlayHint',
+    { textDocument: { uri: URI }, range: { start: range(0, 0).start, end: range(2, 0).end } });
+  assert.deepStrictEqual((await hints()).map((h) => h.label), ['joyadvaxisx', 'if #1 > 2']);
+  server.connection.sendNotification('workspace/didChangeConfiguration', { settings: { vostrel: { inlayHints: false } } });
+  assert.deepStrictEqual(await hints(), []);
+  assert.strictEqual(refreshed, 1);
   assert.strictEqual(await server.stop(), 0);
 });
 

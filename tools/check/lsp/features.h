@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/check/checker.h"
 #include "tools/check/lsp/document.h"
@@ -46,6 +47,15 @@ json definition(const Script& script, Position position, Encoding encoding);
 json references(const Script& script, Position position, bool withDeclaration, Encoding encoding);
 json documentSymbols(const Script& script, Encoding encoding);
 json completion(const Script& script, Position position, Encoding encoding);
+
+// Folds for the if blocks and the runs of comment lines.
+json foldingRanges(const Script& script);
+// What belongs with the label, variable or block word at the position.
+json documentHighlights(const Script& script, Position position, Encoding encoding);
+// For each position, the ranges around it from the word out to the script.
+json selectionRanges(const Script& script, const std::vector<Position>& positions, Encoding encoding);
+// The hints in the range: console names after variables, the if after its endif.
+json inlayHints(const Script& script, Range range, const View& view);
 
 // The range of the label name at the position, which a rename would
 // change; null where there is none to rename.

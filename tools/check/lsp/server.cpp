@@ -147,6 +147,10 @@ std::span<const Server::Method> Server::methods()
         {"textDocument/semanticTokens/full", "/semanticTokensProvider", {{"legend", tokenLegend()}, {"full", true}},
          &Server::semanticTokens},
         {"textDocument/formatting", "/documentFormattingProvider", yes, &Server::formatting},
+        {"textDocument/foldingRange", "/foldingRangeProvider", yes, &Server::foldingRanges},
+        {"textDocument/documentHighlight", "/documentHighlightProvider", yes, &Server::documentHighlights},
+        {"textDocument/selectionRange", "/selectionRangeProvider", yes, &Server::selectionRanges},
+        {"textDocument/inlayHint", "/inlayHintProvider", yes, &Server::inlayHints},
         {"initialized", nullptr, nullptr, nullptr, &Server::initialized},
         {"textDocument/didOpen", "/textDocumentSync/openClose", yes, nullptr, &Server::open},
         {"textDocument/didChange", "/textDocumentSync/change", 2, nullptr, &Server::change},
@@ -361,6 +365,32 @@ json Server::semanticTokens(const json& params)
 json Server::formatting(const json& params)
 {
     return lsp::formatting(script(params), indentationIn(params), view.encoding);
+}
+
+json Server::foldingRanges(const json& params)
+{
+    return lsp::foldingRanges(script(params));
+}
+
+json Server::documentHighlights(const json& params)
+{
+    return lsp::documentHighlights(script(params), position(params), view.encoding);
+}
+
+json Server::selectionRanges(const json& params)
+{
+    const json& positions = member(params, "positions");
+    if (!positions.is_array())
+        throw RequestError{INVALID_PARAMS, "\"positions\" must be an array"};
+    std::vector<Position> asked;
+    for (const json& position : positions)
+        asked.push_back(positionIn({{"position", position}}));
+    return lsp::selectionRanges(script(params), asked, view.encoding);
+}
+
+json Server::inlayHints(const json& params)
+{
+    return lsp::inlayHints(script(params), rangeIn(params), view);
 }
 
 void Server::initialized(const json&)

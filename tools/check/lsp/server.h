@@ -77,6 +77,10 @@ private:
     json rename(const json& params);
     json semanticTokens(const json& params);
     json formatting(const json& params);
+    json foldingRanges(const json& params);
+    json documentHighlights(const json& params);
+    json selectionRanges(const json& params);
+    json inlayHints(const json& params);
 
     void initialized(const json& params);
     void open(const json& params);

@@ -361,10 +361,16 @@ std::size_t leadingBlanks(const std::string& text, std::size_t from)
 // Pieces after a line's first are read as statements of their own; their
 // tokens are marked cut, and one that is no statement is shown as the text
 // it is.
-void addPiece(Encoder& encoder, const std::string& text, const Pieces& piece)
+// Where the piece's stripped text starts in the document's text.
+std::size_t pieceBase(const std::string& text, const Pieces& piece)
 {
     std::size_t base = static_cast<std::size_t>(piece.offset());
-    base += leadingBlanks(text, base);
+    return base + leadingBlanks(text, base);
+}
+
+void addPiece(Encoder& encoder, const std::string& text, const Pieces& piece)
+{
+    std::size_t base = pieceBase(text, piece);
     bool cut = piece.piece() > 1;
     std::vector<Token> tokens = PieceTokens(piece.line()).read();
     if (cut && tokens.empty()) {
@@ -390,6 +396,24 @@ json semanticTokens(const Script& script, Encoding encoding)
     while (pieces.next())
         addPiece(encoder, text, pieces);
     return {{"data", encoder.data()}};
+}
+
+std::vector<VariableToken> variableTokens(const Script& script)
+{
+    const std::string& text = script.document.text();
+    std::vector<VariableToken> found;
+    Pieces pieces{std::string_view(text)};
+    while (pieces.next()) {
+        std::size_t base = pieceBase(text, pieces);
+        for (const Token& token : PieceTokens(pieces.line()).read()) {
+            if (token.type != VARIABLE)
+                continue;
+            found.push_back({base + token.start, base + token.end, pieces.number(),
+                             (token.modifiers & MODIFICATION) != 0, (token.modifiers & DECLARATION) != 0,
+                             (token.modifiers & INDIRECT) != 0, pieces.piece() > 1});
+        }
+    }
+    return found;
 }
 
 }  // namespace lsp

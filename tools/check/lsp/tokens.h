@@ -3,7 +3,9 @@
 // editor colours what runs rather than what a grammar guesses.
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "tools/check/lsp/features.h"
 
@@ -15,5 +17,19 @@ json tokenLegend();
 
 // The whole document's tokens, in the protocol's relative encoding.
 json semanticTokens(const Script& script, Encoding encoding);
+
+// A variable where the helper reads one, found as the tokens are: the
+// features that follow a #N through the script (references, highlights,
+// inlay hints) take them from here.
+struct VariableToken {
+    std::size_t start = 0;  // in bytes of the document's text
+    std::size_t end = 0;
+    int line = 0;           // the script line, from 1
+    bool sets = false;      // the target of set or cache
+    bool binds = false;     // the target of read
+    bool indirect = false;  // @N
+    bool cut = false;       // in a piece after the line's first
+};
+std::vector<VariableToken> variableTokens(const Script& script);
 
 }  // namespace lsp
