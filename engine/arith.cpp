@@ -76,19 +76,20 @@ std::optional<int32_t> Set(Helper& helper, int32_t variable, const char* command
                       " holds the control byte " + controlByteName(static_cast<unsigned char>(name[control])) + ".\n");
         return std::nullopt;
     }
-    std::FILE* commands = platform::openShared(helper.commandFile, "ab");
+    std::unique_ptr<platform::OpenFile> commands =
+        helper.disk->openCommandFile(helper.commandFile, platform::WriteMode::Add).file;
     if (commands == nullptr) {
         console.print("Error opening writescript.\n" + word + " operation returned failure.\n");
         return std::nullopt;
     }
     std::optional<int32_t> value = evaluate(helper.variables, command);
     if (!value) {
-        std::fclose(commands);
+        commands->close();
         console.print(word + " operation returned failure, division by zero.\n");
         return std::nullopt;
     }
     std::string assignment = std::string(helper.variables.name(variable)) + " " + std::to_string(*value);
-    if (!writeAndClose(commands, mode == WRITEINFILE ? assignment + "\r\n" : "")) {
+    if (!writeAndClose(*commands, mode == WRITEINFILE ? assignment + "\r\n" : "")) {
         console.print("Error writing writescript.\n" + word + " operation returned failure.\n");
         return std::nullopt;
     }

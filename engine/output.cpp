@@ -54,17 +54,29 @@ bool refuseControlByte(Helper& helper, const std::string& word, const std::strin
     return true;
 }
 
-void expandTemplate(Helper& helper, const std::string& path, const std::string& expanded, int32_t outputMode)
+// A slot's file is judged again on every write: a link may have taken its
+// place since the open.
+platform::Opened openTarget(Helper& helper, const std::string& path, bool isSlot)
 {
-    std::FILE* target = platform::openShared(path, "ab");
+    if (isSlot)
+        return helper.disk->openScriptFile(path, platform::WriteMode::Add);
+    return helper.disk->openCommandFile(path, platform::WriteMode::Add);
+}
+
+void expandTemplate(Helper& helper, const std::string& path, bool isSlot, const std::string& expanded,
+                    int32_t outputMode)
+{
+    platform::Opened opened = openTarget(helper, path, isSlot);
+    std::unique_ptr<platform::OpenFile> target = std::move(opened.file);
     if (target == nullptr) {
-        helper.console.print("Error opening file.\n");
+        helper.console.print(opened.refusal.empty() ? "Error opening file.\n"
+                                                    : "Error opening file: " + opened.refusal + ".\n");
         return;
     }
     std::string written = outputMode == CONSOLE_ONLY ? "" : expanded;
     if (outputMode == 0)
         written += "\r\n";
-    if (!writeAndClose(target, written)) {
+    if (!writeAndClose(*target, written)) {
         helper.console.print("Error writing file.\n");
         return;
     }
@@ -91,7 +103,7 @@ void slotWrite(Helper& helper, int number, const OutputText& output)
     if (refuseControlByte(helper, "Write", expanded))
         return;
     helper.console.print("Write operation successful:\t");
-    expandTemplate(helper, slot->filename.c_str(), expanded, output.outputMode);
+    expandTemplate(helper, slot->filename.c_str(), true, expanded, output.outputMode);
 }
 
 // send shows its text alone; write and 0 write it into the command file too.
@@ -104,7 +116,7 @@ void commandFileWrite(Helper& helper, bool send, OutputText& output)
         return;
     if (!send)
         helper.console.print("Write operation successful:\t");
-    expandTemplate(helper, helper.commandFile, expanded, output.outputMode);
+    expandTemplate(helper, helper.commandFile, false, expanded, output.outputMode);
 }
 
 }  // namespace

@@ -231,6 +231,7 @@ TEST(TextOutput, TextThatCannotBeWritten)
 {
     HelperFixture f("", "");
     f.helper().commandFile = "/dev/full";
+    f.helper().disk = platform::systemDisk({"/dev"});
     runLine(f.helper(), "write hello #1\n");
     runLine(f.helper(), "open #2 a:/dev/full\n");
     runLine(f.helper(), "2 hello\n");
