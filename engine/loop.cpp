@@ -257,16 +257,22 @@ int runHelper(int argc, char** argv, bool* quit)
     CommandLine line = readCommandLine(argc, argv);
     if (line.folderMissing) {
         console.print(std::string("Error with ") + WRITEFOLDEROPTION + ": it names no folder.\n");
-        return 0;
+        return STARTFAILED;
     }
     StartedHelper started = startHelper(console, line.script, line.writeFolders);
     if (started.helper == nullptr)
         return STARTFAILED;
-    KeyboardKeys keys;
-    int exitStatus = 0;
-    while (pollCycle(*started.helper, keys, exitStatus)) {
-    }
+    int exitStatus = runCycles(*started.helper);
     if (quit != nullptr)
         *quit = true;
+    return exitStatus;
+}
+
+int runCycles(Helper& helper)
+{
+    KeyboardKeys keys;
+    int exitStatus = 0;
+    while (pollCycle(helper, keys, exitStatus)) {
+    }
     return exitStatus;
 }

@@ -26,6 +26,8 @@ void Console::print(std::string_view text)
         shown = showControls(text);
         text = shown;
     }
+    if (copy != nullptr)
+        copy->write(text);
     if (capture != nullptr) {
         capture->append(text);
         return;
