@@ -195,11 +195,17 @@ int runHelper(int argc, char** argv, bool* quit)
     StartedHelper started = startHelper(console, scriptPath(argc, argv));
     if (started.helper == nullptr)
         return STARTFAILED;
-    KeyboardKeys keys;
-    int exitStatus = 0;
-    while (pollCycle(*started.helper, keys, exitStatus)) {
-    }
+    int exitStatus = runCycles(*started.helper);
     if (quit != nullptr)
         *quit = true;
+    return exitStatus;
+}
+
+int runCycles(Helper& helper)
+{
+    KeyboardKeys keys;
+    int exitStatus = 0;
+    while (pollCycle(helper, keys, exitStatus)) {
+    }
     return exitStatus;
 }

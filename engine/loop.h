@@ -59,3 +59,7 @@ constexpr int STARTFAILED = 1;
 // from outside (platform/ending.h). Returns the exit status; quit, when
 // given, is set when the run ended so, not by a failure.
 int runHelper(int argc, char** argv, bool* quit = nullptr);
+
+// The poll loop on the keyboard's keys, after start-up, until q or an end
+// asked for. Returns the exit status: the number of files closed.
+int runCycles(Helper& helper);

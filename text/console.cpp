@@ -4,6 +4,8 @@
 
 void Console::print(std::string_view text)
 {
+    if (copy != nullptr)
+        copy->write(text);
     if (capture != nullptr) {
         capture->append(text);
         return;

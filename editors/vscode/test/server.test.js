@@ -156,26 +156,68 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     const variables = await server.at('textDocument/completion', URI, 3, 5);
     assert.deepStrictEqual(variables.map((i) => i.label), ['#0', '#1', '#2', '#3', '#4', '#5', '#6', '#7']);
     assert.strictEqual(variables[1].detail, 'joyadvaxisx');
-    assert.match(variables[7].detail, /^sensitivity/);
+    assert.strictEqual(variables[7].detail, 'sensitivity, read at line 2');
     assert.deepStrictEqual(variables[7].textEdit.range, range(3, 4, 5));
     assert.deepStrictEqual(await labels(1, 10), ['sensitivity']);
     assert.deepStrictEqual(await labels(0, 3), []);
+    // In a comment, nothing; after a blank and a ; past a statement, nothing;
+    // in a text, a ; is text.
+    const cases = [
+      ['  ; see #', 9, []], ['set #2 3 ; #', 12, []], ['set #2 @', 8, ['@0', '@1']],
+      ['write a;#', 9, ['#0', '#1']], ['send x ;#', 9, ['#0', '#1']],
+    ];
+    let version = 200;
+    for (const [text, character, first] of cases) {
+      await server.change(URI, version++, [{ text: SCRIPT + text }]);
+      assert.deepStrictEqual((await labels(12, character)).slice(0, 2), first, text);
+    }
+    await server.change(URI, version++, [{ text: SCRIPT + 'set #2 @' }]);
+    const details = (await server.at('textDocument/completion', URI, 12, 8)).map((item) => item.detail);
+    assert.strictEqual(details[1], 'the variable whose number #1 (joyadvaxisx) holds');
+    assert.strictEqual(details[7], 'the variable whose number #7 (sensitivity, read at line 2) holds');
+    await server.change(URI, version++, [{ text: SCRIPT }]);
   });
 
   await t.test('the help for each statement is the guide\'s line for it, word for word', async () => {
     const guide = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'docs', 'language.md'), 'utf8');
     const section = guide.split('\n## Every statement in one line\n')[1].split('\n#')[0];
     const lines = section.split(/^- /m).slice(1).map((item) => item.trim().replace(/\n\s+/g, ' '));
-    // Completion offers each word with its help, and hover on the word tells the same.
+    // Hover on each word completion offers tells the guide's line for it.
     const words = await server.at('textDocument/completion', URI, 12, 0);
     let version = 100;
-    for (const { label, detail } of words) {
+    const shown = [];
+    for (const { label } of words) {
       await server.change(URI, version++, [{ text: SCRIPT + label }]);
-      assert.strictEqual((await server.at('textDocument/hover', URI, 12, 0)).contents.value, detail, label);
+      shown.push((await server.at('textDocument/hover', URI, 12, 0)).contents.value);
     }
     await server.change(URI, version++, [{ text: SCRIPT }]);
     const slotWrite = (await server.at('textDocument/hover', URI, 10, 0)).contents.value;
-    assert.deepStrictEqual([...words.map((item) => item.detail), slotWrite].sort(), lines.sort());
+    assert.deepStrictEqual([...shown, slotWrite].sort(), lines.sort());
+    // Completion's details are the same in plain words, without backticks.
+    assert.deepStrictEqual(words.map((item) => item.detail), shown.map((line) => line.replace(/`/g, '')));
+  });
+
+  await t.test('signature help shows the statement\'s form with the operand being written', async () => {
+    const cases = [
+      ['set #8 ', 7, 'set #N VALUE', 1], ['set #8', 6, 'set #N VALUE', 0], ['cache ', 6, 'cache #N VALUE', 0],
+      ['read #9 fov', 11, 'read #N NAME', 1], ['if #1=', 6, 'if #N = VALUE', 1], ['if #1 = 4', 9, 'if #N = VALUE', 2],
+      ['if  @12 ', 6, 'if #N = VALUE', 0], ['goto ', 5, 'goto NAME', 0], ['write a b #1', 12, 'write TEXT', 0],
+      ['open #3 w:x', 10, 'open #S w:PATH', 1], ['open #3 ', 8, 'open #S a:PATH', 1], ['else ', 5, 'else', 0],
+      ['else', 4, null], ['3 text', 3, null], ['; set #1', 7, null], ['  set #1 2', 1, null],
+    ];
+    let version = 300;
+    for (const [text, character, label, parameter] of cases) {
+      await server.change(URI, version++, [{ text: SCRIPT + text }]);
+      const help = await server.at('textDocument/signatureHelp', URI, 12, character);
+      if (label === null) {
+        assert.strictEqual(help, null, text);
+        continue;
+      }
+      const shown = help.signatures[help.activeSignature];
+      assert.deepStrictEqual([shown.label, help.activeParameter], [label, parameter], text);
+      assert.match(shown.documentation.value, new RegExp('^`' + label.split(' ')[0]), text);
+    }
+    await server.change(URI, version++, [{ text: SCRIPT }]);
   });
 
   await t.test('rename changes a label and every goto to it, and refuses what cannot be a label', async () => {

@@ -54,6 +54,8 @@ json foldingRanges(const Script& script);
 json documentHighlights(const Script& script, Position position, Encoding encoding);
 // For each position, the ranges around it from the word out to the script.
 json selectionRanges(const Script& script, const std::vector<Position>& positions, Encoding encoding);
+// The form of the statement at the position, with its operand marked.
+json signatureHelp(const Script& script, Position position, const View& view);
 // The hints in the range: console names after variables, the if after its endif.
 json inlayHints(const Script& script, Range range, const View& view);
 

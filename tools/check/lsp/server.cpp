@@ -151,6 +151,8 @@ std::span<const Server::Method> Server::methods()
         {"textDocument/documentHighlight", "/documentHighlightProvider", yes, &Server::documentHighlights},
         {"textDocument/selectionRange", "/selectionRangeProvider", yes, &Server::selectionRanges},
         {"textDocument/inlayHint", "/inlayHintProvider", yes, &Server::inlayHints},
+        {"textDocument/signatureHelp", "/signatureHelpProvider", {{"triggerCharacters", {" "}}},
+         &Server::signatureHelp},
         {"initialized", nullptr, nullptr, nullptr, &Server::initialized},
         {"textDocument/didOpen", "/textDocumentSync/openClose", yes, nullptr, &Server::open},
         {"textDocument/didChange", "/textDocumentSync/change", 2, nullptr, &Server::change},
@@ -386,6 +388,11 @@ json Server::selectionRanges(const json& params)
     for (const json& position : positions)
         asked.push_back(positionIn({{"position", position}}));
     return lsp::selectionRanges(script(params), asked, view.encoding);
+}
+
+json Server::signatureHelp(const json& params)
+{
+    return lsp::signatureHelp(script(params), position(params), view);
 }
 
 json Server::inlayHints(const json& params)

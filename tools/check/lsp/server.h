@@ -81,6 +81,7 @@ private:
     json documentHighlights(const json& params);
     json selectionRanges(const json& params);
     json inlayHints(const json& params);
+    json signatureHelp(const json& params);
 
     void initialized(const json& params);
     void open(const json& params);
