@@ -43,9 +43,11 @@ SideOptions readSideOptions(const std::vector<std::string>& words)
     bool scriptNamed = false;
     for (std::size_t k = 0; k < words.size() && options.problem.empty(); ++k) {
         const std::string& word = words[k];
-        const bool valued = word == "--report" || word == "--dir";
+        const bool valued = word == "--report" || word == "--dir" || word == WRITEFOLDEROPTION;
         if (valued && k + 1 >= words.size()) {
             options.problem = word + " needs a value";
+        } else if (word == WRITEFOLDEROPTION) {
+            options.writeFolders.push_back(words[++k]);
         } else if (valued) {
             (word == "--report" ? options.report : options.dir) = words[++k];
         } else if (word.size() > 1 && word[0] == '-') {
@@ -279,7 +281,7 @@ int runBesideGame(int argc, char** argv, bool* ended)
     }
     if (copy != nullptr)
         copy->write("console log: " + platform::consoleLogPath() + "\n");
-    StartedHelper started = startHelper(console, options.script.c_str());
+    StartedHelper started = startHelper(console, options.script.c_str(), options.writeFolders);
     if (started.helper == nullptr)
         return STARTFAILED;
     const int status = runCycles(*started.helper);

@@ -28,6 +28,7 @@ struct SideOptions {
     std::string script = DEFAULTSCRIPT;
     std::string report;   // --report FILE; empty: REPORTFILE, and only without a terminal
     std::string dir;      // --dir FOLDER: the helper's folder, else the game's working folder
+    std::vector<std::string> writeFolders;  // each --write-folder FOLDER
     std::string problem;  // what is wrong with them; empty when nothing is
 };
 SideOptions readSideOptions(const std::vector<std::string>& words);

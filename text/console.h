@@ -1,6 +1,7 @@
 // The console: where every report line goes. Standard output in the
-// program, a string in the tests. Text is written as data, never as a
-// format, and reaches a pipe at once.
+// program, a string in the tests and the page. Text is written as data,
+// never as a format, and reaches a pipe at once; a control byte in it is
+// shown in caret notation (showControls in text/controls.h), never obeyed.
 #pragma once
 
 #include <cstdio>

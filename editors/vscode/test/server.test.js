@@ -47,14 +47,15 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     assert.strictEqual(server.initialized.serverInfo.name, 'vostrel-check');
   });
 
-  await t.test('publishes the findings on open, each on its line\'s text', async () => {
+  await t.test('publishes the findings on open, each on the part it names', async () => {
     const published = await server.open(URI, SCRIPT);
     assert.strictEqual(published.version, 1);
     assert.deepStrictEqual(summary(published), [
       [4, 1, '"Set" is not a command: the helper prints "Main Parse Error." for this line; commands are lower case: "set"'],
       [8, 1, 'goto "nowhere" finds no label ":nowhere", so it does nothing'],
     ]);
-    assert.deepStrictEqual(published.diagnostics[0].range, range(4, 0, 8));
+    assert.deepStrictEqual(published.diagnostics.map((d) => [d.code, d.range]),
+      [['command-case', range(4, 0, 3)], ['missing-label', range(8, 5, 12)]]);
     assert.strictEqual(published.diagnostics[0].source, 'vostrel-check');
   });
 
@@ -64,6 +65,7 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     assert.deepStrictEqual(summary(published).map((d) => d[0]), [8]);
     // A new line in the middle moves the finding below it.
     published = await server.change(URI, 3, [{ range: range(0, 0), text: 'if #1 > 2\n' }]);
+    // The note of > is a hint.
     assert.deepStrictEqual(summary(published).map((d) => [d[0], d[1]]), [[0, 4], [0, 1], [9, 1]]);
     published = await server.change(URI, 4, [{ range: { start: range(0, 0).start, end: range(1, 0).end }, text: '' }]);
     assert.deepStrictEqual(summary(published).map((d) => d[0]), [8]);
@@ -243,13 +245,17 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
   await t.test('line ends, a byte-order mark and pieces cut inside a character', async () => {
     const uri = 'file:///ends.vsq';
     let published = await server.open(uri, 'send a\r\nSet #1 1\r\n');
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(1, 0, 8)]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(1, 0, 3)]);
     published = await server.change(uri, 2, [{ text: '\uFEFFSet #1 1\n' }]);
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(0, 1, 9)]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(0, 1, 4)]);
     // The helper cuts the line at 99 bytes, inside the ü: the message quotes
     // the piece it reads, and its broken character comes as U+FFFD.
     published = await server.change(uri, 3, [{ text: 'x'.repeat(98) + 'üyy\n' }]);
     assert.ok(published.diagnostics.some((d) => d.message.includes('\uFFFD')), JSON.stringify(published));
+    // The piece past the cut starts at byte 99, inside the ü: its range
+    // starts after the character it cuts and ends at the line's end.
+    assert.deepStrictEqual(published.diagnostics.filter((d) => d.code === 'long-line').map((d) => d.range),
+      [range(0, 99, 101)]);
     connectionClose(server, uri);
     assert.deepStrictEqual((await server.diagnostics.next(uri)).diagnostics, []);
   });
@@ -259,22 +265,23 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     // is one send, whose text holds a CR, and "Set #1 1\rsend b" one faulty
     // line of two editor lines.
     const uri = 'file:///cr.vsq';
-    const across = (from, to) => ({ start: range(from, 0).start, end: range(from + 1, to).end });
+    const theCR = { start: range(0, 6).start, end: range(1, 0).end };
     let published = await server.open(uri, 'send a\rSet #1 1\nSet #1 1\rsend b\n');
     assert.deepStrictEqual(summary(published).map((d) => d[2].slice(0, 30)),
       ['the text holds the control byt', '"Set" is not a command: the he']);
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [across(0, 8), across(2, 6)]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [theCR, range(2, 0, 3)]);
     // An edit on the line after a lone CR lands where the editor has it.
     published = await server.change(uri, 2, [{ range: range(3, 0, 6), text: 'x' }]);
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [across(0, 8), across(2, 1)]);
-    published = await server.change(uri, 3, [{ range: range(1, 0, 1), text: 'X' }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [theCR, range(2, 0, 3)]);
+    published = await server.change(uri, 3, [{ range: range(3, 0, 1), text: 'y #300' }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.code), ['control-in-text', 'command-case']);
+    published = await server.change(uri, 4, [{ range: range(1, 0, 1), text: 'X' }]);
     assert.deepStrictEqual(published.diagnostics.length, 2);
     assert.strictEqual(await server.at('textDocument/hover', uri, 1, 0), null);
     assert.match((await server.at('textDocument/hover', uri, 0, 1)).contents.value, /only shows the text/);
     // CR LF, LF and a lone CR in one script, with a mark before it all.
-    published = await server.change(uri, 4, [{ text: '\uFEFFsend ü\r\nSet #1 1\rx\nSet #2 2\n' }]);
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range),
-      [{ start: range(1, 0).start, end: range(2, 1).end }, range(3, 0, 8)]);
+    published = await server.change(uri, 5, [{ text: '\uFEFFsend ü\r\nSet #1 1\rsend #300\nSet #2 2\n' }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(1, 0, 3), range(3, 0, 3)]);
     connectionClose(server, uri);
     await server.diagnostics.next(uri);
   });
