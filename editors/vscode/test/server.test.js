@@ -615,13 +615,19 @@ test('bad input never stops it', { skip, timeout: 120000 }, async (t) => {
     const reply = await raw.reply(id);
     assert.match(reply.result.contents.value, /only shows the text/, name);
   }
-  // Ten megabytes of script: checked, and the server goes on.
-  const big = ('set #7 #7+1\n'.repeat(9) + 'Set #8 1\n').repeat(100000);
+  // Three megabytes of script: checked. Ten: more than the server holds,
+  // which it says, and it goes on.
+  const lines = (count) => ('set #7 #7+1\n'.repeat(9) + 'Set #8 1\n').repeat(count);
   raw.send(frame({ jsonrpc: '2.0', method: 'textDocument/didOpen',
-    params: { textDocument: { uri: 'file:///big.vsq', languageId: 'vostrel-script', version: 1, text: big } } }));
+    params: { textDocument: { uri: 'file:///big.vsq', languageId: 'vostrel-script', version: 1, text: lines(30000) } } }));
   raw.send(frame({ jsonrpc: '2.0', id: 50, method: 'textDocument/hover',
-    params: { textDocument: { uri: 'file:///big.vsq' }, position: { line: 999998, character: 1 } } }));
+    params: { textDocument: { uri: 'file:///big.vsq' }, position: { line: 299998, character: 1 } } }));
   assert.match((await raw.reply(50)).result.contents.value, /stores the value/);
+  raw.send(frame({ jsonrpc: '2.0', method: 'textDocument/didOpen',
+    params: { textDocument: { uri: 'file:///huge.vsq', languageId: 'vostrel-script', version: 1, text: lines(100000) } } }));
+  raw.send(frame({ jsonrpc: '2.0', id: 51, method: 'textDocument/hover',
+    params: { textDocument: { uri: 'file:///huge.vsq' }, position: { line: 0, character: 1 } } }));
+  assert.match((await raw.reply(51)).error.message, /^this script is not checked: the open scripts would hold more than 4 MB/);
   assert.match(raw.child.log, /not "Name: value"/);
   assert.match(raw.child.log, /without Content-Length/);
   raw.send(frame({ jsonrpc: '2.0', id: 60, method: 'shutdown' }));

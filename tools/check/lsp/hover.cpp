@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "link/variables.h"
+#include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/commands.h"
 #include "tools/check/lsp/features.h"
 #include "tools/check/lsp/places.h"
@@ -13,7 +14,7 @@ namespace lsp {
 namespace {
 
 // The protocol's numbers for a diagnostic's severity and its tags.
-enum DiagnosticSeverity { SEVERITY_ERROR = 1, SEVERITY_WARNING = 2, SEVERITY_HINT = 4 };
+enum DiagnosticSeverity { SEVERITY_ERROR = 1, SEVERITY_WARNING = 2, SEVERITY_INFORMATION = 3, SEVERITY_HINT = 4 };
 enum DiagnosticTag { TAG_UNNECESSARY = 1 };
 
 // A note tells how the helper reads a sound line: a hint, which editors
@@ -163,11 +164,22 @@ json diagnostics(const Script& script, const View& view)
 {
     Encoding encoding = view.encoding;
     json list = json::array();
+    std::size_t more = 0;
     for (const Finding& finding : script.report.findings) {
         if (!view.comparisonNote && isComparisonNote(finding))
             continue;
+        if (list.size() == MAXDIAGNOSTICS) {
+            ++more;
+            continue;
+        }
         list.push_back(diagnostic(script, finding, encoding));
     }
+    if (more > 0)
+        list.push_back({{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                        {"severity", SEVERITY_INFORMATION},
+                        {"source", "vostrel-check"},
+                        {"message", countOf(more, "more finding", "more findings") + " than the " +
+                                        std::to_string(MAXDIAGNOSTICS) + " shown: vostrel-check lists them all"}});
     return list;
 }
 
