@@ -35,20 +35,6 @@ json relatedOf(const Script& script, const Finding& finding, Encoding encoding)
     return related;
 }
 
-json diagnostic(const Script& script, const Finding& finding, Encoding encoding)
-{
-    json shown = {{"range", spanRange(script.document, finding.span, encoding)},
-                  {"severity", severityOf(finding)},
-                  {"code", finding.code},
-                  {"source", "vostrel-check"},
-                  {"message", finding.message}};
-    if (!finding.related.empty())
-        shown["relatedInformation"] = relatedOf(script, finding, encoding);
-    if (finding.unnecessary)
-        shown["tags"] = json::array({TAG_UNNECESSARY});
-    return shown;
-}
-
 bool isComparisonNote(const Finding& finding)
 {
     return finding.code == "reversed-comparison";
@@ -160,6 +146,20 @@ json hoverReply(const Script& script, int line, Spot spot, const std::string& te
 
 // Each finding covers the part of its line it names: the operand, the
 // word, the label, the byte, the piece past the cut.
+json diagnostic(const Script& script, const Finding& finding, Encoding encoding)
+{
+    json shown = {{"range", spanRange(script.document, finding.span, encoding)},
+                  {"severity", severityOf(finding)},
+                  {"code", finding.code},
+                  {"source", "vostrel-check"},
+                  {"message", finding.message}};
+    if (!finding.related.empty())
+        shown["relatedInformation"] = relatedOf(script, finding, encoding);
+    if (finding.unnecessary)
+        shown["tags"] = json::array({TAG_UNNECESSARY});
+    return shown;
+}
+
 json diagnostics(const Script& script, const View& view)
 {
     Encoding encoding = view.encoding;

@@ -152,6 +152,7 @@ std::span<const Server::Method> Server::methods()
         {"textDocument/documentHighlight", "/documentHighlightProvider", yes, &Server::documentHighlights},
         {"textDocument/selectionRange", "/selectionRangeProvider", yes, &Server::selectionRanges},
         {"textDocument/inlayHint", "/inlayHintProvider", yes, &Server::inlayHints},
+        {"textDocument/codeAction", "/codeActionProvider", {{"codeActionKinds", {"quickfix"}}}, &Server::codeActions},
         {"textDocument/signatureHelp", "/signatureHelpProvider", {{"triggerCharacters", {" "}}},
          &Server::signatureHelp},
         {"initialized", nullptr, nullptr, nullptr, &Server::initialized},
@@ -394,6 +395,11 @@ json Server::selectionRanges(const json& params)
     for (const json& position : positions)
         asked.push_back(positionIn({{"position", position}}));
     return lsp::selectionRanges(script(params), asked, view.encoding);
+}
+
+json Server::codeActions(const json& params)
+{
+    return lsp::codeActions(script(params), rangeIn(params), member(params, {"context", "only"}), view);
 }
 
 json Server::signatureHelp(const json& params)

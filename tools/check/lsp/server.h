@@ -82,6 +82,7 @@ private:
     json selectionRanges(const json& params);
     json inlayHints(const json& params);
     json signatureHelp(const json& params);
+    json codeActions(const json& params);
 
     void initialized(const json& params);
     void open(const json& params);
