@@ -419,6 +419,76 @@ test('the same in UTF-8', { skip, timeout: 60000 }, async (t) => {
     SEVENS.map(([line, from, to, , from8 = from, to8 = to]) => range(line, from8, to8)));
   const hints = await server.connection.sendRequest('textDocument/inlayHint', { textDocument: { uri }, range: range(7, 0, 30) });
   assert.deepStrictEqual(hints.map((h) => h.position.character), [13, 24]);
+  // A quick fix's edit counts bytes too: "send ü" is 7 of them.
+  const published = await server.change(uri, 2, [{ text: 'send ü\uFEFFb\n' }]);
+  const [fix] = await server.connection.sendRequest('textDocument/codeAction',
+    { textDocument: { uri }, range: published.diagnostics[0].range, context: { diagnostics: published.diagnostics } });
+  assert.deepStrictEqual(fix.edit.changes[uri], [{ range: range(0, 7, 10), newText: '' }]);
+  assert.strictEqual(await server.stop(), 0);
+});
+
+// Applies a WorkspaceEdit's edits for the uri to the text, positions in
+// UTF-16 units and the protocol's line ends.
+function applyEdits(text, edits) {
+  const starts = [0];
+  for (const match of text.matchAll(/\r\n|\r|\n/g))
+    starts.push(match.index + match[0].length);
+  const offset = (position) => Math.min(starts[position.line] + position.character, text.length);
+  const sorted = [...edits].sort((a, b) => offset(b.range.start) - offset(a.range.start));
+  for (const edit of sorted)
+    text = text.slice(0, offset(edit.range.start)) + edit.newText + text.slice(offset(edit.range.end));
+  return text;
+}
+
+// A script, the code of the finding mended, the number of mends offered,
+// and what the script reads after each.
+const FIXES = [
+  ['Set #1 3\n', 'command-case', ['set #1 3\n']],
+  ['  cache#1 3\r\n', 'missing-blank', ['  cache #1 3\r\n']],
+  ['set #1 #2 + 3 ; more\n', 'blank-in-value', ['set #1 #2+3 ; more\n']],
+  ['\uFEFFif #1 = 1\n  goto done\nendif\n:Done\n', 'label-case', ['\uFEFFif #1 = 1\n  goto Done\nendif\n:Done\n']],
+  ['if #1 = 1\ngoto finsh\nendif\n:start\n:finish\n', 'missing-label',
+    ['if #1 = 1\ngoto finish\nendif\n:start\n:finish\n']],
+  ['send ü\uFEFFb\n', 'stray-mark', ['send üb\n']],
+  ['if #1 = 1\n  3 hello\nendif\n3 again\n', 'slot-never-opened',
+    ['open #3 w:slot3.txt\nif #1 = 1\n  3 hello\nendif\n3 again\n']],
+  ['send a\r\n3 hello #1\r\nopen #3 w:x.txt\r\n', 'write-before-open', ['send a\r\nopen #3 w:x.txt\r\n3 hello #1\r\n']],
+  ['3 hello\r\nopen #3 a:x.txt', 'write-before-open', ['open #3 a:x.txt\r\n3 hello']],
+  ['open #3 x:x.txt\n3 hi\n', 'open-mode', ['open #3 a:x.txt\n3 hi\n', 'open #3 w:x.txt\n3 hi\n']],
+  ['open #3 x.txt\n3 hi\n', 'open-mode', ['open #3 a:x.txt\n3 hi\n', 'open #3 w:x.txt\n3 hi\n']],
+  ['if #1 = 1\nsend a\n', 'missing-endif', []],
+  [':ab\n:cd\ngoto xy\n', 'missing-label', []],
+];
+
+test('quick fixes mend each finding that has one mend, and the script checks clean of it', { skip, timeout: 60000 }, async (t) => {
+  const server = await startServer();
+  t.after(() => server.child.kill());
+  const uri = 'file:///fixes.vsq';
+  let version = 1;
+  await server.open(uri, '');
+  for (const [script, code, mended] of FIXES) {
+    const before = await server.change(uri, ++version, [{ text: script }]);
+    const diagnostic = before.diagnostics.find((d) => d.code === code);
+    assert.ok(diagnostic, `${code}: ${JSON.stringify(before.diagnostics)}`);
+    const actions = await server.connection.sendRequest('textDocument/codeAction',
+      { textDocument: { uri }, range: diagnostic.range, context: { diagnostics: [diagnostic] } });
+    const own = actions.filter((action) => action.diagnostics[0].code === code);
+    assert.strictEqual(own.length, mended.length, `${code}: ${JSON.stringify(actions)}`);
+    for (const [k, action] of own.entries()) {
+      assert.strictEqual(action.kind, 'quickfix');
+      const text = applyEdits(script, action.edit.changes[uri]);
+      assert.strictEqual(text, mended[k], action.title);
+      const after = await server.change(uri, ++version, [{ text }]);
+      const codes = after.diagnostics.map((d) => d.code);
+      assert.ok(!codes.includes(code), `${action.title}: ${codes}`);
+      for (const left of codes)
+        assert.ok(before.diagnostics.some((d) => d.code === left), `${action.title} brought ${left}`);
+    }
+  }
+  // Asked for other kinds only, none.
+  await server.change(uri, ++version, [{ text: 'Set #1 3\n' }]);
+  assert.deepStrictEqual(await server.connection.sendRequest('textDocument/codeAction',
+    { textDocument: { uri }, range: range(0, 0, 3), context: { diagnostics: [], only: ['refactor'] } }), []);
   assert.strictEqual(await server.stop(), 0);
 });
 
@@ -452,7 +522,14 @@ test('settings through workspace/configuration and didChangeConfiguration', { sk
   let settings = { comparisonNote: false };
   const asked = [];
   let refreshed = 0;
-  const server = await startServer({ workspace: { configuration: true, inlayHint: { refreshSupport: true } } }, {
+  const registered = [];
+  const server = await startServer({
+    workspace: { configuration: true, inlayHint: { refreshSupport: true }, didChangeConfiguration: { dynamicRegistration: true } },
+  }, {
+    'client/registerCapability': (params) => {
+      registered.push(...params.registrations.map((r) => [r.method, r.registerOptions.section]));
+      return null;
+    },
     'workspace/configuration': (params) => {
       asked.push(params.items);
       return [settings];
@@ -470,6 +547,7 @@ test('settings through workspace/configuration and didChangeConfiguration', { sk
     await new Promise((resolve) => setTimeout(resolve, 10));
   await assert.rejects(server.connection.sendRequest('vostrel/nothing'));
   assert.deepStrictEqual(asked[0], [{ section: 'vostrel' }]);
+  assert.deepStrictEqual(registered, [['workspace/didChangeConfiguration', 'vostrel']]);
   let published = await server.open(URI, 'if #1 > 2\nendif\n');
   assert.strictEqual(notes(published), 0);
   // A change of settings: the server asks again, and publishes anew.
@@ -564,13 +642,19 @@ test('bad input never stops it', { skip, timeout: 120000 }, async (t) => {
     const reply = await raw.reply(id);
     assert.match(reply.result.contents.value, /only shows the text/, name);
   }
-  // Ten megabytes of script: checked, and the server goes on.
-  const big = ('set #7 #7+1\n'.repeat(9) + 'Set #8 1\n').repeat(100000);
+  // Three megabytes of script: checked. Ten: more than the server holds,
+  // which it says, and it goes on.
+  const lines = (count) => ('set #7 #7+1\n'.repeat(9) + 'Set #8 1\n').repeat(count);
   raw.send(frame({ jsonrpc: '2.0', method: 'textDocument/didOpen',
-    params: { textDocument: { uri: 'file:///big.vsq', languageId: 'vostrel-script', version: 1, text: big } } }));
+    params: { textDocument: { uri: 'file:///big.vsq', languageId: 'vostrel-script', version: 1, text: lines(30000) } } }));
   raw.send(frame({ jsonrpc: '2.0', id: 50, method: 'textDocument/hover',
-    params: { textDocument: { uri: 'file:///big.vsq' }, position: { line: 999998, character: 1 } } }));
+    params: { textDocument: { uri: 'file:///big.vsq' }, position: { line: 299998, character: 1 } } }));
   assert.match((await raw.reply(50)).result.contents.value, /stores the value/);
+  raw.send(frame({ jsonrpc: '2.0', method: 'textDocument/didOpen',
+    params: { textDocument: { uri: 'file:///huge.vsq', languageId: 'vostrel-script', version: 1, text: lines(100000) } } }));
+  raw.send(frame({ jsonrpc: '2.0', id: 51, method: 'textDocument/hover',
+    params: { textDocument: { uri: 'file:///huge.vsq' }, position: { line: 0, character: 1 } } }));
+  assert.match((await raw.reply(51)).error.message, /^this script is not checked: the open scripts would hold more than 4 MB/);
   assert.match(raw.child.log, /not "Name: value"/);
   assert.match(raw.child.log, /without Content-Length/);
   raw.send(frame({ jsonrpc: '2.0', id: 60, method: 'shutdown' }));
