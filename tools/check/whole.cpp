@@ -31,20 +31,23 @@ void checkOpenBlocks(const Outline& outline, std::vector<Finding>& findings)
 // Edits between two names, a swap of two neighbours counting as one.
 std::size_t editDistance(const std::string& a, const std::string& b)
 {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    // One table in one block: a script with many gotos asks this often.
+    const std::size_t width = b.size() + 1;
+    std::vector<std::size_t> table((a.size() + 1) * width);
+    auto d = [&](std::size_t i, std::size_t j) -> std::size_t& { return table[i * width + j]; };
     for (std::size_t i = 0; i <= a.size(); ++i)
-        d[i][0] = i;
+        d(i, 0) = i;
     for (std::size_t j = 0; j <= b.size(); ++j)
-        d[0][j] = j;
+        d(0, j) = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         for (std::size_t j = 1; j <= b.size(); ++j) {
             std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            d(i, j) = std::min({d(i - 1, j) + 1, d(i, j - 1) + 1, d(i - 1, j - 1) + change});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+                d(i, j) = std::min(d(i, j), d(i - 2, j - 2) + 1);
         }
     }
-    return d[a.size()][b.size()];
+    return d(a.size(), b.size());
 }
 
 // The one label a goto reaches whose name is nearest the misspelt one: one
@@ -56,8 +59,13 @@ const LabelLine* nearestLabel(const LabelTable& labels, const std::string& name)
     const LabelLine* nearest = nullptr;
     std::size_t best = most + 1;
     bool tie = false;
+    // Only the labels the helper keeps can be reached, and a name whose
+    // length differs by more than the edits allowed cannot be near.
     for (const LabelLine& label : labels.all()) {
-        if (labels.gotoTarget(label.name) != &label)
+        if (!labels.kept(label))
+            break;
+        std::size_t longer = std::max(label.name.size(), name.size());
+        if (longer - std::min(label.name.size(), name.size()) > most || labels.gotoTarget(label.name) != &label)
             continue;
         std::size_t distance = editDistance(lower, lowerCase(label.name));
         if (distance < best) {
