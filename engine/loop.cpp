@@ -104,6 +104,8 @@ private:
 // variables as their shell writes them, and where the guides are.
 const char* const USAGE =
     "usage: vostrel-helper [--write-folder FOLDER]... [SCRIPT]\n"
+    "       vostrel-helper --game [--dir FOLDER] [--report FILE]\n"
+    "                      [--write-folder FOLDER]... [SCRIPT] -- COMMAND [ARG...]\n"
     POSIX_OR_WINDOWS(
         "       vostrel-helper --help | -h | --version\n",
         "       vostrel-helper --help | -h | /? | --version\n")
@@ -120,6 +122,18 @@ const char* const USAGE =
     "  --write-folder FOLDER  lets the script write in FOLDER too, by paths that\n"
     "                    begin with FOLDER as you wrote it here; once a folder\n"
     "\n"
+    "Beside the game: --game starts COMMAND, the game, first and as it is, runs\n"
+    "the helper while it runs, waiting for its console log, and ends with it,\n"
+    "with its exit status. As a Steam launch option:\n"
+    POSIX_OR_WINDOWS(
+        "  vostrel-helper --game -- %command%\n",
+        "  \"C:\\Tools\\vostrel-helper\\vostrel-helper.exe\" --game -- %command%\n")
+    "  --dir FOLDER      the helper's folder, for the script, writescript.cfg and\n"
+    "                    the report; else the game's working folder\n"
+    "  --report FILE     every line the helper prints also goes to FILE; without\n"
+    "                    it, when no terminal shows them, to vostrel-report.txt\n"
+    "                    (the older half in vostrel-report.old.txt, 8 MB in all)\n"
+    "\n"
     "Keys:\n"
     "  space             run one pass in the next cycle, whatever the trigger says\n"
     "  q                 quit; the exit status is the number of files closed\n"
@@ -132,10 +146,10 @@ const char* const USAGE =
         "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n"
         "                    - Linux: C:\\helper.log of the Wine prefix $WINEPREFIX\n"
         "                      (when unset, a Proton game's prefix\n"
-        "                      $STEAM_COMPAT_DATA_PATH/pfx; else $HOME/.wine): in\n"
-        "                      the folder its\n"
-        "                      dosdevices/c: links to (else drive_c), helper.log,\n"
-        "                      else that name in any letter case (written last)\n",
+        "                      $STEAM_COMPAT_DATA_PATH/pfx; else $HOME/.wine):\n"
+        "                      in the folder its dosdevices/c: links to (else\n"
+        "                      drive_c), helper.log, else that name in any\n"
+        "                      letter case (written last)\n",
         "                    - the file that %VOSTREL_LOG% names, when it is set\n"
         "                    - C:\\helper.log; when it is not there but\n"
         "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n")
@@ -148,7 +162,13 @@ const char* const USAGE =
         "TERM, INT or HUP, which end it as q does), the number of files closed,\n",
         "Ctrl+C, Ctrl+Break or closing the window, which end it as q does), the\n"
         "number of files closed,\n")
-    "never below 2.\n"
+    "never below 2. With --game: the game's exit status"
+    POSIX_OR_WINDOWS(
+        " (128 + N for a game\n"
+        "killed by signal N), 127 when it cannot be found, 126 when it cannot be\n"
+        "started, 2 without COMMAND.\n",
+        ", 127 when it cannot\n"
+        "be found, 126 when it cannot be started, 2 without COMMAND.\n")
     "\n"
     POSIX_OR_WINDOWS(
         "More in vostrel-helper(1) and the guide to the script language,\n"

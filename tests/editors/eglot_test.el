@@ -40,11 +40,15 @@
 
 (defun vostrel-check-finding ()
   (vostrel-wait "finding" 30 (lambda () (flymake-diagnostics)))
-  (let* ((finding (car (flymake-diagnostics)))
-         (sent (car vostrel-sent))
+  ;; The fixture's Set line comes after a goto, so a note that no pass runs
+  ;; it stands beside the error.
+  (let* ((finding (seq-find (lambda (d) (eq (flymake-diagnostic-type d) 'eglot-error)) (flymake-diagnostics)))
+         (sent (seq-find (lambda (d) (equal (plist-get d :code) "command-case")) vostrel-sent))
          (range (plist-get sent :range))
          (start (plist-get range :start))
          (end (plist-get range :end)))
+    (unless finding
+      (vostrel-finish "no error among the findings"))
     (message "eglot shows: %S from %S to %S: %s" (flymake-diagnostic-type finding)
              (vostrel-place (flymake-diagnostic-beg finding)) (vostrel-place (flymake-diagnostic-end finding))
              (flymake-diagnostic-text finding))

@@ -165,6 +165,11 @@ def ended_by(folder, sig, slots):
     return failures
 
 
+def case_interrupt(folder):
+    """Wine turns SIGINT into the console's Ctrl+C."""
+    return ended_by(folder, signal.SIGINT, 1)
+
+
 def case_signals(folder):
     failures = []
     for sig, slots in ((signal.SIGTERM, 0), (signal.SIGINT, 1), (signal.SIGHUP, 2)):

@@ -4,7 +4,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { startServer } = require('./lsp');
+const { startServer, recorded } = require('./lsp');
+const { checkTypes } = require('./types');
 
 const skip = !process.env.VOSTREL_CHECK && 'VOSTREL_CHECK names no checker';
 
@@ -151,4 +152,13 @@ test('semantic tokens and formatting', { skip, timeout: 60000 }, async (t) => {
   });
 
   assert.strictEqual(await server.stop(), 0);
+});
+
+test('the replies have the protocol\'s own types (tsc --strict)', { skip, timeout: 180000 }, () => {
+  const { complaints, unknown, count } = checkTypes(recorded);
+  assert.ok(recorded.some((m) => m.method === 'textDocument/semanticTokens/full'), 'no tokens were recorded');
+  assert.ok(recorded.some((m) => m.method === 'textDocument/formatting'), 'no formatting was recorded');
+  assert.ok(count > 10, `only ${count} messages were recorded`);
+  assert.deepStrictEqual(unknown, []);
+  assert.strictEqual(complaints, '');
 });

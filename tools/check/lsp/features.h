@@ -38,10 +38,15 @@ struct View {
 // What the client takes of the server's own requests.
 struct ClientSupport {
     bool configuration = false;  // workspace/configuration
+    bool configurationChanges = false;  // a registration for didChangeConfiguration
     bool inlayHintRefresh = false;
 };
 
 json diagnostics(const Script& script, const View& view);
+// One finding as the protocol's diagnostic.
+json diagnostic(const Script& script, const Finding& finding, Encoding encoding);
+// The quick fixes for the findings in the range.
+json codeActions(const Script& script, Range range, const json& only, const View& view);
 json hover(const Script& script, Position position, const View& view);
 json definition(const Script& script, Position position, Encoding encoding);
 json references(const Script& script, Position position, bool withDeclaration, Encoding encoding);

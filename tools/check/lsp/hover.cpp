@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "link/variables.h"
+#include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/commands.h"
 #include "tools/check/lsp/features.h"
 #include "tools/check/lsp/places.h"
@@ -12,8 +13,9 @@ namespace lsp {
 
 namespace {
 
-// The protocol's numbers for a diagnostic's severity.
-enum DiagnosticSeverity { SEVERITY_ERROR = 1, SEVERITY_WARNING = 2, SEVERITY_HINT = 4 };
+// The protocol's numbers for a diagnostic's severity and its tags.
+enum DiagnosticSeverity { SEVERITY_ERROR = 1, SEVERITY_WARNING = 2, SEVERITY_INFORMATION = 3, SEVERITY_HINT = 4 };
+enum DiagnosticTag { TAG_UNNECESSARY = 1 };
 
 // A note tells how the helper reads a sound line: a hint, which editors
 // show without a squiggle.
@@ -24,9 +26,18 @@ int severityOf(const Finding& finding)
                                                    : SEVERITY_HINT;
 }
 
+json relatedOf(const Script& script, const Finding& finding, Encoding encoding)
+{
+    json related = json::array();
+    for (const Related& partner : finding.related)
+        related.push_back({{"location", {{"uri", script.uri}, {"range", spanRange(script.document, partner.span, encoding)}}},
+                           {"message", partner.message}});
+    return related;
+}
+
 bool isComparisonNote(const Finding& finding)
 {
-    return finding.severity == Severity::Note && finding.message.rfind("this condition holds when", 0) == 0;
+    return finding.code == "reversed-comparison";
 }
 
 // The hover's words are markdown unless the client reads plain text. Each
@@ -133,22 +144,42 @@ json hoverReply(const Script& script, int line, Spot spot, const std::string& te
 
 }  // namespace
 
-// A finding covers its whole line, without the blanks around it: the
-// checker tells the line, not the part of it.
+// Each finding covers the part of its line it names: the operand, the
+// word, the label, the byte, the piece past the cut.
+json diagnostic(const Script& script, const Finding& finding, Encoding encoding)
+{
+    json shown = {{"range", spanRange(script.document, finding.span, encoding)},
+                  {"severity", severityOf(finding)},
+                  {"code", finding.code},
+                  {"source", "vostrel-check"},
+                  {"message", finding.message}};
+    if (!finding.related.empty())
+        shown["relatedInformation"] = relatedOf(script, finding, encoding);
+    if (finding.unnecessary)
+        shown["tags"] = json::array({TAG_UNNECESSARY});
+    return shown;
+}
+
 json diagnostics(const Script& script, const View& view)
 {
     Encoding encoding = view.encoding;
     json list = json::array();
-    const Document& document = script.document;
+    std::size_t more = 0;
     for (const Finding& finding : script.report.findings) {
         if (!view.comparisonNote && isComparisonNote(finding))
             continue;
-        int line = std::clamp(finding.line, 1, document.scriptLineCount());
-        list.push_back({{"range", spotRange(document, line, textSpot(scriptLine(document, line - 1).text), encoding)},
-                        {"severity", severityOf(finding)},
-                        {"source", "vostrel-check"},
-                        {"message", finding.message}});
+        if (list.size() == MAXDIAGNOSTICS) {
+            ++more;
+            continue;
+        }
+        list.push_back(diagnostic(script, finding, encoding));
     }
+    if (more > 0)
+        list.push_back({{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                        {"severity", SEVERITY_INFORMATION},
+                        {"source", "vostrel-check"},
+                        {"message", countOf(more, "more finding", "more findings") + " than the " +
+                                        std::to_string(MAXDIAGNOSTICS) + " shown: vostrel-check lists them all"}});
     return list;
 }
 
