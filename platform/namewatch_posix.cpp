@@ -8,6 +8,7 @@
 #include "platform/namewatch.h"
 
 #ifdef __linux__
+#include <cerrno>
 #include <climits>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -40,11 +41,30 @@ struct NameWatch::State {
     // answer is yes from then on.
     bool unwatched = fd < 0;
     bool asked = false;
+    // Folders not there yet (a Wine prefix's dosdevices before wineboot
+    // made it): the folder they would be made in is watched instead, and
+    // they are watched as soon as a name changes there.
+    std::vector<std::string> missing;
 
     void watch(const std::string& path)
     {
-        if (fd >= 0 && inotify_add_watch(fd, folderOf(path).c_str(), nameEvents) < 0)
+        std::string folder = folderOf(path);
+        if (fd < 0 || inotify_add_watch(fd, folder.c_str(), nameEvents) >= 0)
+            return;
+        if (errno == ENOENT && inotify_add_watch(fd, folderOf(folder).c_str(), nameEvents) >= 0)
+            missing.push_back(folder);
+        else
             unwatched = true;
+    }
+
+    void watchWhatIsMadeNow()
+    {
+        std::vector<std::string> still;
+        for (const std::string& folder : missing) {
+            if (inotify_add_watch(fd, folder.c_str(), nameEvents) < 0)
+                still.push_back(folder);
+        }
+        missing.swap(still);
     }
 
     // Whether anything was queued; a watch removed (IN_IGNORED) or events
@@ -62,6 +82,8 @@ struct NameWatch::State {
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
+        if (any && !missing.empty())
+            watchWhatIsMadeNow();
         return any;
     }
 };
