@@ -58,7 +58,8 @@ bool LogScan::scanOn(consolevariable& variable, bool waiting)
             }
             continue;
         }
-        if (!waiting)
+        // An end asked for must not wait for a game that may never write.
+        if (!waiting || platform::endRequested())
             return false;
         reader.seek(goOnFrom(start, reader.tell()));
     }

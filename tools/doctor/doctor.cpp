@@ -5,6 +5,7 @@
 #include "engine/helper.h"
 #include "engine/loop.h"
 #include "platform/terms.h"
+#include "text/controls.h"
 #include "text/scan.h"
 #include "tools/doctor/doctor.h"
 #include "tools/doctor/listings.h"
@@ -27,7 +28,8 @@ const char* const USAGE =
     "a verdict. Changes no file and sends nothing to the game.\n"
     POSIX_OR_WINDOWS(
         "The console log is the one the helper reads: $VOSTREL_LOG, else\n"
-        "C:\\helper.log (on Linux that of the Wine prefix $WINEPREFIX or ~/.wine);\n"
+        "C:\\helper.log (on Linux that of the Wine prefix $WINEPREFIX, else of a\n"
+        "Proton game's $STEAM_COMPAT_DATA_PATH/pfx, else ~/.wine);\n"
         "vostrel-helper --help gives the whole lookup.\n",
         "The console log is the one the helper reads: %VOSTREL_LOG%, else\n"
         "C:\\helper.log or its copy in the VirtualStore; vostrel-helper /? gives the\n"
@@ -83,7 +85,8 @@ int runDoctor(int argc, char** argv)
     Options options;
     std::string wrong = parseOptions(argc, argv, options);
     if (!wrong.empty()) {
-        platform::writeOutput(stderr, "vostrel-doctor: " + wrong + "\n" + USAGE);
+        // The option quoted back may hold bytes a terminal would obey.
+        platform::writeOutput(stderr, showControls("vostrel-doctor: " + wrong + "\n") + USAGE);
         return 2;
     }
     Console console(stdout);

@@ -11,9 +11,10 @@
 
 namespace lsp {
 
-// The largest body read whole; a larger one is passed over. A 10 MB script
-// with every character escaped stays below it.
-constexpr std::size_t MAXBODY = 128u << 20;
+// The largest body read whole; a larger one is passed over. The most the
+// server holds of scripts (MAXHELD in bounds.h) with every character
+// escaped stays below it, so that a script too large to hold is told so.
+constexpr std::size_t MAXBODY = 32u << 20;
 
 class MessageReader {
 public:
@@ -30,6 +31,10 @@ public:
 
     Result next(std::string& body, std::string& problem);
 
+    // Whether the bytes read already hold a whole further message, which
+    // next would return without waiting for input.
+    bool holdsMessage() const;
+
 private:
     struct Header {
         bool any = false;  // a header line was read
@@ -41,7 +46,7 @@ private:
 
     Result readHeader(Header& header);
     void takeHeaderLine(std::string_view line, Header& header);
-    void takeContentLength(std::string_view value, Header& header);
+    static void takeContentLength(std::string_view value, Header& header);
     Result readBody(const Header& header, std::string& body, std::string& problem);
     bool readLine(std::string& line);
     std::size_t take(char* into, std::size_t size);

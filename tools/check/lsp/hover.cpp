@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "link/variables.h"
+#include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/commands.h"
 #include "tools/check/lsp/features.h"
 #include "tools/check/lsp/places.h"
@@ -12,19 +13,55 @@ namespace lsp {
 
 namespace {
 
-// The protocol's numbers for a diagnostic's severity.
-enum DiagnosticSeverity { SEVERITY_ERROR = 1, SEVERITY_WARNING = 2, SEVERITY_INFORMATION = 3 };
+// The protocol's numbers for a diagnostic's severity and its tags.
+enum DiagnosticSeverity { SEVERITY_ERROR = 1, SEVERITY_WARNING = 2, SEVERITY_INFORMATION = 3, SEVERITY_HINT = 4 };
+enum DiagnosticTag { TAG_UNNECESSARY = 1 };
 
+// A note tells how the helper reads a sound line: a hint, which editors
+// show without a squiggle.
 int severityOf(const Finding& finding)
 {
     return finding.severity == Severity::Error     ? SEVERITY_ERROR
            : finding.severity == Severity::Warning ? SEVERITY_WARNING
-                                                   : SEVERITY_INFORMATION;
+                                                   : SEVERITY_HINT;
 }
 
-std::string code(const std::string& text)
+json relatedOf(const Script& script, const Finding& finding, Encoding encoding)
 {
-    return "`" + text + "`";
+    json related = json::array();
+    for (const Related& partner : finding.related)
+        related.push_back({{"location", {{"uri", script.uri}, {"range", spanRange(script.document, partner.span, encoding)}}},
+                           {"message", partner.message}});
+    return related;
+}
+
+bool isComparisonNote(const Finding& finding)
+{
+    return finding.code == "reversed-comparison";
+}
+
+// The hover's words are markdown unless the client reads plain text. Each
+// text is built for one of the two, so a name from the script is never
+// taken for markup: a code span's fence is longer than any run of
+// backticks in it.
+struct Markup {
+    bool plain = false;
+    std::string code(const std::string& text) const;
+    std::string strong(const std::string& text) const { return plain ? text : "**" + text + "**"; }
+};
+
+std::string Markup::code(const std::string& text) const
+{
+    if (plain)
+        return text;
+    std::size_t longest = 0;
+    for (std::size_t k = 0, run = 0; k < text.size(); ++k) {
+        run = text[k] == '`' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    std::string fence(longest + 1, '`');
+    std::string pad = !text.empty() && (text.front() == '`' || text.back() == '`') ? " " : "";
+    return fence + pad + text + pad + fence;
 }
 
 std::string countOf(std::size_t count, const std::string& one, const std::string& many)
@@ -33,23 +70,24 @@ std::string countOf(std::size_t count, const std::string& one, const std::string
 }
 
 // What #N is: a fixed variable of the game's, or one a read line binds.
-std::string variableText(const Script& script, int number)
+std::string variableText(const Script& script, int number, const Markup& m)
 {
     static const VariableTable fixed;
-    std::string name = "**#" + std::to_string(number) + "**";
+    std::string name = m.strong("#" + std::to_string(number));
     if (!VariableTable::inRange(number))
         return name + " does not exist: variables run from #0 to #100.";
     if (number == 0)
-        return name + " is " + code(fixed.name(0)) + ", the trigger: a pass runs when the game lists it other "
+        return name + " is " + m.code(fixed.name(0)) + ", the trigger: a pass runs when the game lists it other "
                                                      "than 0 after 0.";
     if (number <= VARIABLES)
-        return name + " is " + code(fixed.name(number)) + ", read from the console log every cycle.";
+        return name + " is " + m.code(fixed.name(number)) + ", read from the console log every cycle.";
     std::vector<const ScriptOutline::Binding*> bindings = bindingsOf(script, number);
     if (bindings.empty())
-        return name + ": no `read` line binds it, so its name is `empty`; it is set to 0 before every pass.";
-    std::string text = name + " is bound by `read`:";
+        return name + ": no " + m.code("read") + " line binds it, so its name is " + m.code("empty") +
+               "; it is set to 0 before every pass.";
+    std::string text = name + " is bound by " + m.code("read") + ":";
     for (const ScriptOutline::Binding* binding : bindings)
-        text += "\n- " + code(binding->name) + " at " + lineWord(binding->line);
+        text += "\n- " + m.code(binding->name) + " at " + lineWord(binding->line);
     return text;
 }
 
@@ -57,29 +95,29 @@ std::string variableText(const Script& script, int number)
 // script runs, so its text tells of #N. A reference written otherwise than
 // the helper reads it (#007, # alone, digits beyond 32 bits) says first
 // what it is read as.
-std::string referenceText(const Script& script, const ReferencePlace& place)
+std::string referenceText(const Script& script, const ReferencePlace& place, const Markup& m)
 {
     std::string read = std::string(1, place.sigil) + std::to_string(place.number);
-    std::string readAs = place.written == read ? "" : "**" + place.written + "** is read as " + code(read) + ".\n\n";
+    std::string readAs = place.written == read ? "" : m.strong(place.written) + " is read as " + m.code(read) + ".\n\n";
     if (place.sigil == '#')
-        return readAs + variableText(script, place.number);
+        return readAs + variableText(script, place.number, m);
     std::string held = "#" + std::to_string(place.number);
     if (!VariableTable::inRange(place.number))
-        return readAs + "**" + read + "** reads " + held + ", which does not exist: variables run from #0 to #100.";
-    return readAs + "**" + read + "**: the variable whose number " + held + " holds.\n\n" +
-           variableText(script, place.number);
+        return readAs + m.strong(read) + " reads " + held + ", which does not exist: variables run from #0 to #100.";
+    return readAs + m.strong(read) + ": the variable whose number " + held + " holds.\n\n" +
+           variableText(script, place.number, m);
 }
 
 // A label and how the helper treats it: ignored, shadowed, or reached by
 // so many gotos; on a goto that reaches none, that it does nothing.
-std::string labelText(const Script& script, const LabelPlace& place)
+std::string labelText(const Script& script, const LabelPlace& place, const Markup& m)
 {
     const ScriptOutline& outline = script.report.outline;
     if (place.label < 0)
-        return "No label " + code(":" + outline.jumps[static_cast<std::size_t>(place.jump)].name) +
+        return "No label " + m.code(":" + outline.jumps[static_cast<std::size_t>(place.jump)].name) +
                " that this goto reaches: it does nothing.";
     const ScriptOutline::Label& label = outline.labels[static_cast<std::size_t>(place.label)];
-    std::string text = "Label " + code(label.name) + " at " + lineWord(label.line);
+    std::string text = "Label " + m.code(label.name) + " at " + lineWord(label.line);
     if (!label.kept)
         return text + ": past the first 100 labels, so the helper ignores it.";
     if (!label.first)
@@ -90,52 +128,77 @@ std::string labelText(const Script& script, const LabelPlace& place)
 }
 
 // The help for the command word when the place is on it; empty otherwise.
-std::string commandTextAt(const Place& place, Spot word)
+std::string commandTextAt(const Place& place, Spot word, const Markup& m)
 {
     if (!word.holds(place.column) || word.end <= word.start)
         return "";
-    return commandHelp(place.text.substr(word.start, word.end - word.start));
+    std::string help = commandHelp(place.text.substr(word.start, word.end - word.start));
+    return m.plain ? plainWords(help) : help;
 }
 
-json hoverReply(const Script& script, int line, Spot spot, const std::string& text, Encoding encoding)
+json hoverReply(const Script& script, int line, Spot spot, const std::string& text, const View& view)
 {
-    return {{"contents", {{"kind", "markdown"}, {"value", text}}},
-            {"range", spotRange(script.document, line, spot, encoding)}};
+    return {{"contents", {{"kind", view.plainText ? "plaintext" : "markdown"}, {"value", text}}},
+            {"range", spotRange(script.document, line, spot, view.encoding)}};
 }
 
 }  // namespace
 
-// A finding covers its whole line, without the blanks around it: the
-// checker tells the line, not the part of it.
-json diagnostics(const Script& script, Encoding encoding)
+// Each finding covers the part of its line it names: the operand, the
+// word, the label, the byte, the piece past the cut.
+json diagnostic(const Script& script, const Finding& finding, Encoding encoding)
 {
+    json shown = {{"range", spanRange(script.document, finding.span, encoding)},
+                  {"severity", severityOf(finding)},
+                  {"code", finding.code},
+                  {"source", "vostrel-check"},
+                  {"message", finding.message}};
+    if (!finding.related.empty())
+        shown["relatedInformation"] = relatedOf(script, finding, encoding);
+    if (finding.unnecessary)
+        shown["tags"] = json::array({TAG_UNNECESSARY});
+    return shown;
+}
+
+json diagnostics(const Script& script, const View& view)
+{
+    Encoding encoding = view.encoding;
     json list = json::array();
-    const Document& document = script.document;
+    std::size_t more = 0;
     for (const Finding& finding : script.report.findings) {
-        int line = std::clamp(finding.line, 1, document.lineCount());
-        list.push_back({{"range", spotRange(document, line, textSpot(scriptLine(document, line - 1).text), encoding)},
-                        {"severity", severityOf(finding)},
-                        {"source", "vostrel-check"},
-                        {"message", finding.message}});
+        if (!view.comparisonNote && isComparisonNote(finding))
+            continue;
+        if (list.size() == MAXDIAGNOSTICS) {
+            ++more;
+            continue;
+        }
+        list.push_back(diagnostic(script, finding, encoding));
     }
+    if (more > 0)
+        list.push_back({{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                        {"severity", SEVERITY_INFORMATION},
+                        {"source", "vostrel-check"},
+                        {"message", countOf(more, "more finding", "more findings") + " than the " +
+                                        std::to_string(MAXDIAGNOSTICS) + " shown: vostrel-check lists them all"}});
     return list;
 }
 
 // A label or goto name comes first, then a #N or @N, then the command word.
-json hover(const Script& script, Position position, Encoding encoding)
+json hover(const Script& script, Position position, const View& view)
 {
-    Place place = placeOf(script, position, encoding);
+    Markup m{view.plainText};
+    Place place = placeOf(script, position, view.encoding);
     LabelPlace label = labelPlaceAt(script, place.line, place.column);
     if (label.found)
-        return hoverReply(script, place.line, label.spot, labelText(script, label), encoding);
+        return hoverReply(script, place.line, label.spot, labelText(script, label, m), view);
     ReferencePlace reference = referenceAt(place.text, place.column);
     if (reference.found)
-        return hoverReply(script, place.line, reference.spot, referenceText(script, reference), encoding);
+        return hoverReply(script, place.line, reference.spot, referenceText(script, reference, m), view);
     Spot word = firstWord(place.text);
-    std::string help = commandTextAt(place, word);
+    std::string help = commandTextAt(place, word, m);
     if (help.empty())
         return nullptr;
-    return hoverReply(script, place.line, word, help, encoding);
+    return hoverReply(script, place.line, word, help, view);
 }
 
 }  // namespace lsp
