@@ -405,6 +405,11 @@ test('the same in UTF-8', { skip, timeout: 60000 }, async (t) => {
     SEVENS.map(([line, from, to, , from8 = from, to8 = to]) => range(line, from8, to8)));
   const hints = await server.connection.sendRequest('textDocument/inlayHint', { textDocument: { uri }, range: range(7, 0, 30) });
   assert.deepStrictEqual(hints.map((h) => h.position.character), [13, 24]);
+  // A quick fix's edit counts bytes too: "send ü" is 7 of them.
+  const published = await server.change(uri, 2, [{ text: 'send ü\uFEFFb\n' }]);
+  const [fix] = await server.connection.sendRequest('textDocument/codeAction',
+    { textDocument: { uri }, range: published.diagnostics[0].range, context: { diagnostics: published.diagnostics } });
+  assert.deepStrictEqual(fix.edit.changes[uri], [{ range: range(0, 7, 10), newText: '' }]);
   assert.strictEqual(await server.stop(), 0);
 });
 
@@ -503,7 +508,14 @@ test('settings through workspace/configuration and didChangeConfiguration', { sk
   let settings = { comparisonNote: false };
   const asked = [];
   let refreshed = 0;
-  const server = await startServer({ workspace: { configuration: true, inlayHint: { refreshSupport: true } } }, {
+  const registered = [];
+  const server = await startServer({
+    workspace: { configuration: true, inlayHint: { refreshSupport: true }, didChangeConfiguration: { dynamicRegistration: true } },
+  }, {
+    'client/registerCapability': (params) => {
+      registered.push(...params.registrations.map((r) => [r.method, r.registerOptions.section]));
+      return null;
+    },
     'workspace/configuration': (params) => {
       asked.push(params.items);
       return [settings];
@@ -521,6 +533,7 @@ test('settings through workspace/configuration and didChangeConfiguration', { sk
     await new Promise((resolve) => setTimeout(resolve, 10));
   await assert.rejects(server.connection.sendRequest('vostrel/nothing'));
   assert.deepStrictEqual(asked[0], [{ section: 'vostrel' }]);
+  assert.deepStrictEqual(registered, [['workspace/didChangeConfiguration', 'vostrel']]);
   let published = await server.open(URI, 'if #1 > 2\nendif\n');
   assert.strictEqual(notes(published), 0);
   // A change of settings: the server asks again, and publishes anew.
