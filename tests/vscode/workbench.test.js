@@ -1,7 +1,7 @@
 // The extension in VS Code's own workbench: the checker's findings drawn as
 // squiggles over the very columns the server gives, a hover, the semantic
-// tokens' colours, the inlay hints and Format Document, as a player sees
-// them.
+// tokens' colours, a quick fix, the inlay hints and Format Document, as a
+// player sees them.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -12,7 +12,8 @@ const skip = missing();
 if (skip)
   console.log(`# the test in VS Code's workbench is skipped: ${skip}`);
 
-const FAULTS = ['; faults', 'goto finsh', 'Set #1 2', 'set #8 @200', 'set #2 5abc', ':finish', ''].join('\n');
+const CUT = 'send ' + 'a'.repeat(94) + 'tail';
+const FAULTS = ['; faults', 'goto finsh', 'Set #1 2', 'set #8 @200', 'set #2 5abc', CUT, ':finish', ''].join('\n');
 const FLAT = ['if #1 = 3', 'if #2 = 4', 'send  both  ', 'else', 'send one', 'endif', 'endif', ''].join('\n');
 const FORMATTED = ['if #1 = 3', '  if #2 = 4', '    send  both  ', '  else', '    send one', '  endif', 'endif'];
 
@@ -102,6 +103,8 @@ test('the extension in VS Code\'s workbench', { skip: skip || false, timeout: 24
     const expected = (await published(FAULTS)).map((d) =>
       [d.range.start.line, d.range.start.character, d.range.end.character, ['error', 'warning', 'info', 'hint'][d.severity - 1]])
       .filter(([, , , kind]) => kind !== 'hint')
+      // Two findings over the same columns are one squiggle.
+      .filter((found, k, all) => all.findIndex((other) => JSON.stringify(other) === JSON.stringify(found)) === k)
       .sort((a, b) => a[0] - b[0] || a[1] - b[1]);
     assert.ok(expected.length >= 3, JSON.stringify(expected));
     await page.waitForFunction((count) => document.querySelectorAll('.view-overlays [class*="squiggly-"]').length >= count,
@@ -125,20 +128,48 @@ test('the extension in VS Code\'s workbench', { skip: skip || false, timeout: 24
     await page.keyboard.press('Escape');
   });
 
-  await t.test('semantic tokens colour what the helper ignores as a comment', async () => {
+  await t.test('semantic tokens colour what the helper ignores as a comment, and the cut', async (t) => {
+    // The server's tokens come after the grammar's colours: waited for
+    // until the text past the cut is drawn apart.
+    await page.waitForFunction(() => [...document.querySelectorAll('.view-lines .view-line span span')]
+      .some((span) => span.textContent === 'tail'), null, { timeout: 20000 });
     const colours = await page.evaluate(() => {
       const spans = [...document.querySelectorAll('.view-lines .view-line span span')];
       const colour = (text) => {
-        const span = spans.find((s) => s.textContent.replace(/\u00a0/g, ' ') === text);
+        const span = spans.find((s) => s.textContent.replace(/\u00a0/g, ' ').startsWith(text));
         return span ? getComputedStyle(span).color : null;
       };
       const line = [...document.querySelectorAll('.view-lines .view-line')].find((l) => l.textContent.includes('5abc'));
-      return { ignored: colour('abc'), comment: colour('; faults'), number: colour('5'),
+      return { ignored: colour('abc'), comment: colour('; faults'), number: colour('5'), text: colour('aaaa'),
+        cut: colour('tail'),
         spans: [...line.querySelectorAll('span span')].map((s) => [s.textContent, getComputedStyle(s).color]) };
     });
     assert.ok(colours.ignored, 'the rest after 5 is a token of its own: ' + JSON.stringify(colours.spans));
     assert.strictEqual(colours.ignored, colours.comment);
     assert.notStrictEqual(colours.number, colours.comment);
+    // Past the cut the helper reads a line of its own: drawn as an error, not as the text before it.
+    assert.ok(colours.cut && colours.text, JSON.stringify(colours));
+    assert.notStrictEqual(colours.cut, colours.text);
+    t.diagnostic(`colours: ${JSON.stringify({ ...colours, spans: undefined })}`);
+  });
+
+  await t.test('a quick fix from the light bulb menu mends the line, and its squiggle goes', async () => {
+    await openScript(page, 'faults.vsq');
+    const box = await page.evaluate(() => {
+      const span = [...document.querySelectorAll('.view-lines .view-line span span')].find((s) => s.textContent === 'Set');
+      const { x, y, height } = span.getBoundingClientRect();
+      return { x: x + 2, y: y + height / 2 };
+    });
+    await page.mouse.click(box.x, box.y);
+    await page.keyboard.press('Control+.');
+    const menu = page.locator('.action-widget', { hasText: 'Write "set"' });
+    await menu.waitFor({ state: 'visible', timeout: 20000 });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => [...document.querySelectorAll('.view-lines .view-line')]
+      .some((line) => line.textContent.replace(/\u00a0/g, ' ').startsWith('set #1')), null, { timeout: 20000 });
+    await page.waitForFunction(() => ![...document.querySelectorAll('.view-overlays [class*="squiggly-error"]')]
+      .some((squiggle) => Math.round(parseFloat(squiggle.parentElement.style.top) /
+        document.querySelector('.view-lines .view-line').offsetHeight) === 2), null, { timeout: 20000 });
   });
 
   await t.test('inlay hints name the console variable after #N and the if after endif', async () => {

@@ -38,6 +38,7 @@ struct View {
 // What the client takes of the server's own requests.
 struct ClientSupport {
     bool configuration = false;  // workspace/configuration
+    bool configurationChanges = false;  // a registration for didChangeConfiguration
     bool inlayHintRefresh = false;
 };
 

@@ -85,9 +85,9 @@ std::string replacementTitle(const Finding& finding)
 Action replacement(const Script& script, const Finding& finding, Encoding encoding)
 {
     const Document& document = script.document;
+    std::size_t start = spanStart(document, finding.span);
     return {replacementTitle(finding),
-            json::array({edit(document, spanStart(document, finding.span), spanEnd(document, finding.span), finding.fix,
-                              encoding)})};
+            json::array({edit(document, start, std::max(start, spanEnd(document, finding.span)), finding.fix, encoding)})};
 }
 
 // x:PATH becomes a:PATH or w:PATH; a bare PATH takes the mode in front.
@@ -95,7 +95,7 @@ std::vector<Action> modeActions(const Script& script, const Finding& finding, En
 {
     const Document& document = script.document;
     std::size_t start = spanStart(document, finding.span);
-    std::size_t end = spanEnd(document, finding.span);
+    std::size_t end = std::max(start, spanEnd(document, finding.span));
     std::string_view argument = std::string_view(document.text()).substr(start, end - start);
     bool hasMode = argument.size() >= 2 && argument[1] == ':';
     std::vector<Action> actions;

@@ -309,6 +309,8 @@ json Server::initialize(const json& params)
     view.plainText = wantsPlainText(capabilities);
     client.configuration = member(capabilities, {"workspace", "configuration"}) == true;
     client.inlayHintRefresh = member(capabilities, {"workspace", "inlayHint", "refreshSupport"}) == true;
+    client.configurationChanges =
+        member(capabilities, {"workspace", "didChangeConfiguration", "dynamicRegistration"}) == true;
     const json& options = member(params, "initializationOptions");
     takeSettings(member(options, "vostrel").is_object() ? member(options, "vostrel") : options);
     json announced = {{"positionEncoding", view.encoding == Encoding::Utf8 ? "utf-8" : "utf-16"}};
@@ -412,8 +414,17 @@ json Server::inlayHints(const json& params)
     return lsp::inlayHints(script(params), rangeIn(params), view);
 }
 
+// A client that asks for the settings is told of their changes only once
+// the server registers for them.
 void Server::initialized(const json&)
 {
+    if (client.configurationChanges)
+        ask("client/registerCapability",
+            {{"registrations",
+              {{{"id", "vostrel-settings"},
+                {"method", "workspace/didChangeConfiguration"},
+                {"registerOptions", {{"section", "vostrel"}}}}}}},
+            "client/registerCapability");
     askForSettings();
 }
 
