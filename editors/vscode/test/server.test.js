@@ -42,8 +42,9 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     const capabilities = server.initialized.capabilities;
     assert.strictEqual(capabilities.positionEncoding, 'utf-16');
     assert.strictEqual(capabilities.textDocumentSync.change, 2);
-    for (const provider of ['hover', 'definition', 'references', 'documentSymbol', 'rename'])
+    for (const provider of ['hover', 'definition', 'references', 'documentSymbol', 'rename', 'foldingRange', 'documentHighlight', 'selectionRange', 'inlayHint', 'signatureHelp'])
       assert.ok(capabilities[provider + 'Provider'], provider);
+    assert.deepStrictEqual(capabilities.codeActionProvider, { codeActionKinds: ['quickfix'] });
     assert.strictEqual(capabilities.renameProvider.prepareProvider, true);
     assert.strictEqual(server.initialized.serverInfo.name, 'vostrel-check');
   });
