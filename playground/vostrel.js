@@ -96,8 +96,20 @@ function makeVostrel(engineFactory, wasmBytes) {
       });
   }
 
+  // vostrel-check --lsp in an instance of its own: receive takes one JSON
+  // message and returns the server's messages for it, JSON text each.
+  async function languageServer() {
+    const engine = await instance();
+    return {
+      receive(message) {
+        const replies = withString(engine, String(message), (text) => engine.UTF8ToString(engine._vostrel_lsp(text)));
+        return replies.split('\n').filter((line) => line !== '');
+      },
+    };
+  }
+
   return {
-    run, start: Session.start, check, listings,
+    run, start: Session.start, check, listings, languageServer,
     statementLimit: STATEMENT_LIMIT, cycleLimit: CYCLE_LIMIT, bounds: BOUNDS,
   };
 }

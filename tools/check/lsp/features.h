@@ -7,6 +7,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,10 @@ struct Script {
     long long version = 0;
 };
 
+// At most MAXDIAGNOSTICS findings a script, then a note of how many more:
+// a script of errors on every line would otherwise cost the editor more to
+// show than the author could read.
+constexpr std::size_t MAXDIAGNOSTICS = 1000;
 json diagnostics(const Script& script, Encoding encoding);
 json hover(const Script& script, Position position, Encoding encoding);
 json definition(const Script& script, Position position, Encoding encoding);

@@ -103,6 +103,28 @@ json hoverReply(const Script& script, int line, Spot spot, const std::string& te
             {"range", spotRange(script.document, line, spot, encoding)}};
 }
 
+// Past the bound, one note at the first finding left out says how many
+// more there are; its data counts them by severity, for an editor that
+// keeps a tally.
+json leftOutNote(const Script& script, const std::vector<Finding>& findings, std::size_t shown, Encoding encoding)
+{
+    std::size_t errors = 0, warnings = 0, notes = 0;
+    for (std::size_t k = shown; k < findings.size(); ++k) {
+        Severity severity = findings[k].severity;
+        ++(severity == Severity::Error ? errors : severity == Severity::Warning ? warnings : notes);
+    }
+    const Document& document = script.document;
+    int line = std::clamp(findings[shown].line, 1, document.lineCount());
+    std::size_t more = findings.size() - shown;
+    return {{"range", spotRange(document, line, textSpot(scriptLine(document, line - 1).text), encoding)},
+            {"severity", SEVERITY_INFORMATION},
+            {"source", "vostrel-check"},
+            {"message", "the first " + std::to_string(MAXDIAGNOSTICS) + " findings are shown; " +
+                            countOf(more, "more from here on is", "more from here on are") +
+                            " left out (vostrel-check lists them all)"},
+            {"data", {{"leftOut", {{"errors", errors}, {"warnings", warnings}, {"notes", notes}}}}}};
+}
+
 }  // namespace
 
 // A finding covers its whole line, without the blanks around it: the
@@ -111,13 +133,18 @@ json diagnostics(const Script& script, Encoding encoding)
 {
     json list = json::array();
     const Document& document = script.document;
-    for (const Finding& finding : script.report.findings) {
+    const std::vector<Finding>& findings = script.report.findings;
+    std::size_t shown = std::min(findings.size(), MAXDIAGNOSTICS);
+    for (std::size_t k = 0; k < shown; ++k) {
+        const Finding& finding = findings[k];
         int line = std::clamp(finding.line, 1, document.lineCount());
         list.push_back({{"range", spotRange(document, line, textSpot(scriptLine(document, line - 1).text), encoding)},
                         {"severity", severityOf(finding)},
                         {"source", "vostrel-check"},
                         {"message", finding.message}});
     }
+    if (shown < findings.size())
+        list.push_back(leftOutNote(script, findings, shown, encoding));
     return list;
 }
 

@@ -80,6 +80,16 @@ bool isRequestId(const json& id)
 
 }  // namespace
 
+// A finding quotes a piece of its line, and a piece may end inside a
+// character: such bytes go out as U+FFFD, as JSON must be UTF-8.
+Server::Server(Sink written, Sink log)
+    : send([written = std::move(written)](const json& message) {
+          written(message.dump(-1, ' ', false, json::error_handler_t::replace));
+      }),
+      log(std::move(log))
+{
+}
+
 void Server::receive(std::string_view body)
 {
     json message = json::parse(body, nullptr, false);
@@ -291,11 +301,9 @@ void Server::fail(const json& id, int code, const std::string& message)
     write({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
 }
 
-// A finding quotes a piece of its line, and a piece may end inside a
-// character: such bytes go out as U+FFFD, as JSON must be UTF-8.
 void Server::write(const json& message)
 {
-    send(message.dump(-1, ' ', false, json::error_handler_t::replace));
+    send(message);
 }
 
 int serve(const MessageReader::Source& input, std::FILE* output, std::FILE* errors)

@@ -17,12 +17,21 @@ namespace lsp {
 class Server {
 public:
     using Sink = std::function<void(const std::string&)>;
+    using MessageSink = std::function<void(const json&)>;
 
     // send takes each message's body, log each line for the log.
-    Server(Sink send, Sink log) : send(std::move(send)), log(std::move(log)) {}
+    Server(Sink send, Sink log);
+    // For a caller that writes JSON its own way: its send takes each
+    // message before it is written.
+    struct Unwritten {
+        MessageSink send;
+    };
+    Server(Unwritten unwritten, Sink log) : send(std::move(unwritten.send)), log(std::move(log)) {}
 
     // Handles one message's body.
     void receive(std::string_view body);
+    // Handles one message, read already.
+    void receiveMessage(const json& message) { dispatch(message); }
 
     bool exited() const { return state == State::Exited; }
     // 0 after shutdown and exit, 1 after an exit without shutdown.
@@ -49,7 +58,7 @@ private:
     void fail(const json& id, int code, const std::string& message);
     void write(const json& message);
 
-    Sink send;
+    MessageSink send;
     Sink log;
     State state = State::Starting;
     int exitCode = 1;
