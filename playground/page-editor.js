@@ -224,21 +224,33 @@ function makePageEditor(page) {
 
   // ---- the script's bounds, and what comes in by paste or drop ---------
 
-  let refusedWhy = null;
+  // Text that comes in any way (typed, pasted, dropped, set by a program)
+  // shows its control characters by their pictures, each in the place of
+  // its character, so that the edit keeps its length and its selection.
+  const RAW = /[\r\u0000-\u0008\u000b-\u001f\u007f]/;
+  function withPictures(tr) {
+    let raw = false;
+    tr.changes.iterChanges((fromA, toA, fromB, toB, inserted) => {
+      raw = raw || RAW.test(inserted.toString());
+    });
+    if (!raw) return tr;
+    const changes = [];
+    tr.changes.iterChanges((from, to, fromB, toB, inserted) => changes.push({ from, to, insert: page.shownText(inserted.toString()) }));
+    return { changes, selection: tr.selection, effects: tr.effects, scrollIntoView: tr.scrollIntoView, userEvent: tr.annotation(K.Transaction.userEvent) };
+  }
+
+  // A text too large is refused whole, and said so once the edit is over.
   const withinBounds = K.EditorState.transactionFilter.of((tr) => {
     if (!tr.docChanged) return tr;
     const why = page.tooLargeFor(tr.newDoc.length, tr.newDoc.lines);
-    if (why === null) return tr;
-    refusedWhy = why;
-    return [];
+    if (why !== null) {
+      queueMicrotask(() => page.refuse(why));
+      return [];
+    }
+    return withPictures(tr);
   });
 
   const changes = K.EditorView.updateListener.of((update) => {
-    if (refusedWhy !== null) {
-      const why = refusedWhy;
-      refusedWhy = null;
-      page.refuse(why);
-    }
     if (update.docChanged) page.scriptChanged();
   });
 
@@ -259,7 +271,8 @@ function makePageEditor(page) {
     '.cm-skipped': { background: 'var(--skipped)', color: '#1d1f248c' },
     '.cm-jumped': { background: 'var(--jumped)' },
     '.cm-activeLine.cm-ran, .cm-activeLine.cm-skipped, .cm-activeLine.cm-jumped': { boxShadow: 'inset 3px 0 #2f5d8a55' },
-    '.cm-findings': { font: '11px/1.35 system-ui, sans-serif', padding: '0 6px 3px 6px', whiteSpace: 'normal', overflowWrap: 'anywhere' },
+    // As wide as the text, not wider: a long finding wraps rather than widen it.
+    '.cm-findings': { width: '0', minWidth: '100%', boxSizing: 'border-box', font: '11px/1.35 system-ui, sans-serif', padding: '0 6px 3px 6px', whiteSpace: 'normal', overflowWrap: 'anywhere' },
     '.cm-finding.error': { color: 'var(--unknown)' },
     '.cm-finding.warning': { color: 'var(--warning)' },
     '.cm-finding.note': { color: 'var(--muted)' },
@@ -290,7 +303,6 @@ function makePageEditor(page) {
       K.highlightSelectionMatches(),
       K.EditorState.lineSeparator.of('\n'),
       K.EditorState.tabSize.of(8),
-      K.EditorView.clipboardInputFilter.of(page.shownText),
       withinBounds,
       vsq,
       K.syntaxHighlighting(TAG_CLASSES),
@@ -335,6 +347,13 @@ function makePageEditor(page) {
 
   const lineCount = () => view.state.doc.lines;
 
+  // Where the caret is: its line, from 1, and its column in the line, from 0.
+  function caret() {
+    const head = view.state.selection.main.head;
+    const line = view.state.doc.lineAt(head);
+    return { line: line.number, column: head - line.from };
+  }
+
   // The last line of the piece that ends just before `place`; the script's
   // last line when the place is its end.
   function lineBefore(place, lastLine) {
@@ -365,5 +384,5 @@ function makePageEditor(page) {
     return marked;
   }
 
-  return { view, scriptText, scriptIs, setScript, showMarks, showFindings, goToLine, lineCount, marksOf };
+  return { view, scriptText, scriptIs, setScript, showMarks, showFindings, goToLine, lineCount, caret, marksOf };
 }

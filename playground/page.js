@@ -109,6 +109,7 @@
   // findings it shows.
   window.vostrelPage = Object.freeze({
     script: () => page.scriptText(),
+    caret: () => page.caret(),
     setScript: (text) => page.setScript(String(text)),
     findings: () => page.findings(),
   });

@@ -1,7 +1,7 @@
 // The parts of CodeMirror 6 and its language server client that the page's
 // editor is made of, bundled by esbuild into one script that sets
 // VostrelEditorKit: the page's own scripts take them from there.
-export { EditorState, EditorSelection, StateField, StateEffect, RangeSet, RangeSetBuilder, Prec, Compartment } from '@codemirror/state';
+export { EditorState, EditorSelection, StateField, StateEffect, RangeSet, RangeSetBuilder, Prec, Transaction, Compartment } from '@codemirror/state';
 export {
   EditorView, Decoration, ViewPlugin, WidgetType, GutterMarker, keymap, lineNumbers, gutter, drawSelection,
   highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, rectangularSelection, dropCursor,

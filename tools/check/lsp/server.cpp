@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/check/encoding.h"
 #include "tools/check/lsp/framing.h"
 
 #ifndef VOSTREL_VERSION
@@ -71,6 +72,18 @@ bool offers(const json& capabilities, const std::string& encoding)
 {
     const json& encodings = member(member(capabilities, "general"), "positionEncodings");
     return encodings.is_array() && std::find(encodings.begin(), encodings.end(), encoding) != encodings.end();
+}
+
+// What the checker finds in the text. A script saved as UTF-16 (an editor
+// that hands on its bytes as they are, as the page's does) is told so on
+// its first line, as vostrel-check tells of the file, in the place of a
+// finding on every line.
+ScriptReport examined(const std::string& text)
+{
+    ScriptReport report = ::examineText(text);
+    if (looksLikeUtf16(text))
+        report.findings = {Finding{1, Severity::Error, std::string(UTF16SCRIPT)}};
+    return report;
 }
 
 bool isRequestId(const json& id)
@@ -231,7 +244,7 @@ void Server::open(const json& params)
     Script opened{uri, Document(text(item, "text")), {}, member(item, "version").is_number_integer()
                                                             ? member(item, "version").get<long long>()
                                                             : 0};
-    opened.report = ::examineText(opened.document.text());
+    opened.report = examined(opened.document.text());
     auto [place, added] = scripts.insert_or_assign(uri, std::move(opened));
     (void)added;
     publish(place->second);
@@ -255,7 +268,7 @@ void Server::change(const json& params)
     }
     if (member(item, "version").is_number_integer())
         changed.version = member(item, "version").get<long long>();
-    changed.report = ::examineText(changed.document.text());
+    changed.report = examined(changed.document.text());
     publish(changed);
 }
 
