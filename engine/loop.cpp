@@ -108,7 +108,9 @@ const char* const USAGE =
         "                    - Windows: C:\\helper.log; when it is not there but\n"
         "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n"
         "                    - Linux: C:\\helper.log of the Wine prefix $WINEPREFIX\n"
-        "                      ($HOME/.wine when unset): in the folder its\n"
+        "                      (when unset, a Proton game's prefix\n"
+        "                      $STEAM_COMPAT_DATA_PATH/pfx; else $HOME/.wine): in\n"
+        "                      the folder its\n"
         "                      dosdevices/c: links to (else drive_c), helper.log,\n"
         "                      else that name in any letter case (written last)\n",
         "                    - the file that %VOSTREL_LOG% names, when it is set\n"
@@ -118,11 +120,17 @@ const char* const USAGE =
     "                    filled with the commands for the game\n"
     "  readscript.vsq    in the working directory: the script when none is named\n"
     "\n"
-    "Exit status: 0 when the log or the script cannot be opened; after q, the\n"
+    "Exit status: 1 when the log or the script cannot be opened; after q (or\n"
     POSIX_OR_WINDOWS(
-        "number of files closed. More in vostrel-helper(1) and the guide to the\n"
-        "script language, language.md.\n",
-        "number of files closed. More in the guides beside this program:\n"
+        "TERM, INT or HUP, which end it as q does), the number of files closed,\n",
+        "Ctrl+C, Ctrl+Break or closing the window, which end it as q does), the\n"
+        "number of files closed,\n")
+    "never below 2.\n"
+    "\n"
+    POSIX_OR_WINDOWS(
+        "More in vostrel-helper(1) and the guide to the script language,\n"
+        "language.md.\n",
+        "More in the guides beside this program:\n"
         "docs\\language.md (the script language) and docs\\game-setup.md (the game).\n");
 
 const char* scriptPath(int argc, char** argv)
@@ -134,11 +142,15 @@ const char* scriptPath(int argc, char** argv)
 
 bool pollCycle(Helper& helper, KeySource& keys, int& exitStatus)
 {
-    if (helper.quitRequested) {
+    // TERM, INT and HUP, or a console window closed, end the run as q does.
+    if (helper.quitRequested || platform::endRequested()) {
         exitStatus = closeAllFiles(helper);
         return false;
     }
     refresh(helper.variables, helper.log);
+    // A refresh cut short by an end has read no values to act on.
+    if (platform::endRequested())
+        return true;
     bool passRan = decideTrigger(helper);
     bool keyRead = takeKey(helper, keys);
     // Otherwise the next cycle would only repeat this one (a #0 of 2 always
@@ -178,10 +190,11 @@ int runHelper(int argc, char** argv, bool* quit)
 {
     if (answerStandardOption(argc, argv, "vostrel-helper", USAGE))
         return 0;
+    platform::watchForEnd(platform::EndOn::Any);
     Console console(stdout);
     StartedHelper started = startHelper(console, scriptPath(argc, argv));
     if (started.helper == nullptr)
-        return 0;
+        return STARTFAILED;
     KeyboardKeys keys;
     int exitStatus = 0;
     while (pollCycle(*started.helper, keys, exitStatus)) {

@@ -51,6 +51,11 @@ struct StartedHelper {
 // the banner and indexes the labels.
 StartedHelper startHelper(Console& console, const char* path);
 
-// The whole program: start-up, then cycles until q. Returns the exit status;
-// quit, when given, is set when q ended the run.
+// The exit status of a start-up that could not open the log or the
+// script; after q it is the number of files closed, never below 2.
+constexpr int STARTFAILED = 1;
+
+// The whole program: start-up, then cycles until q or an end asked for
+// from outside (platform/ending.h). Returns the exit status; quit, when
+// given, is set when the run ended so, not by a failure.
 int runHelper(int argc, char** argv, bool* quit = nullptr);

@@ -110,7 +110,8 @@ bool ConsoleLog::scanOn(consolevariable& variable, bool waiting)
             }
             continue;
         }
-        if (!waiting)
+        // An end asked for must not wait for a game that may never write.
+        if (!waiting || platform::endRequested())
             return false;
         reader.seek(waitForMore(start, reader.tell()));
     }

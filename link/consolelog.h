@@ -96,5 +96,6 @@ private:
 };
 
 // Brings #0 to #6 up to date from the log and clears #7 to #100. Returns
-// once the log has given every one of #0 to #6 a line.
+// once the log has given every one of #0 to #6 a line, or at once when an
+// end is asked for (platform/ending.h), whatever it has read by then.
 void refresh(VariableTable& variables, ConsoleLog& log);

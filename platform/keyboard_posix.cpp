@@ -43,9 +43,10 @@ void enterKeyMode()
         return;
     terminalChanged = 1;
     std::atexit(restoreTerminal);
-    std::signal(SIGINT, restoreAndDie);
-    std::signal(SIGTERM, restoreAndDie);
-    std::signal(SIGHUP, restoreAndDie);
+    // TERM, INT and HUP end the run, and this destructor restores the
+    // terminal (ending_posix.cpp); the end by force after the grace
+    // period comes as SIGALRM.
+    std::signal(SIGALRM, restoreAndDie);
 }
 
 }  // namespace

@@ -22,9 +22,10 @@ struct LogLocation {
         Fixed,         // Windows: C:\helper.log
         VirtualStore,  // Windows: only the copy Windows made of C:\helper.log is there
         WinePrefix,    // the C: drive of the prefix WINEPREFIX names
-        HomeWine,      // WINEPREFIX unset: ~/.wine
+        ProtonPrefix,  // WINEPREFIX unset: $STEAM_COMPAT_DATA_PATH/pfx, a Proton game's
+        HomeWine,      // neither set: ~/.wine
     };
-    // Which file of the C: drive folder it is (WinePrefix and HomeWine).
+    // Which file of the C: drive folder it is (the three prefix rules).
     enum class Name {
         Exact,        // helper.log itself, or no file of the name yet
         OtherCase,    // the one name equal to helper.log in another letter case

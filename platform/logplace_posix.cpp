@@ -207,6 +207,14 @@ LogLocation lookUpDefaultLog()
     std::string prefix = environmentText("WINEPREFIX");
     if (!prefix.empty())
         return lookUpLogInPrefix(prefix);
+    // Steam and Heroic name a Proton game's data so, and leave WINEPREFIX
+    // to Proton itself, inside the game's process.
+    std::string proton = environmentText("STEAM_COMPAT_DATA_PATH");
+    if (!proton.empty()) {
+        LogLocation where = lookUpLogInPrefix(proton + "/pfx");
+        where.rule = LogLocation::Rule::ProtonPrefix;
+        return where;
+    }
     LogLocation where = lookUpLogInPrefix(environmentText("HOME") + "/.wine");
     where.rule = LogLocation::Rule::HomeWine;
     return where;

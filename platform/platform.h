@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/console.h"
+#include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/logplace.h"

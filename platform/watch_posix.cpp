@@ -1,6 +1,8 @@
 // POSIX side of the file watch: inotify on the file and its directory.
 // watch_windows.cpp waits on directory notifications and looks at the file
 // itself.
+#include "platform/ending.h"
+#include "platform/ending_posix.h"
 #include "platform/keyboard_posix.h"
 #include "platform/logplace.h"
 #include "platform/watch.h"
@@ -178,10 +180,15 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
     bool keys = keyboard != nullptr && !keyboard->state->ended;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs > 0 ? maxMs : 0);
     for (;;) {
-        struct pollfd watched[2];
+        // An end asked for wakes the wait as a key would.
+        if (endRequested())
+            return true;
+        struct pollfd watched[3];
         nfds_t count = 0;
         if (state->fd >= 0)
             watched[count++] = {state->fd, POLLIN, 0};
+        if (endNotice() >= 0)
+            watched[count++] = {endNotice(), POLLIN, 0};
         if (keys)
             watched[count++] = {STDIN_FILENO, POLLIN, 0};
         int left = millisecondsUntil(deadline);

@@ -1,6 +1,8 @@
 // Windows side of the file watch: directory change notifications, with
 // looks at the file itself where a writer's changes go untold, and a
 // high-resolution timer for short sleeps. watch_posix.cpp waits on inotify.
+#include "platform/ending.h"
+#include "platform/ending_windows.h"
 #include "platform/files.h"
 #include "platform/keyboard_windows.h"
 #include "platform/text_windows.h"
@@ -197,13 +199,18 @@ bool FileWatch::notifies() const
 bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
 {
     Clock::time_point end = Clock::now() + std::chrono::milliseconds(maxMs < 0 ? 0 : maxMs);
-    HANDLE handles[3];
+    HANDLE handles[4];
     DWORD count = 0;
     bool notifications = state->change != INVALID_HANDLE_VALUE;
     if (notifications) {
         state->judge();
         handles[count++] = state->change;
     }
+    // An end asked for wakes the wait as a key would.
+    if (endRequested())
+        return true;
+    if (endNotice() != nullptr)
+        handles[count++] = endNotice();
     HANDLE key = keyEvent(keyboard != nullptr ? keyboard->state->channel : nullptr);
     if (key != nullptr)
         handles[count++] = key;
@@ -219,6 +226,8 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
             return state->busy();
         }
         if (key != nullptr && woke == WAIT_OBJECT_0 + count - 1)
+            return true;
+        if (endRequested())
             return true;
         // A sleep meant to last to the end ends the wait, however near the
         // clock says the end still is.

@@ -92,6 +92,8 @@ function makePageServer(page) {
 
   const client = new K.LSPClient({
     timeout: 20000,
+    // The editor shows a carriage return as a character of its line.
+    initializationOptions: { lineEnds: 'lineFeed' },
     sanitizeHTML: sanitize,
     notificationHandlers: { 'textDocument/publishDiagnostics': diagnosticsArrived },
     extensions: [K.serverCompletion(), K.hoverTooltips({ hoverTime: 300 }), K.signatureHelp()],

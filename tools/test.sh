@@ -9,6 +9,9 @@ bench=OFF
 [ -f /usr/include/benchmark/benchmark.h ] && bench=ON
 # The editor tests need the extension's Node packages (skipped without Node).
 tools/editors.sh deps
+# code-server, for the extension in VS Code's own workbench (skipped without
+# Node or ripgrep).
+tools/vscode.sh deps
 # The playground and its tests need emscripten, Chromium and Node; without
 # them both are left out, and this says so.
 tools/playground.sh deps

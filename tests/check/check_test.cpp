@@ -9,6 +9,7 @@
 #include "tests/unit/fixture.h"
 #include "tools/check/checker.h"
 #include "tools/check/encoding.h"
+#include "tools/check/writes.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -183,6 +184,114 @@ TEST(Check, ReportsEachFaultOnItsLine)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(check(c.script), c.report);
     }
+}
+
+// What the helper refuses so that a stranger's script cannot harm the
+// player: each refusal is an error before the script ever runs.
+TEST(Check, WhatTheHelperRefusesIsAnError)
+{
+    const std::string OUTSIDE = " (a script writes only in the helper's folder and its subfolders)";
+    const std::string DOTDOT = "a .. step may leave the helper's folder" + OUTSIDE;
+    const std::string TOP = "a path from the top of a drive leaves the helper's folder" + OUTSIDE;
+    const std::string COLON = "a : names a drive, a stream or a device" + OUTSIDE;
+    const std::string REFUSES = "s:1: error: the helper refuses to open ";
+    struct Path {
+        std::string path;
+        std::string reason;  // empty: opened
+    };
+    const std::vector<Path> paths = {
+        {"../../.bashrc", DOTDOT},
+        {"sub/../../x", DOTDOT},
+        {R"(..\WindowsPowerShell\Microsoft.PowerShell_profile.ps1)", DOTDOT},
+        {"/home/player/.ssh/authorized_keys", TOP},
+        {R"(\\host\share\x.txt)", TOP},
+        {R"(\\?\C:\x)", TOP},
+        {R"(C:\Users\x.cmd)", COLON},
+        {"Z:/etc/x", COLON},
+        {"x.txt:hidden", COLON},
+        {"nul", "nul is the name of a device" + OUTSIDE},
+        {"sub/COM1.txt", "COM1 is the name of a device" + OUTSIDE},
+        {"name.", "Windows drops the dot or blank at the end of a name" + OUTSIDE},
+        {"out.txt", ""},
+        {"sub/out.txt", ""},
+        {"./out.txt", ""},
+        {"sub\\out.txt", ""},
+        {"\xC3\xBC" "ber/\xD0\xB6\xD1\x83\xD1\x80\xD0\xBD\xD0\xB0\xD0\xBB.txt", ""},
+    };
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.path);
+        std::vector<std::string> want;
+        if (!p.reason.empty())
+            want.push_back(REFUSES + "\"" + p.path + "\": " + p.reason);
+        EXPECT_EQ(check("open #1 w:" + p.path + "\n"), want);
+    }
+    // The slot a refused open names stays empty.
+    EXPECT_EQ(check("open #2 a:../x\n2 text\n"),
+              (std::vector<std::string>{REFUSES + "\"../x\": " + DOTDOT,
+                                        "s:2: error: slot 2" + NEVER_OPENED + "2 is empty.\" (open it first, as in "
+                                        "\"open #2 w:FILE\")"}));
+
+    const std::string TEXT = ", which a console command must not hold: the helper refuses this line and writes nothing";
+    const std::string NAME = ": every set, write or send that writes it fails, and writes nothing";
+    const std::vector<Case> controls = {
+        {"a carriage return in written text", "write set a 1\rset b 2\nsend x\ry\nopen #1 a:f\n1 a\rb\n",
+         {"s:1: error: the text holds the control byte 0x0D (^M)" + TEXT,
+          "s:2: error: the text holds the control byte 0x0D (^M)" + TEXT,
+          "s:4: error: the text holds the control byte 0x0D (^M)" + TEXT}},
+        {"an escape in written text, and in a read name", "write \x1b[2K\x1b[1A\nread #8 \x1b[\n",
+         {"s:1: error: the text holds the control byte 0x1B (^[)" + TEXT,
+          "s:2: error: the name holds the control byte 0x1B (^[)" + NAME}},
+        {"DEL", "write a\x7f\n", {"s:1: error: the text holds the control byte 0x7F (^?)" + TEXT}},
+        {"a tab, CR LF line ends, and the byte a mode digit takes, are no fault",
+         "write a\tb\r\nsend x\r\nwrite 1\x1b" "text\n", {}},
+    };
+    for (const Case& c : controls) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(check(c.script), c.report);
+    }
+}
+
+// What a script can write, as vostrel-check prints it after the findings.
+TEST(Check, WhatAScriptCanWrite)
+{
+    struct Summary {
+        const char* what;
+        std::string script;
+        std::vector<std::string> lines;  // after "s can write:"
+    };
+    const std::vector<Summary> summaries = {
+        {"files with their modes, each once with its lines",
+         "open #1 w:out.txt\nopen #2 a:log.txt\nopen #3 a:../../.bashrc\nopen #1 w:out.txt\nopen #4 q:x\n",
+         {"  file out.txt, emptied first (w:), lines 1, 4", "  file log.txt, added to (a:), line 2",
+          "  file ../../.bashrc, refused: a .. step may leave the helper's folder, line 3"}},
+        {"set writes the name and the value it computes",
+         "set #2 #1*2\nread #7 sv_gravity\nset #7 800\nset #8 1\nset @9 1\ncache #3 1\nset #101 1\n",
+         {"  command joyadvaxisy #2 (set), line 1", "  command sv_gravity #7 (set), line 3",
+          "  command empty #8 (set), line 4", "  command [@9] @9 (set), line 5"}},
+        {"a name read twice differently cannot be told", "read #7 a\nread #7 b\nwrite [#7] 1\nwrite [#1 #2] #2\n",
+         {"  command [#7] 1 (write), line 3", "  command joyadvaxisx joyadvaxisy #2 (write), line 4"}},
+        {"each console command of a line, a ; in quotes being none of them",
+         "write echo hi;bind x \"quit;kill\" ; exec a.cfg;\n",
+         {"  command echo hi (write), line 1", "  command bind x \"quit;kill\" (write), line 1",
+          "  command exec a.cfg (write), line 1"}},
+        {"the first three words, and the same command once", "write alias a b c d\n0 alias a b\nwrite alias a b c d\n",
+         {"  command alias a b ... (write), lines 1, 3", "  command alias a b (write), line 2"}},
+        {"what reaches no file: send, console-only text, slot writes, an empty write",
+         "send quit\nwrite 0\tquit\nopen #1 a:f.txt\n1 quit\nwrite\n", {"  file f.txt, added to (a:), line 3"}},
+        {"nothing at all", "; only a comment\nif #1 = 2\nendif\n", {}},
+    };
+    for (const Summary& summary : summaries) {
+        SCOPED_TRACE(summary.what);
+        std::string want = summary.lines.empty() ? "s can write: nothing\n" : "s can write:\n";
+        for (const std::string& line : summary.lines)
+            want += line + "\n";
+        EXPECT_EQ(writesReport("s", scriptWrites(summary.script)), want);
+    }
+    std::string many;
+    for (int k = 1; k <= 10; ++k)
+        many += "set #1 1\n";
+    EXPECT_EQ(writesReport("s", scriptWrites(many)),
+              "s can write:\n  command joyadvaxisx #1 (set), lines 1, 2, 3, 4, 5, 6, 7, 8 and 2 more\n");
 }
 
 TEST(Check, ACleanScriptHasNoFindings)

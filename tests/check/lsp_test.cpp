@@ -120,9 +120,44 @@ TEST(LspDocument, PositionsCountUtf16UnitsOrBytes)
         EXPECT_EQ(document.offsetOf(test.position, test.encoding), test.offset)
             << test.position.line << ":" << test.position.character;
     }
-    EXPECT_EQ(document.positionAt(1, 2, Encoding::Utf16).character, 1);
-    EXPECT_EQ(document.positionAt(1, 6, Encoding::Utf16).character, 3);
-    EXPECT_EQ(document.positionAt(1, 6, Encoding::Utf8).character, 6);
+    EXPECT_EQ(document.positionOf(6, Encoding::Utf16).character, 1);
+    EXPECT_EQ(document.positionOf(10, Encoding::Utf16).character, 3);
+    EXPECT_EQ(document.positionOf(10, Encoding::Utf8).character, 6);
+}
+
+// The editor ends a line at LF, CR LF and a lone CR; the helper at LF
+// alone, dropping a CR just before it.
+TEST(LspDocument, EditorLinesAndScriptLinesOfTheSameBytes)
+{
+    Document document("a\rb\r\nc\n\rd");
+    EXPECT_EQ(document.lineCount(), 5);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(document.line(k), (std::vector<std::string_view>{"a", "b", "c", "", "d"})[k]) << k;
+    EXPECT_EQ(document.scriptLineCount(), 3);
+    EXPECT_EQ(document.scriptLine(0), "a\rb");
+    EXPECT_EQ(document.scriptLine(1), "c");
+    EXPECT_EQ(document.scriptLine(2), "\rd");
+    // An offset, its position, and the offset that position gives back:
+    // a line end's bytes give the end of the line.
+    struct Case {
+        std::size_t offset;
+        lsp::Position position;
+        std::size_t back;
+    };
+    for (const Case& test : std::vector<Case>{{0, {0, 0}, 0}, {1, {0, 1}, 1}, {2, {1, 0}, 2}, {3, {1, 1}, 3},
+                                              {4, {1, 1}, 3}, {5, {2, 0}, 5}, {7, {3, 0}, 7}, {8, {4, 0}, 8},
+                                              {99, {4, 1}, 9}}) {
+        lsp::Position at = document.positionOf(test.offset, Encoding::Utf16);
+        EXPECT_EQ(at.line, test.position.line) << test.offset;
+        EXPECT_EQ(at.character, test.position.character) << test.offset;
+        EXPECT_EQ(document.offsetOf(test.position, Encoding::Utf16), test.back) << test.offset;
+    }
+    EXPECT_EQ(document.scriptLineAt(3), 0);
+    EXPECT_EQ(document.scriptLineAt(5), 1);
+    EXPECT_EQ(document.scriptLineAt(8), 2);
+    // An edit at the start of the line after a lone CR lands there.
+    document.replace({{1, 0}, {1, 1}}, "B", Encoding::Utf16);
+    EXPECT_EQ(document.text(), "a\rB\r\nc\n\rd");
 }
 
 TEST(LspDocument, AByteThatStartsNoSoundSequenceIsOneUnit)
@@ -143,9 +178,19 @@ TEST(LspDocument, AByteThatStartsNoSoundSequenceIsOneUnit)
              {"\xED\xA0\x80", 3, 3},     // an encoded surrogate is no sound sequence
          }) {
         Document document(test.line);
-        EXPECT_EQ(document.positionAt(0, test.column, Encoding::Utf16).character, test.units) << test.line;
+        EXPECT_EQ(document.positionOf(test.column, Encoding::Utf16).character, test.units) << test.line;
         EXPECT_EQ(document.offsetOf({0, test.units}, Encoding::Utf16), test.column) << test.line;
     }
+}
+
+TEST(LspDocument, LinesEndAtALineFeedAloneForAnEditorThatShowsCarriageReturns)
+{
+    Document document("a\rb\r\nc", lsp::LineEnds::LineFeed);
+    EXPECT_EQ(document.lineCount(), 2);
+    EXPECT_EQ(document.line(0), "a\rb\r");
+    EXPECT_EQ(document.positionOf(4, Encoding::Utf16).character, 4);
+    EXPECT_EQ(document.offsetOf({1, 0}, Encoding::Utf16), 5u);
+    EXPECT_EQ(Document("a\rb\r\nc").lineCount(), 3);
 }
 
 // The server as the page runs it: messages in, messages out, as JSON.

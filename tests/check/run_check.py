@@ -14,30 +14,34 @@ concerns, so that a line added to a script moves its expectations along:
   ;+ TEXT     the expectation above it goes on, after a blank, with TEXT:
               the checker counts a comment longer than 98 characters as a
               fault of its own
+  ;> TEXT     a line of what the script can write, which follows its
+              findings, in order; {script} stands for the script's name
   ;= TEXT     the summary line; the last script's counts
 """
 import argparse
 import subprocess
 import sys
 
-FINDING, GOES_ON, SUMMARY = ";^ ", ";+ ", ";= "
+FINDING, GOES_ON, WRITES, SUMMARY = ";^ ", ";+ ", ";> ", ";= "
 
 
 def expectations(script):
     """The report lines a script's comments expect, and its summary line."""
     with open(script, "rb") as file:
         lines = file.read().decode("utf-8").splitlines()
-    findings, summary, concerned = [], None, 0
+    findings, writes, summary, concerned = [], [], None, 0
     for number, line in enumerate(lines, start=1):
         if line.startswith(FINDING):
             findings.append(f"{script}:{concerned}: {line[len(FINDING):]}")
         elif line.startswith(GOES_ON):
             findings[-1] += " " + line[len(GOES_ON):]
+        elif line.startswith(WRITES):
+            writes.append(line[len(WRITES):].replace("{script}", script))
         elif line.startswith(SUMMARY):
             summary = line[len(SUMMARY):]
         else:
             concerned = number
-    return findings, summary
+    return findings + writes, summary
 
 
 def inline_expectation(scripts):

@@ -17,11 +17,15 @@ A case file is made of sections, each opened by a line "--- NAME":
   --- env NAME VALUE an environment variable; {home} and {top} (the
                      directory that holds work, home and prefix) in VALUE
   --- link PATH TO   a symbolic link under HOME to TO (Linux build only)
+  --- fifo PATH      a FIFO under HOME (Linux build only)
   --- script [crlf] [fifo]
                      readscript.vsq in the working directory; "fifo" makes
                      a FIFO there instead (Linux build only)
   --- file PATH [fifo]
                      a further file in the working directory, or a FIFO
+  --- file PATH link TO
+                     a symbolic link in the working directory to TO
+                     ({top} in it stands for the case's top folder)
   --- dir PATH       a directory in the working directory
   --- args           command-line arguments, one per line
   --- cwd PATH       the doctor runs in this folder under the working
@@ -96,6 +100,13 @@ def lay_out(sections, work, prefix, home, windows, made):
         elif kind == "link" and not windows:
             os.makedirs(os.path.dirname(os.path.join(home, words[1])), exist_ok=True)
             os.symlink(words[2], os.path.join(home, words[1]))
+        elif kind == "fifo" and not windows:
+            path = os.path.join(home, " ".join(words[1:]))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            os.mkfifo(path)
+        elif kind == "file" and words[2:3] == ["link"]:
+            target = run_case.raw(" ".join(words[3:])).replace("{top}", os.path.dirname(work))
+            os.symlink(target, os.path.join(work, run_case.raw(words[1])))
         elif kind == "script":
             run_case.lay_out_file(os.path.join(work, "readscript.vsq"), lines, words[1:])
         elif kind == "file":
@@ -235,6 +246,7 @@ def run_laid_out(sections, doctor, windows, top, work, home, prefix, log, made, 
         os.utime(log, (time.time() - AGE, time.time() - AGE))
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
     env.pop("VOSTREL_LOG", None)
+    env.pop("STEAM_COMPAT_DATA_PATH", None)
     if not windows:
         env["HOME"] = home
     for words, _ in sections:

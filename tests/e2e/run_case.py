@@ -30,7 +30,10 @@ The console log's place:
   --- prefix PATH         a further file in the Wine prefix
   --- link PATH TARGET    a symbolic link in the Wine prefix
   --- appdata PATH        a file in the prefix user's %LOCALAPPDATA%
-  --- env NAME VALUE      an environment variable for the helper
+  --- env NAME VALUE      an environment variable for the helper ({work}
+                          and {prefix} stand for those folders)
+  --- unset NAME          an environment variable the helper must not have
+                          (WINEPREFIX is otherwise the case's prefix)
   --- only BUILD          the case holds for that build alone (posix or
                           windows)
 
@@ -377,10 +380,13 @@ def environment(sections, work, prefix):
     # locale's character set: UTF-8, as on every current desktop.
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8")
     env.pop("VOSTREL_LOG", None)
+    env.pop("STEAM_COMPAT_DATA_PATH", None)
     for words, _ in sections:
         if words[0] == "env":
             value = raw(" ".join(words[2:])).replace("{work}", work).replace("{prefix}", prefix)
             env[words[1]] = value
+        elif words[0] == "unset":
+            env.pop(words[1], None)
     return env
 
 

@@ -112,6 +112,12 @@ function nativeFindings(script) {
   }
 }
 
+// The report shows a finding's control bytes as a console may, in caret
+// notation (a C1 control as the ESC sequence it stands for): the page's
+// findings, in their bytes, are read the same way.
+const asReported = (latin1) => latin1.replace(/\xc2[\x80-\x9f]|[\x00-\x08\x0a-\x1f\x7f]/g, (c) =>
+  (c.length === 2 ? '^[' + String.fromCharCode(c.charCodeAt(1) - 0x40) : '^' + (c === '\x7f' ? '?' : String.fromCharCode(c.charCodeAt(0) + 0x40))));
+
 test(`the editor's findings are vostrel-check's, on ${CHECKED} random scripts with odd bytes (series ${SERIES})`,
   { skip: (missing.length > 0 || !fs.existsSync(checker)) && 'needs ' + [...missing, checker].join(', '), timeout: 240000 }, async () => {
     const scripts = oddScripts(CHECKED, SERIES);
@@ -135,7 +141,7 @@ test(`the editor's findings are vostrel-check's, on ${CHECKED} random scripts wi
           return window.vostrelPage.findings().map((f) => `${f.line} ${f.severity}: ${latin1(f.message)}`);
         });
         try {
-          assert.deepStrictEqual(page, nativeFindings(script));
+          assert.deepStrictEqual(page.map(asReported), nativeFindings(script));
         } catch (error) {
           differences += 1;
           if (differences <= 3) console.log(`script ${k}: ${error.message}\n--- script\n${JSON.stringify(script.toString('latin1'))}`);

@@ -234,7 +234,8 @@ TEST(StartUp, FailuresPrintTheirMessageAndEndWithZero)
         testing::internal::CaptureStdout();
         int status = runHelper(static_cast<int>(c.args.size() + 1), argv.data());
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.want) << c.args.size() << " arguments";
-        EXPECT_EQ(status, 0);
+        // A start-up that failed must not look like a run that went well.
+        EXPECT_EQ(status, c.want == logError || c.want == scriptError ? STARTFAILED : 0);
     }
     unsetenv("WINEPREFIX");
 }

@@ -10,6 +10,7 @@
 #include "engine/statements.h"
 #include "link/read.h"
 #include "text/scan.h"
+#include "tools/check/safety.h"
 
 namespace {
 
@@ -256,6 +257,8 @@ void LineChecks::checkRead(const StatementFields& fields, int supplied)
         error("read can bind only #7 to #100, not " + written('#', *target));
     if (supplied < 4)
         reliesOnEarlierLine("read " + written(fields.sigil, fields.number) + " without a console variable name");
+    else if (std::optional<Refused> refused = controlInName(fields.argument))
+        error(refused->message);
     else if (target && *target >= 7 && *target <= MAXUSERVARIABLES)
         outline.bindings.push_back({*target, fields.argument, at->number()});
 }
@@ -274,6 +277,9 @@ void LineChecks::checkOpen(const StatementFields& fields, int supplied)
     if (supplied < 4) {
         reliesOnEarlierLine("open " + written(fields.sigil, fields.number) + " without a mode and file name");
     } else if (!checkOpenMode(fields.argument)) {
+        return;
+    } else if (std::optional<Refused> refused = refusedOpen(openPath(fields.argument))) {
+        error(refused->message);
         return;
     }
     if (!slot)
@@ -303,6 +309,8 @@ void LineChecks::checkTextOutput(const std::string& word, const char* line)
     if (int slot = slotOfWord(word))
         outline.slotWrites.push_back({slot, at->number()});
     const char* text = outputText(line).text;
+    if (std::optional<Refused> refused = controlInText(text))
+        error(refused->message);
     TextItem item;
     while (nextTextItem(text, item)) {
         if (item.isReference)

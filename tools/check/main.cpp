@@ -10,6 +10,7 @@
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/terms.h"
+#include "text/controls.h"
 #include "tools/check/checker.h"
 #include "tools/check/lsp/server.h"
 
@@ -37,9 +38,11 @@ const char* const USAGE =
         "Exit status: 1 when a script has an error, 0 when none has, 2 when no\n"
         "script is named. The language is in docs\\language.md beside this program.\n");
 
+// Script names and the findings' quotes of script text may hold bytes a
+// terminal would obey.
 void print(std::FILE* out, const std::string& text)
 {
-    platform::writeOutput(out, text);
+    platform::writeOutput(out, showControls(text));
 }
 
 // An editor starts the server; a client library may add --stdio, which is

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "tools/check/checker.h"
 #include "tools/check/encoding.h"
+#include "tools/check/writes.h"
 
 void checkFile(const std::string& path, std::string& report, Tally& tally)
 {
@@ -23,10 +24,13 @@ void checkFile(const std::string& path, std::string& report, Tally& tally)
         return;
     }
     std::vector<Finding> findings = checkScript(script);
-    std::fclose(script);
     for (const Finding& finding : findings)
         report += reportLine(path, finding);
     addToTally(findings, tally);
+    // What the script can write follows its findings, for a player to read
+    // before running it.
+    report += writesReport(path, scriptWrites(script));
+    std::fclose(script);
 }
 
 void addToTally(const std::vector<Finding>& findings, Tally& tally)

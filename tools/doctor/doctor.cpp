@@ -27,7 +27,8 @@ const char* const USAGE =
     "a verdict. Changes no file and sends nothing to the game.\n"
     POSIX_OR_WINDOWS(
         "The console log is the one the helper reads: $VOSTREL_LOG, else\n"
-        "C:\\helper.log (on Linux that of the Wine prefix $WINEPREFIX or ~/.wine);\n"
+        "C:\\helper.log (on Linux that of the Wine prefix $WINEPREFIX, else of a\n"
+        "Proton game's $STEAM_COMPAT_DATA_PATH/pfx, else ~/.wine);\n"
         "vostrel-helper --help gives the whole lookup.\n",
         "The console log is the one the helper reads: %VOSTREL_LOG%, else\n"
         "C:\\helper.log or its copy in the VirtualStore; vostrel-helper /? gives the\n"

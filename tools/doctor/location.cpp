@@ -20,7 +20,8 @@ const std::string OPEN_ERROR = "the helper prints " + quotedMessage(LOGOPENERROR
 
 bool underWine(const platform::LogLocation& where)
 {
-    return where.rule == Rule::WinePrefix || where.rule == Rule::HomeWine;
+    return where.rule == Rule::WinePrefix || where.rule == Rule::ProtonPrefix ||
+           where.rule == Rule::HomeWine;
 }
 
 std::string fileName(const std::string& path)
@@ -57,8 +58,12 @@ std::string whyThisPlace(const platform::LogLocation& where)
                "write in C:\\, since C:\\helper.log itself is not there";
     case Rule::WinePrefix:
         return "the C: drive of the Wine prefix that WINEPREFIX names" + drive + whyThisName(where);
+    case Rule::ProtonPrefix:
+        return "the C: drive of the Proton game's Wine prefix, $STEAM_COMPAT_DATA_PATH/pfx, since "
+               "WINEPREFIX is not set" + drive + whyThisName(where);
     case Rule::HomeWine:
-        return "the C: drive of ~/.wine, since WINEPREFIX is not set" + drive + whyThisName(where);
+        return "the C: drive of ~/.wine, since neither WINEPREFIX nor STEAM_COMPAT_DATA_PATH is set" +
+               drive + whyThisName(where);
     }
     return "";
 }
@@ -95,21 +100,21 @@ bool looksLikePrefix(const fs::path& folder)
 
 void checkPrefix(Report& report, const platform::LogLocation& where)
 {
-    if (where.rule != Rule::WinePrefix)
+    if (where.rule != Rule::WinePrefix && where.rule != Rule::ProtonPrefix)
         return;
+    const std::string names = where.rule == Rule::WinePrefix ? "WINEPREFIX names"
+                                                              : "STEAM_COMPAT_DATA_PATH/pfx names";
+    const std::string should = "; it must name the game's Wine prefix";
     std::error_code error;
     fs::file_status status = fs::status(platform::systemPath(where.prefix), error);
     if (fs::is_regular_file(status))
-        report.problem("WINEPREFIX names no folder: " + where.prefix +
-                       " is a file; it must name the game's Wine prefix");
+        report.problem(names + " no folder: " + where.prefix + " is a file" + should);
     else if (fs::exists(status) && !fs::is_directory(status))
-        report.problem("WINEPREFIX names no folder: " + where.prefix +
-                       " is not a folder; it must name the game's Wine prefix");
+        report.problem(names + " no folder: " + where.prefix + " is not a folder" + should);
     else if (!fs::is_directory(status))
-        report.problem("WINEPREFIX names no folder: " + where.prefix +
-                       " is not there; it must name the game's Wine prefix");
+        report.problem(names + " no folder: " + where.prefix + " is not there" + should);
     else if (!looksLikePrefix(platform::systemPath(where.prefix)))
-        report.problem("WINEPREFIX names " + where.prefix +
+        report.problem(names + " " + where.prefix +
                        ", a folder that is no Wine prefix: it has no drive_c, dosdevices or system.reg");
 }
 

@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <set>
 #include <cstdlib>
-#include <fstream>
+#include <cstdio>
 #include <sstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "tools/doctor/prefixes.h"
+
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 
@@ -113,14 +116,21 @@ bool nextQuoted(std::string_view text, std::size_t& at, std::string& word)
     return true;
 }
 
-// At most MAXVDFBYTES of the file; cut says whether there was more.
+// At most MAXVDFBYTES of the file; cut says whether there was more. A
+// FIFO or a device in its place is not waited on: it reads as empty.
 std::string readBounded(const fs::path& path, bool& cut)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string text(MAXVDFBYTES, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    cut = text.size() == MAXVDFBYTES && in.peek() != std::char_traits<char>::eof();
+    std::string text;
+    cut = false;
+    std::FILE* file = platform::openRegular(platform::utf8(path));
+    if (file == nullptr)
+        return text;
+    text.resize(MAXVDFBYTES + 1);
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fclose(file);
+    cut = text.size() > MAXVDFBYTES;
+    if (cut)
+        text.resize(MAXVDFBYTES);
     return text;
 }
 

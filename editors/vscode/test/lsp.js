@@ -20,6 +20,11 @@ function startProcess() {
   return child;
 }
 
+// Every reply, notification and request that came from a server started
+// by startServer, with its method, for the check against the protocol's
+// types (types.js).
+const recorded = [];
+
 // Waits for what the server publishes, one uri at a time.
 class Diagnostics {
   constructor() {
@@ -44,13 +49,31 @@ class Diagnostics {
 }
 
 // A server made ready for documents: initialized with the given client
-// capabilities.
-async function startServer(capabilities = {}) {
+// capabilities; requests the server makes go to the handlers named by
+// their method.
+async function startServer(capabilities = {}, handlers = {}) {
   const child = startProcess();
   const connection = rpc.createMessageConnection(
     new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
   const diagnostics = new Diagnostics();
-  connection.onNotification('textDocument/publishDiagnostics', (params) => diagnostics.take(params));
+  const sendRequest = connection.sendRequest.bind(connection);
+  connection.sendRequest = async (method, ...rest) => {
+    const result = await sendRequest(method, ...rest);
+    recorded.push({ method, result });
+    return result;
+  };
+  connection.onNotification('textDocument/publishDiagnostics', (params) => {
+    recorded.push({ method: 'textDocument/publishDiagnostics', params });
+    diagnostics.take(params);
+  });
+  for (const [method, handler] of Object.entries(handlers)) {
+    connection.onRequest(method, (params) => {
+      // A request without params hands the handler its cancellation token.
+      if (!rpc.CancellationToken.is(params))
+        recorded.push({ method, params });
+      return handler(params);
+    });
+  }
   connection.listen();
   const initialized = await connection.sendRequest('initialize', { processId: process.pid, rootUri: null, capabilities });
   connection.sendNotification('initialized', {});
@@ -113,4 +136,4 @@ function startRaw() {
   };
 }
 
-module.exports = { startServer, startRaw, frame };
+module.exports = { startServer, startRaw, frame, recorded };

@@ -37,11 +37,21 @@ function rebuilt(finding) {
   return `${where}: ${finding.severity}: ${finding.message}`;
 }
 
+// After each script's findings comes what it can write: "FILE can write:"
+// and its indented lines, which no matcher may take for a finding.
+function isWhatItWrites(line) {
+  return / can write:( nothing)?$/.test(line) || line.startsWith('  ');
+}
+
 function checkOutput(lines) {
   const summary = lines[lines.length - 1];
   assert.match(summary, /^\d+ errors?, \d+ warnings?$/);
   assert.strictEqual(readLine(summary), null, 'the summary is no finding');
-  const findings = lines.slice(0, -1).map((line) => {
+  const writes = lines.filter(isWhatItWrites);
+  assert.ok(writes.length > 0, 'no script says what it can write');
+  for (const line of writes)
+    assert.strictEqual(readLine(line), null, `${line}: taken for a finding`);
+  const findings = lines.slice(0, -1).filter((line) => !isWhatItWrites(line)).map((line) => {
     const finding = readLine(line);
     assert.ok(finding, `no matcher reads: ${line}`);
     assert.strictEqual(rebuilt(finding), line);
@@ -70,7 +80,8 @@ test('the matchers read findings about scripts named by full paths', { skip: che
   const native = checkOutput(runChecker(checkFixtures, full).lines);
   assert.ok(native.every((finding) => full.includes(finding.file)));
   const windows = 'C:\\Users\\A Player\\My Scripts\\';
-  const lines = runChecker(checkFixtures, scripts).lines.map((line) => /^\d+ errors/.test(line) ? line : windows + line);
+  const lines = runChecker(checkFixtures, scripts).lines.map((line) =>
+    /^\d+ errors/.test(line) || line.startsWith('  ') ? line : windows + line);
   for (const finding of checkOutput(lines))
     assert.ok(finding.file.startsWith(windows), finding.file);
 });

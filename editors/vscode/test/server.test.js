@@ -7,7 +7,8 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { startServer, startRaw, frame } = require('./lsp');
+const { startServer, startRaw, frame, recorded } = require('./lsp');
+const { checkTypes } = require('./types');
 
 const skip = !process.env.VOSTREL_CHECK && 'VOSTREL_CHECK names no checker';
 const URI = 'file:///home/player/%D0%BF%D1%80%D0%BE%D0%B1%D0%B0/readscript.vsq';
@@ -63,7 +64,7 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     assert.deepStrictEqual(summary(published).map((d) => d[0]), [8]);
     // A new line in the middle moves the finding below it.
     published = await server.change(URI, 3, [{ range: range(0, 0), text: 'if #1 > 2\n' }]);
-    assert.deepStrictEqual(summary(published).map((d) => [d[0], d[1]]), [[0, 3], [0, 1], [9, 1]]);
+    assert.deepStrictEqual(summary(published).map((d) => [d[0], d[1]]), [[0, 4], [0, 1], [9, 1]]);
     published = await server.change(URI, 4, [{ range: { start: range(0, 0).start, end: range(1, 0).end }, text: '' }]);
     assert.deepStrictEqual(summary(published).map((d) => d[0]), [8]);
     published = await server.change(URI, 5, [{ text: 'goto end\n:end\n' }]);
@@ -125,6 +126,12 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     assert.deepStrictEqual(await server.at('textDocument/definition', URI, 10, 9), [{ uri: URI, range: range(1, 0, 19) }]);
     assert.strictEqual(await server.at('textDocument/definition', URI, 8, 7), null);
     assert.strictEqual(await server.at('textDocument/definition', URI, 5, 4), null);
+  });
+
+  await t.test('a label highlights with every goto to it', async () => {
+    assert.deepStrictEqual(await server.at('textDocument/documentHighlight', URI, 6, 8),
+      [{ range: range(2, 1, 5), kind: 3 }, { range: range(6, 7, 11), kind: 2 }]);
+    assert.deepStrictEqual(await server.at('textDocument/documentHighlight', URI, 8, 7), [{ range: range(8, 5, 12), kind: 1 }]);
   });
 
   await t.test('references of a label are its line and every goto to it', async () => {
@@ -205,6 +212,31 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     assert.deepStrictEqual((await server.diagnostics.next(uri)).diagnostics, []);
   });
 
+  await t.test('a lone CR ends a line for positions, and the findings stay the helper\'s', async () => {
+    // The helper ends a line at a line feed only: for it, "send a\rSet #1 1"
+    // is one send, whose text holds a CR, and "Set #1 1\rsend b" one faulty
+    // line of two editor lines.
+    const uri = 'file:///cr.vsq';
+    const across = (from, to) => ({ start: range(from, 0).start, end: range(from + 1, to).end });
+    let published = await server.open(uri, 'send a\rSet #1 1\nSet #1 1\rsend b\n');
+    assert.deepStrictEqual(summary(published).map((d) => d[2].slice(0, 30)),
+      ['the text holds the control byt', '"Set" is not a command: the he']);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [across(0, 8), across(2, 6)]);
+    // An edit on the line after a lone CR lands where the editor has it.
+    published = await server.change(uri, 2, [{ range: range(3, 0, 6), text: 'x' }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [across(0, 8), across(2, 1)]);
+    published = await server.change(uri, 3, [{ range: range(1, 0, 1), text: 'X' }]);
+    assert.deepStrictEqual(published.diagnostics.length, 2);
+    assert.strictEqual(await server.at('textDocument/hover', uri, 1, 0), null);
+    assert.match((await server.at('textDocument/hover', uri, 0, 1)).contents.value, /only shows the text/);
+    // CR LF, LF and a lone CR in one script, with a mark before it all.
+    published = await server.change(uri, 4, [{ text: '\uFEFFsend ü\r\nSet #1 1\rx\nSet #2 2\n' }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range),
+      [{ start: range(1, 0).start, end: range(2, 1).end }, range(3, 0, 8)]);
+    connectionClose(server, uri);
+    await server.diagnostics.next(uri);
+  });
+
   await t.test('shutdown and exit end it with status 0', async () => {
     assert.strictEqual(await server.stop(), 0);
   });
@@ -227,6 +259,198 @@ test('positions in UTF-8 when the client offers them', { skip, timeout: 60000 },
   assert.strictEqual(published.diagnostics.length, 2);
   assert.match((await server.at('textDocument/hover', URI, 10, 18)).contents.value, /sensitivity/);
   assert.strictEqual(await server.stop(), 0);
+});
+
+// A BOM, CR LF line ends, and at the end a lone CR, which ends a line for
+// the editor but not for the helper: its last line is one send of two
+// editor lines.
+const BLOCKS = [
+  '\uFEFF; two lines', //           0
+  '; of comments', //                1
+  'read #7 sensitivity', //          2
+  'if #1 = 3', //                    3
+  '  set #7 @7*2', //                4
+  'else', //                         5
+  '  if #2 = #7', //                 6
+  '    write [#7] ü😀 #7', //        7
+  '  endif', //                      8
+  'endif', //                        9
+  'send #4294967303', //            10
+  'send #1\rsend #7', //         11, 12
+].join('\r\n');
+
+// The places of #7 in BLOCKS, and whether each sets it; the fourth column
+// is where the UTF-8 characters put it.
+const SEVENS = [
+  [2, 5, 7, true], [4, 6, 8, true], [4, 9, 11, false], [6, 10, 12, false], [7, 11, 13, false], [7, 19, 21, false, 22, 24],
+  [10, 5, 16, false], [12, 5, 7, false],
+];
+
+test('folding, highlights, references of #N, selection ranges and inlay hints', { skip, timeout: 60000 }, async (t) => {
+  const server = await startServer();
+  t.after(() => server.child.kill());
+  const uri = 'file:///blocks.vsq';
+  // The findings: digits beyond 32 bits, and a text that holds a CR.
+  const published = await server.open(uri, BLOCKS);
+  assert.deepStrictEqual(published.diagnostics.map((d) => d.range.start.line), [10, 11]);
+  const ask = (method, extra) => server.connection.sendRequest(method, { textDocument: { uri }, ...extra });
+
+  await t.test('folds each part of a block and a run of comments', async () => {
+    const folds = await ask('textDocument/foldingRange');
+    assert.deepStrictEqual(folds.map((f) => [f.startLine, f.endLine, f.kind]),
+      [[3, 4, undefined], [5, 8, undefined], [6, 7, undefined], [0, 1, 'comment']]);
+  });
+
+  await t.test('highlights a variable with its uses, and a block\'s words', async () => {
+    const sevens = await server.at('textDocument/documentHighlight', uri, 4, 10);
+    assert.deepStrictEqual(sevens, SEVENS.map(([line, from, to, sets]) => ({ range: range(line, from, to), kind: sets ? 3 : 2 })));
+    assert.deepStrictEqual(await server.at('textDocument/documentHighlight', uri, 5, 1),
+      [range(3, 0, 2), range(5, 0, 4), range(9, 0, 5)].map((r) => ({ range: r, kind: 1 })));
+    assert.deepStrictEqual((await server.at('textDocument/documentHighlight', uri, 8, 3)).map((h) => h.range),
+      [range(6, 2, 4), range(8, 2, 7)]);
+    assert.strictEqual(await server.at('textDocument/documentHighlight', uri, 1, 3), null);
+  });
+
+  await t.test('references of #N: every line that reads or sets it, and its reads as declarations', async () => {
+    const found = await server.at('textDocument/references', uri, 7, 20, { context: { includeDeclaration: false } });
+    assert.deepStrictEqual(found.map((l) => l.range), SEVENS.slice(1).map(([line, from, to]) => range(line, from, to)));
+    const all = await server.at('textDocument/references', uri, 12, 6, { context: { includeDeclaration: true } });
+    assert.strictEqual(all.length, SEVENS.length);
+  });
+
+  await t.test('selection ranges from the word out to the script', async () => {
+    const [around, outside] = await ask('textDocument/selectionRange', { positions: [{ line: 4, character: 10 }, { line: 11, character: 1 }] });
+    const chain = [];
+    for (let at = around; at; at = at.parent)
+      chain.push(at.range);
+    assert.deepStrictEqual(chain, [range(4, 9, 11), range(4, 2, 13), { start: range(3, 0).start, end: range(9, 5).end },
+      { start: range(0, 0).start, end: range(12, 7).end }]);
+    // The helper's line runs on past the lone CR.
+    assert.deepStrictEqual(outside.range, range(11, 0, 4));
+    assert.deepStrictEqual(outside.parent.range, { start: range(11, 0).start, end: range(12, 7).end });
+  });
+
+  await t.test('inlay hints name each variable and the if each endif closes', async () => {
+    const hints = await ask('textDocument/inlayHint', { range: { start: range(0, 0).start, end: range(13, 0).end } });
+    assert.deepStrictEqual(hints.map((h) => [h.position.line, h.position.character, h.label]), [
+      [3, 5, 'joyadvaxisx'], [4, 8, 'sensitivity'], [4, 11, '@sensitivity'], [6, 7, 'joyadvaxisy'], [6, 12, 'sensitivity'],
+      [7, 13, 'sensitivity'], [7, 21, 'sensitivity'], [8, 7, 'if #2 = #7'], [9, 5, 'if #1 = 3'], [10, 16, 'sensitivity'],
+      [11, 7, 'joyadvaxisx'], [12, 7, 'sensitivity'],
+    ]);
+    assert.match(hints[2].tooltip, /the variable whose number #7 \(sensitivity\) holds/);
+    const some = await ask('textDocument/inlayHint', { range: { start: range(7, 13).start, end: range(8, 7).end } });
+    assert.deepStrictEqual(some.map((h) => h.position.line), [7, 7, 8]);
+    const none = await ask('textDocument/inlayHint', { range: { start: range(7, 14).start, end: range(8, 6).end } });
+    assert.deepStrictEqual(none.map((h) => h.position.character), [21]);
+  });
+  assert.strictEqual(await server.stop(), 0);
+});
+
+test('the same in UTF-8', { skip, timeout: 60000 }, async (t) => {
+  const server = await startServer({ general: { positionEncodings: ['utf-8'] } });
+  t.after(() => server.child.kill());
+  const uri = 'file:///blocks.vsq';
+  await server.open(uri, BLOCKS);
+  const found = await server.at('textDocument/references', uri, 7, 23, { context: { includeDeclaration: true } });
+  assert.deepStrictEqual(found.map((l) => l.range),
+    SEVENS.map(([line, from, to, , from8 = from, to8 = to]) => range(line, from8, to8)));
+  const hints = await server.connection.sendRequest('textDocument/inlayHint', { textDocument: { uri }, range: range(7, 0, 30) });
+  assert.deepStrictEqual(hints.map((h) => h.position.character), [13, 24]);
+  assert.strictEqual(await server.stop(), 0);
+});
+
+test('plain-text hovers to a client that takes no markdown', { skip, timeout: 60000 }, async (t) => {
+  const server = await startServer({ textDocument: { hover: { contentFormat: ['plaintext', 'markdown'] } } });
+  t.after(() => server.child.kill());
+  await server.open(URI, SCRIPT);
+  for (const [line, character, value] of [
+    [5, 4, '#1 is joyadvaxisx, read from the console log every cycle.'],
+    [2, 3, 'Label loop at line 3: 1 goto line jumps to it.'],
+    [5, 0, 'if #N = VALUE runs the lines up to its else or endif'],
+  ]) {
+    const answer = await server.at('textDocument/hover', URI, line, character);
+    assert.strictEqual(answer.contents.kind, 'plaintext');
+    assert.ok(answer.contents.value.startsWith(value), answer.contents.value);
+  }
+  assert.strictEqual(await server.stop(), 0);
+});
+
+test('a name from the script never turns into markup', { skip, timeout: 60000 }, async (t) => {
+  const server = await startServer();
+  t.after(() => server.child.kill());
+  await server.open(URI, ':a`b\n:``c\ngoto a`b\n');
+  assert.match((await server.at('textDocument/hover', URI, 0, 1)).contents.value, /^Label ``a`b`` at line 1/);
+  assert.match((await server.at('textDocument/hover', URI, 1, 1)).contents.value, /^Label ``` ``c ``` at line 2/);
+  assert.strictEqual(await server.stop(), 0);
+});
+
+test('settings through workspace/configuration and didChangeConfiguration', { skip, timeout: 60000 }, async (t) => {
+  const NOTE = /this condition holds when/;
+  let settings = { comparisonNote: false };
+  const asked = [];
+  let refreshed = 0;
+  const server = await startServer({ workspace: { configuration: true, inlayHint: { refreshSupport: true } } }, {
+    'workspace/configuration': (params) => {
+      asked.push(params.items);
+      return [settings];
+    },
+    'workspace/inlayHint/refresh': () => {
+      refreshed++;
+      return null;
+    },
+  });
+  t.after(() => server.child.kill());
+  const notes = (published) => published.diagnostics.filter((d) => NOTE.test(d.message)).length;
+  // The settings are asked for after initialized; a round trip after the
+  // answer makes sure the server has it.
+  while (!asked.length)
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  await assert.rejects(server.connection.sendRequest('vostrel/nothing'));
+  assert.deepStrictEqual(asked[0], [{ section: 'vostrel' }]);
+  let published = await server.open(URI, 'if #1 > 2\nendif\n');
+  assert.strictEqual(notes(published), 0);
+  // A change of settings: the server asks again, and publishes anew.
+  settings = { comparisonNote: true };
+  server.connection.sendNotification('workspace/didChangeConfiguration', { settings: null });
+  published = await server.diagnostics.next(URI);
+  assert.strictEqual(notes(published), 1);
+  assert.strictEqual(published.diagnostics[0].severity, 4);
+  // A client may push them instead.
+  server.connection.sendNotification('workspace/didChangeConfiguration', { settings: { vostrel: { comparisonNote: false } } });
+  assert.strictEqual(notes(await server.diagnostics.next(URI)), 0);
+  assert.strictEqual(asked.length, 2);
+  // Inlay hints off: none, and the client is told to ask again.
+  const hints = () => server.connection.sendRequest('textDocument/inlayHint',
+    { textDocument: { uri: URI }, range: { start: range(0, 0).start, end: range(2, 0).end } });
+  assert.deepStrictEqual((await hints()).map((h) => h.label), ['joyadvaxisx', 'if #1 > 2']);
+  server.connection.sendNotification('workspace/didChangeConfiguration', { settings: { vostrel: { inlayHints: false } } });
+  assert.deepStrictEqual(await hints(), []);
+  assert.strictEqual(refreshed, 1);
+  assert.strictEqual(await server.stop(), 0);
+});
+
+test('a request still waiting when its $/cancelRequest comes is answered as cancelled', { skip, timeout: 60000 }, async (t) => {
+  const raw = startRaw();
+  t.after(() => raw.child.kill());
+  raw.send(frame({ jsonrpc: '2.0', id: 1, method: 'initialize', params: { capabilities: {} } }));
+  await raw.reply(1);
+  raw.send(frame({ jsonrpc: '2.0', method: 'textDocument/didOpen',
+    params: { textDocument: { uri: 'file:///c.vsq', languageId: 'vostrel-script', version: 1, text: 'send hi\n' } } }));
+  const hover = (id) => frame({ jsonrpc: '2.0', id, method: 'textDocument/hover',
+    params: { textDocument: { uri: 'file:///c.vsq' }, position: { line: 0, character: 1 } } });
+  const cancel = (id) => frame({ jsonrpc: '2.0', method: '$/cancelRequest', params: { id } });
+  // Both in one write: the request waits while the cancel is read.
+  raw.send(Buffer.concat([hover(2), hover(3), cancel(2)]));
+  assert.strictEqual((await raw.reply(2)).error.code, -32800);
+  assert.match((await raw.reply(3)).result.contents.value, /only shows the text/);
+  // One answered already stays answered, and nothing more comes of it.
+  raw.send(cancel(3));
+  raw.send(hover(4));
+  assert.ok((await raw.reply(4)).result);
+  raw.send(frame({ jsonrpc: '2.0', id: 5, method: 'shutdown' }));
+  await raw.reply(5);
+  raw.send(frame({ jsonrpc: '2.0', method: 'exit' }));
+  assert.strictEqual(await raw.child.ended, 0);
 });
 
 // What no sound client sends. Each case is followed by a request the
@@ -301,4 +525,11 @@ test('exit without shutdown ends it with status 1, and so does the end of its in
   raw = startRaw();
   raw.child.stdin.end();
   assert.strictEqual(await raw.child.ended, 1);
+});
+
+test('every reply and notification has the protocol\'s own type (tsc --strict)', { skip, timeout: 180000 }, () => {
+  const { complaints, unknown, count } = checkTypes(recorded);
+  assert.ok(count > 100, `only ${count} messages were recorded`);
+  assert.deepStrictEqual(unknown, []);
+  assert.strictEqual(complaints, '');
 });

@@ -51,4 +51,14 @@ std::string commandHelp(std::string_view word)
     return "";
 }
 
+std::string plainWords(std::string_view help)
+{
+    std::string words;
+    for (char ch : help) {
+        if (ch != '`')
+            words += ch;
+    }
+    return words;
+}
+
 }  // namespace lsp

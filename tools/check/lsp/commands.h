@@ -19,4 +19,8 @@ std::span<const CommandWord> commandWords();
 // The help for the line's first word; empty when it is no command.
 std::string commandHelp(std::string_view word);
 
+// A help text in plain words, without the backticks of its code spans,
+// for a client that reads no markdown and for completion's details.
+std::string plainWords(std::string_view help);
+
 }  // namespace lsp

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/check/checker.h"
 #include "tools/check/lsp/document.h"
@@ -26,16 +27,41 @@ struct Script {
     long long version = 0;
 };
 
+// How the client reads replies, and the player's settings for this server
+// (the section "vostrel": inlayHints, comparisonNote).
+struct View {
+    Encoding encoding = Encoding::Utf16;
+    LineEnds lineEnds = LineEnds::Protocol;  // initializationOptions "lineEnds": "lineFeed" for the other
+    bool plainText = false;  // hovers in plain text, not markdown
+    bool inlayHints = true;
+    bool comparisonNote = true;  // the note on what > and < compare
+};
+
+// What the client takes of the server's own requests.
+struct ClientSupport {
+    bool configuration = false;  // workspace/configuration
+    bool inlayHintRefresh = false;
+};
+
 // At most MAXDIAGNOSTICS findings a script, then a note of how many more:
 // a script of errors on every line would otherwise cost the editor more to
 // show than the author could read.
 constexpr std::size_t MAXDIAGNOSTICS = 1000;
-json diagnostics(const Script& script, Encoding encoding);
-json hover(const Script& script, Position position, Encoding encoding);
+json diagnostics(const Script& script, const View& view);
+json hover(const Script& script, Position position, const View& view);
 json definition(const Script& script, Position position, Encoding encoding);
 json references(const Script& script, Position position, bool withDeclaration, Encoding encoding);
 json documentSymbols(const Script& script, Encoding encoding);
 json completion(const Script& script, Position position, Encoding encoding);
+
+// Folds for the if blocks and the runs of comment lines.
+json foldingRanges(const Script& script);
+// What belongs with the label, variable or block word at the position.
+json documentHighlights(const Script& script, Position position, Encoding encoding);
+// For each position, the ranges around it from the word out to the script.
+json selectionRanges(const Script& script, const std::vector<Position>& positions, Encoding encoding);
+// The hints in the range: console names after variables, the if after its endif.
+json inlayHints(const Script& script, Range range, const View& view);
 
 // The range of the label name at the position, which a rename would
 // change; null where there is none to rename.

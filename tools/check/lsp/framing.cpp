@@ -194,6 +194,28 @@ bool MessageReader::fill()
     return !ended;
 }
 
+// Only what is read already is looked at, so this never waits for input:
+// a header that ends, a length in it, and that many bytes after it.
+bool MessageReader::holdsMessage() const
+{
+    std::string_view rest(data.data() + at, length - at);
+    std::size_t end = rest.find("\n\r\n");
+    std::size_t bodyStart = end == std::string_view::npos ? end : end + 3;
+    std::size_t bare = rest.find("\n\n");
+    if (bare != std::string_view::npos && bare < end)
+        bodyStart = bare + 2;
+    if (bodyStart == std::string_view::npos)
+        return false;
+    std::string_view header = rest.substr(0, bodyStart);
+    std::size_t field = findLengthField(header);
+    if (field == std::string_view::npos)
+        return false;
+    Header parsed;
+    takeContentLength(header.substr(field + LENGTHFIELD.size(), header.find('\n', field) - field - LENGTHFIELD.size()),
+                      parsed);
+    return parsed.hasLength && rest.size() - bodyStart >= parsed.length;
+}
+
 std::string framed(std::string_view body)
 {
     std::string message = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";

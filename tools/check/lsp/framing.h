@@ -30,6 +30,10 @@ public:
 
     Result next(std::string& body, std::string& problem);
 
+    // Whether the bytes read already hold a whole further message, which
+    // next would return without waiting for input.
+    bool holdsMessage() const;
+
 private:
     struct Header {
         bool any = false;  // a header line was read
@@ -41,7 +45,7 @@ private:
 
     Result readHeader(Header& header);
     void takeHeaderLine(std::string_view line, Header& header);
-    void takeContentLength(std::string_view value, Header& header);
+    static void takeContentLength(std::string_view value, Header& header);
     Result readBody(const Header& header, std::string& body, std::string& problem);
     bool readLine(std::string& line);
     std::size_t take(char* into, std::size_t size);

@@ -5,6 +5,7 @@
 
 #include "tools/check/lsp/features.h"
 #include "tools/check/lsp/places.h"
+#include "tools/check/lsp/structure.h"
 
 namespace lsp {
 
@@ -77,12 +78,36 @@ json definition(const Script& script, Position position, Encoding encoding)
     return found.empty() ? json(nullptr) : found;
 }
 
-// The gotos that reach the label, and the label itself when asked for.
+namespace {
+
+// Every line that reads or sets the variable, [#N] in a text and @N, which
+// reads #N, included; its read lines only when the declaration is asked for.
+json variableReferences(const Script& script, const Place& place, bool withDeclaration, Encoding encoding)
+{
+    std::vector<VariableUse> uses = variableUses(script);
+    const VariableUse* at = useAt(uses, place.line, place.column);
+    if (at == nullptr)
+        return nullptr;
+    int32_t number = at->number;
+    json found = json::array();
+    for (const VariableUse& use : uses) {
+        if (use.number == number && (withDeclaration || !use.token.binds))
+            found.push_back(location(script, use.token.line, use.spot, encoding));
+    }
+    return found;
+}
+
+}  // namespace
+
+// On a label or goto, the gotos that reach the label, and the label itself
+// when asked for; on a variable, its uses.
 json references(const Script& script, Position position, bool withDeclaration, Encoding encoding)
 {
     Place place = placeOf(script, position, encoding);
     LabelPlace label = labelPlaceAt(script, place.line, place.column);
-    if (!label.found || label.label < 0)
+    if (!label.found)
+        return variableReferences(script, place, withDeclaration, encoding);
+    if (label.label < 0)
         return nullptr;
     const ScriptOutline& outline = script.report.outline;
     json found = json::array();

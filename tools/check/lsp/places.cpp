@@ -10,10 +10,9 @@ namespace lsp {
 
 namespace {
 
-json rangeJson(const Range& range)
+json positionJson(Position position)
 {
-    return {{"start", {{"line", range.start.line}, {"character", range.start.character}}},
-            {"end", {{"line", range.end.line}, {"character", range.end.character}}}};
+    return {{"line", position.line}, {"character", position.character}};
 }
 
 // Where the name stands in its label or goto line: after the colon or
@@ -32,16 +31,21 @@ Spot nameSpot(std::string_view text, const std::string& name, std::string_view b
 
 ScriptLine scriptLine(const Document& document, int number)
 {
-    std::string_view text = document.line(number);
+    std::string_view text = document.scriptLine(number);
     if (number == 0 && text.substr(0, BYTEORDERMARK.size()) == BYTEORDERMARK)
         return {text.substr(BYTEORDERMARK.size()), BYTEORDERMARK.size()};
     return {text, 0};
 }
 
+std::size_t offsetOf(const Document& document, int line, std::size_t column)
+{
+    return document.scriptLineStart(line - 1) + scriptLine(document, line - 1).offset + column;
+}
+
 json spotRange(const Document& document, int line, Spot spot, Encoding encoding)
 {
-    std::size_t offset = scriptLine(document, line - 1).offset;
-    return rangeJson(document.rangeOf(line - 1, offset + spot.start, spot.end - spot.start, encoding));
+    return {{"start", positionJson(document.positionOf(offsetOf(document, line, spot.start), encoding))},
+            {"end", positionJson(document.positionOf(offsetOf(document, line, spot.end), encoding))}};
 }
 
 json location(const Script& script, int line, Spot spot, Encoding encoding)
@@ -84,12 +88,11 @@ Spot jumpSpot(const Script& script, const ScriptOutline::Jump& jump)
 Place placeOf(const Script& script, Position position, Encoding encoding)
 {
     const Document& document = script.document;
-    int number = std::clamp(position.line, 0, document.lineCount() - 1);
-    std::size_t lineStart = document.offsetOf({number, 0}, encoding);
-    std::size_t offset = document.offsetOf({number, position.character}, encoding);
+    std::size_t offset = document.offsetOf(position, encoding);
+    int number = document.scriptLineAt(offset);
     ScriptLine text = scriptLine(document, number);
-    std::size_t column = offset - lineStart;
-    column = column < text.offset ? 0 : column - text.offset;
+    std::size_t column = offset - document.scriptLineStart(number);
+    column = column < text.offset ? 0 : std::min(column - text.offset, text.text.size());
     return {number + 1, column, text.text};
 }
 

@@ -36,8 +36,11 @@ struct ScriptLine {
 
 ScriptLine scriptLine(const Document& document, int number);
 
-// The range of a part of a line, the line counted from 1 as in the
-// checker's findings (the protocol counts from 0).
+// The byte offset in the text of a column of a script line's text, the
+// line counted from 1 as in the checker's findings.
+std::size_t offsetOf(const Document& document, int line, std::size_t column);
+// The range of a part of a script line, in the editor's lines and
+// characters (the protocol counts from 0).
 json spotRange(const Document& document, int line, Spot spot, Encoding encoding);
 // The same range in the script, as a location the editor can go to.
 json location(const Script& script, int line, Spot spot, Encoding encoding);

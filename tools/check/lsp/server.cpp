@@ -1,9 +1,12 @@
 #include "tools/check/lsp/server.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "tools/check/encoding.h"
+#include "tools/check/lsp/formatting.h"
 #include "tools/check/lsp/framing.h"
+#include "tools/check/lsp/tokens.h"
 
 #ifndef VOSTREL_VERSION
 #define VOSTREL_VERSION "unknown"
@@ -22,6 +25,7 @@ enum ErrorCode {
     INTERNAL_ERROR = -32603,
     SERVER_NOT_INITIALIZED = -32002,
     REQUEST_FAILED = -32803,
+    REQUEST_CANCELLED = -32800,
 };
 
 // A request that cannot be answered; the dispatch turns it into the error
@@ -38,6 +42,14 @@ const json& member(const json& object, const char* name)
         return none;
     auto found = object.find(name);
     return found == object.end() ? none : *found;
+}
+
+const json& member(const json& object, std::initializer_list<const char*> path)
+{
+    const json* at = &object;
+    for (const char* name : path)
+        at = &member(*at, name);
+    return *at;
 }
 
 const std::string& text(const json& object, const char* name)
@@ -68,16 +80,43 @@ Range rangeIn(const json& object)
     return {positionIn({{"position", member(range, "start")}}), positionIn({{"position", member(range, "end")}})};
 }
 
-bool offers(const json& capabilities, const std::string& encoding)
+// The editor's own options for an indentation step; spaces, two to a
+// step, where it gives none.
+Indentation indentationIn(const json& params)
 {
-    const json& encodings = member(member(capabilities, "general"), "positionEncodings");
-    return encodings.is_array() && std::find(encodings.begin(), encodings.end(), encoding) != encodings.end();
+    const json& options = member(params, "options");
+    Indentation indentation;
+    if (member(options, "tabSize").is_number_integer())
+        indentation.tabSize = integer(options, "tabSize");
+    if (member(options, "insertSpaces").is_boolean())
+        indentation.insertSpaces = member(options, "insertSpaces").get<bool>();
+    return indentation;
+}
+
+bool lists(const json& list, const std::string& value)
+{
+    return list.is_array() && std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// A client names the hover formats it takes, the one it prefers first.
+bool wantsPlainText(const json& capabilities)
+{
+    const json& formats = member(capabilities, {"textDocument", "hover", "contentFormat"});
+    if (!formats.is_array())
+        return false;
+    for (const json& format : formats) {
+        if (format == "markdown")
+            return false;
+        if (format == "plaintext")
+            return true;
+    }
+    return false;
 }
 
 // What the checker finds in the text. A script saved as UTF-16 (an editor
-// that hands on its bytes as they are, as the page's does) is told so on
-// its first line, as vostrel-check tells of the file, in the place of a
-// finding on every line.
+// that hands on its bytes as they are, as the playground's does) is told
+// so on its first line, as vostrel-check tells of the file, in the place
+// of a finding on every line.
 ScriptReport examined(const std::string& text)
 {
     ScriptReport report = ::examineText(text);
@@ -91,7 +130,49 @@ bool isRequestId(const json& id)
     return id.is_string() || id.is_number_integer();
 }
 
+// A request's id as a key: 7 and "7" are different requests.
+std::string idKey(const json& id)
+{
+    return id.dump();
+}
+
+void setIfBoolean(bool& setting, const json& value)
+{
+    if (value.is_boolean())
+        setting = value.get<bool>();
+}
+
 }  // namespace
+
+std::span<const Server::Method> Server::methods()
+{
+    static const json yes = true;
+    static const std::vector<Method> table = {
+        {"initialize", nullptr, nullptr, &Server::initialize},
+        {"shutdown", nullptr, nullptr, &Server::shutdown},
+        {"textDocument/hover", "/hoverProvider", yes, &Server::hover},
+        {"textDocument/definition", "/definitionProvider", yes, &Server::definition},
+        {"textDocument/references", "/referencesProvider", yes, &Server::references},
+        {"textDocument/documentSymbol", "/documentSymbolProvider", yes, &Server::documentSymbols},
+        {"textDocument/completion", "/completionProvider", {{"triggerCharacters", {"#", "@"}}}, &Server::completion},
+        {"textDocument/prepareRename", "/renameProvider/prepareProvider", yes, &Server::prepareRename},
+        {"textDocument/rename", nullptr, nullptr, &Server::rename},
+        {"textDocument/semanticTokens/full", "/semanticTokensProvider", {{"legend", tokenLegend()}, {"full", true}},
+         &Server::semanticTokens},
+        {"textDocument/formatting", "/documentFormattingProvider", yes, &Server::formatting},
+        {"textDocument/foldingRange", "/foldingRangeProvider", yes, &Server::foldingRanges},
+        {"textDocument/documentHighlight", "/documentHighlightProvider", yes, &Server::documentHighlights},
+        {"textDocument/selectionRange", "/selectionRangeProvider", yes, &Server::selectionRanges},
+        {"textDocument/inlayHint", "/inlayHintProvider", yes, &Server::inlayHints},
+        {"initialized", nullptr, nullptr, nullptr, &Server::initialized},
+        {"textDocument/didOpen", "/textDocumentSync/openClose", yes, nullptr, &Server::open},
+        {"textDocument/didChange", "/textDocumentSync/change", 2, nullptr, &Server::change},
+        {"textDocument/didClose", nullptr, nullptr, nullptr, &Server::close},
+        {"textDocument/didSave", nullptr, nullptr, nullptr, &Server::ignore},
+        {"workspace/didChangeConfiguration", nullptr, nullptr, nullptr, &Server::configurationChanged},
+    };
+    return table;
+}
 
 // A finding quotes a piece of its line, and a piece may end inside a
 // character: such bytes go out as U+FFFD, as JSON must be UTF-8.
@@ -103,7 +184,7 @@ Server::Server(Sink written, Sink log)
 {
 }
 
-void Server::receive(std::string_view body)
+void Server::take(std::string_view body)
 {
     json message = json::parse(body, nullptr, false);
     if (message.is_discarded()) {
@@ -111,7 +192,39 @@ void Server::receive(std::string_view body)
         fail(nullptr, PARSE_ERROR, "the message is not JSON");
         return;
     }
-    dispatch(message);
+    takeMessage(std::move(message));
+}
+
+void Server::takeMessage(json message)
+{
+    if (member(message, "method") == "$/cancelRequest" && !message.contains("id")) {
+        cancel(member(message, "params"));
+        return;
+    }
+    waiting.push_back(std::move(message));
+}
+
+void Server::settle()
+{
+    while (!waiting.empty() && state != State::Exited) {
+        json message = std::move(waiting.front());
+        waiting.pop_front();
+        dispatch(message);
+    }
+}
+
+// Only a request still waiting can be cancelled; one answered already
+// stays answered, as the protocol allows.
+void Server::cancel(const json& params)
+{
+    const json& id = member(params, "id");
+    auto named = std::find_if(waiting.begin(), waiting.end(), [&](const json& message) {
+        return isRequestId(id) && member(message, "id") == id && member(message, "method").is_string();
+    });
+    if (named == waiting.end())
+        return;
+    waiting.erase(named);
+    fail(id, REQUEST_CANCELLED, "the request was cancelled");
 }
 
 void Server::dispatch(const json& message)
@@ -119,9 +232,10 @@ void Server::dispatch(const json& message)
     const json& method = member(message, "method");
     const json& id = member(message, "id");
     if (!method.is_string()) {
-        // A reply to a request of ours: the server makes none, so it is dropped.
-        if (message.is_object() && (message.contains("result") || message.contains("error")))
+        if (message.is_object() && (message.contains("result") || message.contains("error"))) {
+            replied(message);
             return;
+        }
         log("a message that is no request or notification");
         fail(isRequestId(id) ? id : json(nullptr), INVALID_REQUEST, "the message has no method");
         return;
@@ -149,66 +263,18 @@ void Server::request(const std::string& method, const json& id, const json& para
         fail(id, INVALID_REQUEST, "the server is shutting down");
         return;
     }
+    auto known = std::find_if(methods().begin(), methods().end(),
+                              [&](const Method& entry) { return entry.answer != nullptr && method == entry.name; });
     try {
-        reply(id, answer(method, params));
+        if (known == methods().end())
+            throw RequestError{METHOD_NOT_FOUND, "no method " + method};
+        reply(id, (this->*(known->answer))(params));
     } catch (const RequestError& error) {
         fail(id, error.code, error.message);
     } catch (const std::exception& error) {
         log(method + ": " + error.what());
         fail(id, INTERNAL_ERROR, error.what());
     }
-}
-
-json Server::answer(const std::string& method, const json& params)
-{
-    if (method == "initialize")
-        return initialize(params);
-    if (method == "shutdown") {
-        state = State::ShuttingDown;
-        return nullptr;
-    }
-    if (method == "textDocument/hover")
-        return hover(script(params), position(params), encoding);
-    if (method == "textDocument/definition")
-        return definition(script(params), position(params), encoding);
-    if (method == "textDocument/references") {
-        bool withDeclaration = member(member(params, "context"), "includeDeclaration") == true;
-        return references(script(params), position(params), withDeclaration, encoding);
-    }
-    if (method == "textDocument/documentSymbol")
-        return documentSymbols(script(params), encoding);
-    if (method == "textDocument/completion")
-        return completion(script(params), position(params), encoding);
-    if (method == "textDocument/prepareRename")
-        return prepareRename(script(params), position(params), encoding);
-    if (method == "textDocument/rename") {
-        std::string problem;
-        std::optional<json> edit = lsp::rename(script(params), position(params), text(params, "newName"), encoding,
-                                               problem);
-        if (!edit)
-            throw RequestError{REQUEST_FAILED, problem};
-        return *edit;
-    }
-    throw RequestError{METHOD_NOT_FOUND, "no method " + method};
-}
-
-json Server::initialize(const json& params)
-{
-    if (state != State::Starting)
-        throw RequestError{INVALID_REQUEST, "the server is initialized already"};
-    state = State::Running;
-    encoding = offers(member(params, "capabilities"), "utf-8") ? Encoding::Utf8 : Encoding::Utf16;
-    json capabilities = {
-        {"positionEncoding", encoding == Encoding::Utf8 ? "utf-8" : "utf-16"},
-        {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
-        {"hoverProvider", true},
-        {"definitionProvider", true},
-        {"referencesProvider", true},
-        {"documentSymbolProvider", true},
-        {"completionProvider", {{"triggerCharacters", {"#", "@"}}}},
-        {"renameProvider", {{"prepareProvider", true}}},
-    };
-    return {{"capabilities", capabilities}, {"serverInfo", {{"name", "vostrel-check"}, {"version", VOSTREL_VERSION}}}};
 }
 
 void Server::notification(const std::string& method, const json& params)
@@ -220,16 +286,16 @@ void Server::notification(const std::string& method, const json& params)
     }
     if (state != State::Running)
         return;
-    try {
-        if (method == "textDocument/didOpen")
-            open(params);
-        else if (method == "textDocument/didChange")
-            change(params);
-        else if (method == "textDocument/didClose")
-            close(params);
-        else if (method != "initialized" && method != "textDocument/didSave" && method.rfind("$/", 0) != 0 &&
-                 method != "workspace/didChangeConfiguration")
+    auto known = std::find_if(methods().begin(), methods().end(),
+                              [&](const Method& entry) { return entry.handle != nullptr && method == entry.name; });
+    if (known == methods().end()) {
+        // $/ notifications may be ignored, as the protocol says.
+        if (method.rfind("$/", 0) != 0)
             log("no notification " + method + ": ignored");
+        return;
+    }
+    try {
+        (this->*(known->handle))(params);
     } catch (const RequestError& error) {
         log(method + ": " + error.message);
     } catch (const std::exception& error) {
@@ -237,13 +303,137 @@ void Server::notification(const std::string& method, const json& params)
     }
 }
 
+// A reply to a request of ours: only what the configuration says is kept.
+void Server::replied(const json& message)
+{
+    const json& id = member(message, "id");
+    auto found = asked.find(idKey(id));
+    if (found == asked.end())
+        return;
+    std::string purpose = found->second;
+    asked.erase(found);
+    const json& result = member(message, "result");
+    if (purpose == "workspace/configuration" && result.is_array() && !result.empty())
+        takeSettings(result[0]);
+}
+
+json Server::initialize(const json& params)
+{
+    if (state != State::Starting)
+        throw RequestError{INVALID_REQUEST, "the server is initialized already"};
+    state = State::Running;
+    const json& capabilities = member(params, "capabilities");
+    view.encoding = lists(member(capabilities, {"general", "positionEncodings"}), "utf-8") ? Encoding::Utf8
+                                                                                             : Encoding::Utf16;
+    view.plainText = wantsPlainText(capabilities);
+    client.configuration = member(capabilities, {"workspace", "configuration"}) == true;
+    client.inlayHintRefresh = member(capabilities, {"workspace", "inlayHint", "refreshSupport"}) == true;
+    const json& options = member(params, "initializationOptions");
+    if (member(options, "lineEnds") == "lineFeed")
+        view.lineEnds = LineEnds::LineFeed;
+    takeSettings(member(options, "vostrel").is_object() ? member(options, "vostrel") : options);
+    json announced = {{"positionEncoding", view.encoding == Encoding::Utf8 ? "utf-8" : "utf-16"}};
+    for (const Method& method : methods()) {
+        if (method.capability != nullptr)
+            announced[json::json_pointer(method.capability)] = method.announced;
+    }
+    return {{"capabilities", announced}, {"serverInfo", {{"name", "vostrel-check"}, {"version", VOSTREL_VERSION}}}};
+}
+
+json Server::shutdown(const json&)
+{
+    state = State::ShuttingDown;
+    return nullptr;
+}
+
+json Server::hover(const json& params)
+{
+    return lsp::hover(script(params), position(params), view);
+}
+
+json Server::definition(const json& params)
+{
+    return lsp::definition(script(params), position(params), view.encoding);
+}
+
+json Server::references(const json& params)
+{
+    bool withDeclaration = member(params, {"context", "includeDeclaration"}) == true;
+    return lsp::references(script(params), position(params), withDeclaration, view.encoding);
+}
+
+json Server::documentSymbols(const json& params)
+{
+    return lsp::documentSymbols(script(params), view.encoding);
+}
+
+json Server::completion(const json& params)
+{
+    return lsp::completion(script(params), position(params), view.encoding);
+}
+
+json Server::prepareRename(const json& params)
+{
+    return lsp::prepareRename(script(params), position(params), view.encoding);
+}
+
+json Server::rename(const json& params)
+{
+    std::string problem;
+    std::optional<json> edit =
+        lsp::rename(script(params), position(params), text(params, "newName"), view.encoding, problem);
+    if (!edit)
+        throw RequestError{REQUEST_FAILED, problem};
+    return *edit;
+}
+
+json Server::semanticTokens(const json& params)
+{
+    return lsp::semanticTokens(script(params), view.encoding);
+}
+
+json Server::formatting(const json& params)
+{
+    return lsp::formatting(script(params), indentationIn(params), view.encoding);
+}
+
+json Server::foldingRanges(const json& params)
+{
+    return lsp::foldingRanges(script(params));
+}
+
+json Server::documentHighlights(const json& params)
+{
+    return lsp::documentHighlights(script(params), position(params), view.encoding);
+}
+
+json Server::selectionRanges(const json& params)
+{
+    const json& positions = member(params, "positions");
+    if (!positions.is_array())
+        throw RequestError{INVALID_PARAMS, "\"positions\" must be an array"};
+    std::vector<Position> asked;
+    for (const json& position : positions)
+        asked.push_back(positionIn({{"position", position}}));
+    return lsp::selectionRanges(script(params), asked, view.encoding);
+}
+
+json Server::inlayHints(const json& params)
+{
+    return lsp::inlayHints(script(params), rangeIn(params), view);
+}
+
+void Server::initialized(const json&)
+{
+    askForSettings();
+}
+
 void Server::open(const json& params)
 {
     const json& item = member(params, "textDocument");
     const std::string& uri = text(item, "uri");
-    Script opened{uri, Document(text(item, "text")), {}, member(item, "version").is_number_integer()
-                                                            ? member(item, "version").get<long long>()
-                                                            : 0};
+    const json& version = member(item, "version");
+    Script opened{uri, Document(text(item, "text"), view.lineEnds), {}, version.is_number_integer() ? version.get<long long>() : 0};
     opened.report = examined(opened.document.text());
     auto [place, added] = scripts.insert_or_assign(uri, std::move(opened));
     (void)added;
@@ -262,9 +452,9 @@ void Server::change(const json& params)
         throw RequestError{INVALID_PARAMS, "\"contentChanges\" must be an array"};
     for (const json& edit : changes) {
         if (member(edit, "range").is_null())
-            changed.document = Document(text(edit, "text"));
+            changed.document = Document(text(edit, "text"), view.lineEnds);
         else
-            changed.document.replace(rangeIn(edit), text(edit, "text"), encoding);
+            changed.document.replace(rangeIn(edit), text(edit, "text"), view.encoding);
     }
     if (member(item, "version").is_number_integer())
         changed.version = member(item, "version").get<long long>();
@@ -282,12 +472,57 @@ void Server::close(const json& params)
            {"params", {{"uri", uri}, {"diagnostics", json::array()}}}});
 }
 
+// A client that answers workspace/configuration sends no settings here,
+// only word of a change; one that does not may send them along.
+void Server::configurationChanged(const json& params)
+{
+    const json& settings = member(params, {"settings", "vostrel"});
+    if (settings.is_object())
+        takeSettings(settings);
+    else
+        askForSettings();
+}
+
+void Server::ignore(const json&) {}
+
+void Server::askForSettings()
+{
+    if (client.configuration)
+        ask("workspace/configuration", {{"items", {{{"section", "vostrel"}}}}}, "workspace/configuration");
+}
+
+// Findings and hints shown already follow the settings at once.
+void Server::takeSettings(const json& settings)
+{
+    View before = view;
+    setIfBoolean(view.inlayHints, member(settings, "inlayHints"));
+    setIfBoolean(view.comparisonNote, member(settings, "comparisonNote"));
+    if (state != State::Running)
+        return;
+    if (view.comparisonNote != before.comparisonNote) {
+        for (const auto& [uri, open] : scripts)
+            publish(open);
+    }
+    if (view.inlayHints != before.inlayHints && client.inlayHintRefresh)
+        ask("workspace/inlayHint/refresh", nullptr, "workspace/inlayHint/refresh");
+}
+
 void Server::publish(const Script& published)
 {
     write({{"jsonrpc", "2.0"},
            {"method", "textDocument/publishDiagnostics"},
            {"params",
-            {{"uri", published.uri}, {"version", published.version}, {"diagnostics", diagnostics(published, encoding)}}}});
+            {{"uri", published.uri}, {"version", published.version}, {"diagnostics", diagnostics(published, view)}}}});
+}
+
+void Server::ask(const std::string& method, const json& params, const std::string& purpose)
+{
+    std::string id = "vostrel-" + std::to_string(++askedCount);
+    asked[idKey(id)] = purpose;
+    json message = {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}};
+    if (!params.is_null())
+        message["params"] = params;
+    write(message);
 }
 
 const Script& Server::script(const json& params) const
@@ -319,6 +554,8 @@ void Server::write(const json& message)
     send(message);
 }
 
+// Messages read already wait while more follow without waiting for input,
+// so that a $/cancelRequest among them reaches the request it names.
 int serve(const MessageReader::Source& input, std::FILE* output, std::FILE* errors)
 {
     auto log = [errors](const std::string& line) {
@@ -342,10 +579,15 @@ int serve(const MessageReader::Source& input, std::FILE* output, std::FILE* erro
         if (result == MessageReader::Result::End)
             break;
         if (result == MessageReader::Result::Message)
-            server.receive(body);
+            server.take(body);
+        if (!reader.holdsMessage())
+            server.settle();
         if (server.exited())
             return server.exitStatus();
     }
+    server.settle();
+    if (server.exited())
+        return server.exitStatus();
     log("the input ended before an exit notification");
     return 1;
 }

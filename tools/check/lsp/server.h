@@ -1,11 +1,20 @@
 // vostrel-check --lsp: the checker as a language server. Messages are
 // JSON-RPC 2.0 in the protocol's framing, on standard input and output;
 // what the server cannot answer to goes to its log, standard error.
+//
+// Every method the server takes is one entry of the table in methods()
+// (server.cpp), with what initialize announces of it. A new request: write
+// its feature (features.h), add a member that calls it, and one entry
+// {"textDocument/...", "/somethingProvider", true, &Server::yours}; the
+// announcement is a JSON pointer into ServerCapabilities and the value
+// put there, and initialize builds the capabilities from the table alone.
 #pragma once
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,28 +37,76 @@ public:
     };
     Server(Unwritten unwritten, Sink log) : send(std::move(unwritten.send)), log(std::move(log)) {}
 
-    // Handles one message's body.
-    void receive(std::string_view body);
-    // Handles one message, read already.
-    void receiveMessage(const json& message) { dispatch(message); }
+    // Handles one message's body at once.
+    void receive(std::string_view body)
+    {
+        take(body);
+        settle();
+    }
+    // Takes one message's body to handle at the next settle; a
+    // $/cancelRequest is handled at once, so a request it names that is
+    // still waiting is answered as cancelled.
+    void take(std::string_view body);
+    // Handles the messages taken, in the order they came.
+    void settle();
+    // Handles one message, read already, at once.
+    void receiveMessage(json message)
+    {
+        takeMessage(std::move(message));
+        settle();
+    }
 
     bool exited() const { return state == State::Exited; }
     // 0 after shutdown and exit, 1 after an exit without shutdown.
     int exitStatus() const { return exitCode; }
 
+    // A method of the table: a request has answer, a notification handle.
+    struct Method {
+        const char* name;
+        const char* capability;  // a JSON pointer into ServerCapabilities, or null
+        json announced;          // what initialize puts there
+        json (Server::*answer)(const json& params) = nullptr;
+        void (Server::*handle)(const json& params) = nullptr;
+    };
+    static std::span<const Method> methods();
+
 private:
     enum class State { Starting, Running, ShuttingDown, Exited };
 
+    void takeMessage(json message);
     void dispatch(const json& message);
     void request(const std::string& method, const json& id, const json& params);
     void notification(const std::string& method, const json& params);
-    json answer(const std::string& method, const json& params);
-    json initialize(const json& params);
+    void cancel(const json& params);
+    void replied(const json& message);
 
+    json initialize(const json& params);
+    json shutdown(const json& params);
+    json hover(const json& params);
+    json definition(const json& params);
+    json references(const json& params);
+    json documentSymbols(const json& params);
+    json completion(const json& params);
+    json prepareRename(const json& params);
+    json rename(const json& params);
+    json semanticTokens(const json& params);
+    json formatting(const json& params);
+    json foldingRanges(const json& params);
+    json documentHighlights(const json& params);
+    json selectionRanges(const json& params);
+    json inlayHints(const json& params);
+
+    void initialized(const json& params);
     void open(const json& params);
     void change(const json& params);
     void close(const json& params);
+    void configurationChanged(const json& params);
+    void ignore(const json& params);
+
+    void askForSettings();
+    void takeSettings(const json& settings);
     void publish(const Script& script);
+    void ask(const std::string& method, const json& params, const std::string& purpose);
 
     const Script& script(const json& params) const;
     Position position(const json& params) const;
@@ -62,8 +119,12 @@ private:
     Sink log;
     State state = State::Starting;
     int exitCode = 1;
-    Encoding encoding = Encoding::Utf16;
+    View view;
+    ClientSupport client;
     std::map<std::string, Script> scripts;
+    std::deque<json> waiting;
+    std::map<std::string, std::string> asked;  // the ids of our requests, and what each asked for
+    int askedCount = 0;
 };
 
 // Serves from input to output until exit, or until the input ends; returns
