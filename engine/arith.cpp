@@ -7,6 +7,7 @@
 #include "engine/statements.h"
 #include "engine/syntax.h"
 #include "platform/platform.h"
+#include "text/controls.h"
 
 namespace {
 
@@ -66,19 +67,29 @@ std::optional<int32_t> Set(Helper& helper, int32_t variable, const char* command
         console.print(word + " operation returned failure, variable number must be within 0 and 100.\n");
         return std::nullopt;
     }
-    std::FILE* commands = platform::openShared(helper.commandFile, "ab");
+    // A name that read took from a script may hold a carriage return, which
+    // would make the game run a second command the report line never showed.
+    std::string_view name = helper.variables.name(variable);
+    std::size_t control = mode == WRITEINFILE ? findControlByte(name) : std::string_view::npos;
+    if (control != std::string_view::npos) {
+        console.print(word + " operation returned failure, the name of #" + std::to_string(variable) +
+                      " holds the control byte " + controlByteName(static_cast<unsigned char>(name[control])) + ".\n");
+        return std::nullopt;
+    }
+    std::unique_ptr<platform::OpenFile> commands =
+        helper.disk->openCommandFile(helper.commandFile, platform::WriteMode::Add).file;
     if (commands == nullptr) {
         console.print("Error opening writescript.\n" + word + " operation returned failure.\n");
         return std::nullopt;
     }
     std::optional<int32_t> value = evaluate(helper.variables, command);
     if (!value) {
-        std::fclose(commands);
+        commands->close();
         console.print(word + " operation returned failure, division by zero.\n");
         return std::nullopt;
     }
     std::string assignment = std::string(helper.variables.name(variable)) + " " + std::to_string(*value);
-    if (!writeAndClose(commands, mode == WRITEINFILE ? assignment + "\r\n" : "")) {
+    if (!writeAndClose(*commands, mode == WRITEINFILE ? assignment + "\r\n" : "")) {
         console.print("Error writing writescript.\n" + word + " operation returned failure.\n");
         return std::nullopt;
     }

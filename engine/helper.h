@@ -13,6 +13,7 @@
 #include "link/consolelog.h"
 #include "link/linereader.h"
 #include "link/variables.h"
+#include "platform/disk.h"
 #include "platform/platform.h"
 #include "text/apstring.h"
 #include "text/console.h"
@@ -44,15 +45,16 @@ struct label {
 struct customfile {
     int32_t numhandle = 0;
     apstring filename;
-    std::FILE* handle = nullptr;
+    // Held open to the end of the run; slot writes open the path anew.
+    std::unique_ptr<platform::OpenFile> handle;
 };
 
 // Appends the bytes and closes the file. False when any of it did not reach
 // the file, as on a full disk; the file is then as it was before, so a
 // statement never leaves a broken line behind nor reports one as written.
-inline bool writeAndClose(std::FILE* file, std::string_view bytes)
+inline bool writeAndClose(platform::OpenFile& file, std::string_view bytes)
 {
-    return platform::appendWhole(file, bytes);
+    return file.appendAndClose(bytes);
 }
 
 struct Helper {
@@ -90,6 +92,9 @@ struct Helper {
     char line[LINEBUFFER] = {};
 
     std::string commandFile = COMMANDFILE;
+    // Every file a statement writes, and the script, are opened through it:
+    // the system's disk keeps a script's files inside the helper's folder.
+    std::unique_ptr<platform::Disk> disk = platform::systemDisk();
 
     // Told of every statement a pass runs; none in the helper.
     PassObserver* observer = nullptr;

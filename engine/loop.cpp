@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/cli.h"
 #include "engine/reader.h"
@@ -16,6 +18,22 @@ void followScript(Helper& helper, std::string path)
     helper.scriptNames = std::make_unique<platform::NameWatch>(helper.scriptPath);
 }
 
+namespace {
+
+// A link in its place, as a script pack can carry, would have the game's
+// commands written into, and its target emptied, wherever it points.
+void emptyCommandFile(Helper& helper)
+{
+    platform::Opened commands = helper.disk->openCommandFile(helper.commandFile, platform::WriteMode::Empty);
+    if (commands.file != nullptr)
+        commands.file->close();
+    else if (!commands.refusal.empty())
+        helper.console.print(helper.commandFile + " is a link: the helper writes no command through it. "
+                             "Delete it, and the next pass makes the file.\n");
+}
+
+}  // namespace
+
 // The player may have edited the script since the last pass, or saved it
 // by renaming a new file over it.
 void runPass(Helper& helper)
@@ -23,8 +41,7 @@ void runPass(Helper& helper)
     if (helper.scriptNames != nullptr)
         followPath(helper.script, helper.scriptPath, *helper.scriptNames);
     rescanLabels(helper);
-    if (std::FILE* commands = platform::openShared(helper.commandFile, "wb"))
-        std::fclose(commands);
+    emptyCommandFile(helper);
     helper.script.seek(0);
     PassObserver* observer = helper.observer;
     if (observer != nullptr)
@@ -86,7 +103,9 @@ private:
 // the rest. Each system's reader is shown the names of their own: the
 // variables as their shell writes them, and where the guides are.
 const char* const USAGE =
-    "usage: vostrel-helper [SCRIPT]\n"
+    "usage: vostrel-helper [--write-folder FOLDER]... [SCRIPT]\n"
+    "       vostrel-helper --game [--dir FOLDER] [--report FILE]\n"
+    "                      [--write-folder FOLDER]... [SCRIPT] -- COMMAND [ARG...]\n"
     POSIX_OR_WINDOWS(
         "       vostrel-helper --help | -h | --version\n",
         "       vostrel-helper --help | -h | /? | --version\n")
@@ -96,6 +115,24 @@ const char* const USAGE =
     POSIX_OR_WINDOWS(
         "the options is given with its folder: ./--help.\n",
         "the options is given with its folder: .\\--help.\n")
+    "\n"
+    "A script writes files (open) only in the folder the helper runs in and its\n"
+    "subfolders, by a path such as out.txt or logs/out.txt, so that a script from\n"
+    "someone else cannot reach your other files.\n"
+    "  --write-folder FOLDER  lets the script write in FOLDER too, by paths that\n"
+    "                    begin with FOLDER as you wrote it here; once a folder\n"
+    "\n"
+    "Beside the game: --game starts COMMAND, the game, first and as it is, runs\n"
+    "the helper while it runs, waiting for its console log, and ends with it,\n"
+    "with its exit status. As a Steam launch option:\n"
+    POSIX_OR_WINDOWS(
+        "  vostrel-helper --game -- %command%\n",
+        "  \"C:\\Tools\\vostrel-helper\\vostrel-helper.exe\" --game -- %command%\n")
+    "  --dir FOLDER      the helper's folder, for the script, writescript.cfg and\n"
+    "                    the report; else the game's working folder\n"
+    "  --report FILE     every line the helper prints also goes to FILE; without\n"
+    "                    it, when no terminal shows them, to vostrel-report.txt\n"
+    "                    (the older half in vostrel-report.old.txt, 8 MB in all)\n"
     "\n"
     "Keys:\n"
     "  space             run one pass in the next cycle, whatever the trigger says\n"
@@ -109,10 +146,10 @@ const char* const USAGE =
         "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n"
         "                    - Linux: C:\\helper.log of the Wine prefix $WINEPREFIX\n"
         "                      (when unset, a Proton game's prefix\n"
-        "                      $STEAM_COMPAT_DATA_PATH/pfx; else $HOME/.wine): in\n"
-        "                      the folder its\n"
-        "                      dosdevices/c: links to (else drive_c), helper.log,\n"
-        "                      else that name in any letter case (written last)\n",
+        "                      $STEAM_COMPAT_DATA_PATH/pfx; else $HOME/.wine):\n"
+        "                      in the folder its dosdevices/c: links to (else\n"
+        "                      drive_c), helper.log, else that name in any\n"
+        "                      letter case (written last)\n",
         "                    - the file that %VOSTREL_LOG% names, when it is set\n"
         "                    - C:\\helper.log; when it is not there but\n"
         "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n")
@@ -125,7 +162,13 @@ const char* const USAGE =
         "TERM, INT or HUP, which end it as q does), the number of files closed,\n",
         "Ctrl+C, Ctrl+Break or closing the window, which end it as q does), the\n"
         "number of files closed,\n")
-    "never below 2.\n"
+    "never below 2. With --game: the game's exit status"
+    POSIX_OR_WINDOWS(
+        " (128 + N for a game\n"
+        "killed by signal N), 127 when it cannot be found, 126 when it cannot be\n"
+        "started, 2 without COMMAND.\n",
+        ", 127 when it cannot\n"
+        "be found, 126 when it cannot be started, 2 without COMMAND.\n")
     "\n"
     POSIX_OR_WINDOWS(
         "More in vostrel-helper(1) and the guide to the script language,\n"
@@ -133,9 +176,44 @@ const char* const USAGE =
         "More in the guides beside this program:\n"
         "docs\\language.md (the script language) and docs\\game-setup.md (the game).\n");
 
-const char* scriptPath(int argc, char** argv)
+// The command line: --write-folder FOLDER, any number of times, and the
+// script. More than one other word runs the script the helper runs by
+// default, as it always has.
+struct CommandLine {
+    const char* script = DEFAULTSCRIPT;
+    std::vector<std::string> writeFolders;
+    bool folderMissing = false;  // --write-folder came last, naming none
+};
+
+CommandLine readCommandLine(int argc, char** argv)
 {
-    return argc == 2 ? argv[1] : DEFAULTSCRIPT;
+    CommandLine line;
+    std::vector<const char*> words;
+    for (int k = 1; k < argc; ++k) {
+        if (std::string_view(argv[k]) != WRITEFOLDEROPTION)
+            words.push_back(argv[k]);
+        else if (k + 1 < argc)
+            line.writeFolders.push_back(argv[++k]);
+        else
+            line.folderMissing = true;
+    }
+    if (words.size() == 1)
+        line.script = words[0];
+    return line;
+}
+
+// Each is the player's own choice, but the top of a drive would open every
+// folder at once.
+bool checkWriteFolders(Console& console, const std::vector<std::string>& folders)
+{
+    for (const std::string& folder : folders) {
+        std::string reason;
+        if (!platform::checkFurtherFolder(folder, reason)) {
+            console.print(std::string("Error with ") + WRITEFOLDEROPTION + " " + folder + ": " + reason + ".\n");
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -160,16 +238,19 @@ bool pollCycle(Helper& helper, KeySource& keys, int& exitStatus)
     return true;
 }
 
-StartedHelper startHelper(Console& console, const char* path)
+StartedHelper startHelper(Console& console, const char* path, const std::vector<std::string>& writeFolders)
 {
     StartedHelper started;
+    if (!checkWriteFolders(console, writeFolders))
+        return started;
+    std::unique_ptr<platform::Disk> disk = platform::systemDisk(writeFolders);
     const platform::LogLocation where = platform::lookUpConsoleLog();
     std::FILE* log = platform::openRegular(where.path);
     if (log == nullptr) {
         console.print(LOGOPENERROR);
         return started;
     }
-    std::FILE* script = platform::openRegular(path);
+    std::FILE* script = disk->openScript(path);
     if (script == nullptr) {
         console.print(SCRIPTOPENERROR);
         std::fclose(log);
@@ -180,6 +261,7 @@ StartedHelper startHelper(Console& console, const char* path)
     started.watch = std::make_unique<platform::FileWatch>(where.path);
     started.helper = std::make_unique<Helper>(console, log, script, started.watch.get());
     Helper& helper = *started.helper;
+    helper.disk = std::move(disk);
     helper.log.followConsoleLog(where, console);
     followScript(helper, path);
     scanLabels(helper);
@@ -192,14 +274,25 @@ int runHelper(int argc, char** argv, bool* quit)
         return 0;
     platform::watchForEnd(platform::EndOn::Any);
     Console console(stdout);
-    StartedHelper started = startHelper(console, scriptPath(argc, argv));
+    CommandLine line = readCommandLine(argc, argv);
+    if (line.folderMissing) {
+        console.print(std::string("Error with ") + WRITEFOLDEROPTION + ": it names no folder.\n");
+        return STARTFAILED;
+    }
+    StartedHelper started = startHelper(console, line.script, line.writeFolders);
     if (started.helper == nullptr)
         return STARTFAILED;
-    KeyboardKeys keys;
-    int exitStatus = 0;
-    while (pollCycle(*started.helper, keys, exitStatus)) {
-    }
+    int exitStatus = runCycles(*started.helper);
     if (quit != nullptr)
         *quit = true;
+    return exitStatus;
+}
+
+int runCycles(Helper& helper)
+{
+    KeyboardKeys keys;
+    int exitStatus = 0;
+    while (pollCycle(helper, keys, exitStatus)) {
+    }
     return exitStatus;
 }

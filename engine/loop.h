@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/helper.h"
 #include "platform/platform.h"
@@ -47,9 +48,13 @@ struct StartedHelper {
     std::unique_ptr<Helper> helper;
 };
 
-// Start-up: opens the console log and the script (the path given), prints
-// the banner and indexes the labels.
-StartedHelper startHelper(Console& console, const char* path);
+// The option that names a further folder a script may write in, besides
+// the helper's own; given once a folder.
+constexpr const char* WRITEFOLDEROPTION = "--write-folder";
+
+// Start-up: checks the further folders, opens the console log and the
+// script (the path given), prints the banner and indexes the labels.
+StartedHelper startHelper(Console& console, const char* path, const std::vector<std::string>& writeFolders = {});
 
 // The exit status of a start-up that could not open the log or the
 // script; after q it is the number of files closed, never below 2.
@@ -59,3 +64,7 @@ constexpr int STARTFAILED = 1;
 // from outside (platform/ending.h). Returns the exit status; quit, when
 // given, is set when the run ended so, not by a failure.
 int runHelper(int argc, char** argv, bool* quit = nullptr);
+
+// The poll loop on the keyboard's keys, after start-up, until q or an end
+// asked for. Returns the exit status: the number of files closed.
+int runCycles(Helper& helper);

@@ -6,6 +6,7 @@
 #include "engine/statements.h"
 #include "engine/syntax.h"
 #include "platform/platform.h"
+#include "text/controls.h"
 
 namespace {
 
@@ -41,18 +42,41 @@ std::string expand(const VariableTable& variables, const char* text)
     return out;
 }
 
-void expandTemplate(Helper& helper, const std::string& path, const char* text, int32_t outputMode)
+// A carriage return would end the game's console command early and start
+// one the console line never showed; a script or a read name may hold one.
+bool refuseControlByte(Helper& helper, const std::string& word, const std::string& expanded)
 {
-    std::FILE* target = platform::openShared(path, "ab");
+    std::size_t at = findControlByte(expanded);
+    if (at == std::string::npos)
+        return false;
+    helper.console.print(word + " returned failure, the text holds the control byte " +
+                         controlByteName(static_cast<unsigned char>(expanded[at])) + ".\n");
+    return true;
+}
+
+// A slot's file is judged again on every write: a link may have taken its
+// place since the open.
+platform::Opened openTarget(Helper& helper, const std::string& path, bool isSlot)
+{
+    if (isSlot)
+        return helper.disk->openScriptFile(path, platform::WriteMode::Add);
+    return helper.disk->openCommandFile(path, platform::WriteMode::Add);
+}
+
+void expandTemplate(Helper& helper, const std::string& path, bool isSlot, const std::string& expanded,
+                    int32_t outputMode)
+{
+    platform::Opened opened = openTarget(helper, path, isSlot);
+    std::unique_ptr<platform::OpenFile> target = std::move(opened.file);
     if (target == nullptr) {
-        helper.console.print("Error opening file.\n");
+        helper.console.print(opened.refusal.empty() ? "Error opening file.\n"
+                                                    : "Error opening file: " + opened.refusal + ".\n");
         return;
     }
-    std::string expanded = expand(helper.variables, text);
     std::string written = outputMode == CONSOLE_ONLY ? "" : expanded;
     if (outputMode == 0)
         written += "\r\n";
-    if (!writeAndClose(target, written)) {
+    if (!writeAndClose(*target, written)) {
         helper.console.print("Error writing file.\n");
         return;
     }
@@ -75,8 +99,24 @@ void slotWrite(Helper& helper, int number, const OutputText& output)
         helper.console.print("Write returned failure, file slot #" + std::to_string(number) + " is empty.\n");
         return;
     }
+    std::string expanded = expand(helper.variables, output.text);
+    if (refuseControlByte(helper, "Write", expanded))
+        return;
     helper.console.print("Write operation successful:\t");
-    expandTemplate(helper, slot->filename.c_str(), output.text, output.outputMode);
+    expandTemplate(helper, slot->filename.c_str(), true, expanded, output.outputMode);
+}
+
+// send shows its text alone; write and 0 write it into the command file too.
+void commandFileWrite(Helper& helper, bool send, OutputText& output)
+{
+    if (send)
+        output.outputMode = CONSOLE_ONLY;
+    std::string expanded = expand(helper.variables, output.text);
+    if (refuseControlByte(helper, send ? "Send" : "Write", expanded))
+        return;
+    if (!send)
+        helper.console.print("Write operation successful:\t");
+    expandTemplate(helper, helper.commandFile, false, expanded, output.outputMode);
 }
 
 }  // namespace
@@ -88,11 +128,7 @@ void textOutputStatement(Helper& helper)
     if (int slot = slotOfWord(fields.commandWord)) {
         slotWrite(helper, slot, output);
     } else {
-        if (fields.commandWord == "send")
-            output.outputMode = CONSOLE_ONLY;
-        else
-            helper.console.print("Write operation successful:\t");
-        expandTemplate(helper, helper.commandFile, output.text, output.outputMode);
+        commandFileWrite(helper, fields.commandWord == "send", output);
     }
     fields.number = output.outputMode;
     fields.argument = output.text;

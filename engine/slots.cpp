@@ -49,18 +49,20 @@ void openStatement(Helper& helper)
         console.print("Open operation returned failure, no free file slot.\n");
         return;
     }
-    std::FILE* file = path.empty() ? nullptr : platform::openShared(path, opensToAdd(argument) ? "ab" : "wb");
-    if (file == nullptr) {
-        console.print("Open operation returned failure, unable to open " + path + ".\n");
+    platform::WriteMode mode = opensToAdd(argument) ? platform::WriteMode::Add : platform::WriteMode::Empty;
+    platform::Opened opened = helper.disk->openScriptFile(path, mode);
+    if (opened.file == nullptr) {
+        std::string why = opened.refusal.empty() ? "" : ": " + opened.refusal;
+        console.print("Open operation returned failure, unable to open " + path + why + ".\n");
         return;
     }
     if (full) {
-        std::fclose(file);
+        opened.file->close();
     } else {
         customfile& entry = helper.customfiles[helper.files++];
         entry.numhandle = slot;
         entry.filename = path.c_str();
-        entry.handle = file;
+        entry.handle = std::move(opened.file);
     }
     reportOpened(helper, path);
 }
@@ -77,7 +79,11 @@ int closeAllFiles(Helper& helper)
     std::FILE* script = helper.script.file();
     close(log);
     close(script);
-    for (int32_t k = 0; k < helper.files; ++k)
-        close(helper.customfiles[k].handle);
+    for (int32_t k = 0; k < helper.files; ++k) {
+        std::unique_ptr<platform::OpenFile>& handle = helper.customfiles[k].handle;
+        if (handle != nullptr && handle->close())
+            ++closed;
+        handle.reset();
+    }
     return closed;
 }

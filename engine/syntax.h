@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// The pattern every statement line is split into its fields with: the
+// command word, the sigil and number, the argument.
+constexpr const char* STATEMENT_PATTERN = "%s %c%d %s\n";
 // The patterns the control statements scan their own lines with.
 constexpr const char* IF_PATTERN = "if %c%d %c %s";
 constexpr const char* GOTO_PATTERN = "goto %s";

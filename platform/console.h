@@ -51,6 +51,10 @@ void writeOutput(std::FILE* stream, std::string_view text);
 // told.
 int consoleColumns(std::FILE* stream);
 
+// Whether the stream writes to a terminal or a console window, where the
+// player sees it; not to a pipe, a file or nothing.
+bool showsOnConsole(std::FILE* stream);
+
 // Makes standard input and output carry bytes unchanged, for a program that
 // speaks a protocol through them: Windows would otherwise turn a line feed
 // written into CR LF and drop a carriage return read, and every length in

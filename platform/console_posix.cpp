@@ -31,6 +31,12 @@ int consoleColumns(std::FILE* stream)
     return size.ws_col;
 }
 
+bool showsOnConsole(std::FILE* stream)
+{
+    const int fd = fileno(stream);
+    return fd >= 0 && isatty(fd);
+}
+
 void useBinaryStandardStreams() {}
 
 // A terminal outlives the programs started in it.

@@ -154,6 +154,11 @@ void writeOutput(std::FILE* stream, std::string_view text)
     writeConsole(console, shownText(text));
 }
 
+bool showsOnConsole(std::FILE* stream)
+{
+    return consoleOf(stream) != nullptr;
+}
+
 void useBinaryStandardStreams()
 {
     _setmode(_fileno(stdin), _O_BINARY);

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace platform {
@@ -56,6 +57,12 @@ void watchForEnd(EndOn which)
     catchSignal(SIGHUP, terminal ? onSignal : SIG_IGN);
     // The grace period's end is the one signal that ends the process.
     catchSignal(SIGALRM, SIG_DFL);
+    // A launcher holds them off until now for the side it forks.
+    sigset_t caught;
+    sigemptyset(&caught);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGALRM})
+        sigaddset(&caught, sig);
+    sigprocmask(SIG_UNBLOCK, &caught, nullptr);
 }
 
 bool endRequested()

@@ -84,6 +84,10 @@ struct FileStamp {
 };
 FileStamp stampOf(const std::string& path);
 
+// The file system's clock some seconds ago, in the units of
+// FileStamp::written: a file written since then has a later stamp.
+long long fileClockSecondsAgo(int seconds);
+
 // Appends the bytes to a file that openShared(path, "ab") opened, and
 // closes it. They reach the file whole or not at all: when they cannot all
 // be written (a full disk, an I/O error), what went out of them is taken

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <fcntl.h>
@@ -296,6 +297,12 @@ FileStamp stampOf(const std::string& path)
     stamp.size = size;
     stamp.written = time.time_since_epoch().count();
     return stamp;
+}
+
+long long fileClockSecondsAgo(int seconds)
+{
+    const auto then = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds);
+    return then.time_since_epoch().count();
 }
 
 }  // namespace platform

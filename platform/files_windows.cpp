@@ -294,4 +294,14 @@ FileStamp stampOf(const std::string& path)
     return stamp;
 }
 
+// FILETIME counts 100 ns.
+long long fileClockSecondsAgo(int seconds)
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const long long ticks = static_cast<long long>(
+        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+    return ticks - seconds * 10'000'000LL;
+}
+
 }  // namespace platform

@@ -49,29 +49,6 @@ std::string lastError()
     return message.empty() ? "error " + std::to_string(code) : message;
 }
 
-// One argument quoted so that the child's C library reads it back as it
-// is: backslashes count only before a quote.
-void appendQuoted(std::wstring& line, const std::wstring& argument)
-{
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
-
 bool sameName(const std::wstring& entry, const std::wstring& name)
 {
     if (entry.size() <= name.size() || entry[name.size()] != L'=')

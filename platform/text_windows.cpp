@@ -112,6 +112,29 @@ std::string utf8Text(std::wstring_view wide)
     return text;
 }
 
+// One argument quoted so that the child's C library reads it back as it
+// is: backslashes count only before a quote.
+void appendQuoted(std::wstring& line, const std::wstring& argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += argument;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
 std::string directoryOf(const std::string& path)
 {
     std::string::size_type slash = path.find_last_of("\\/");

@@ -24,6 +24,10 @@ std::wstring widePath(const std::string& path);
 // Wide text as UTF-8.
 std::string utf8Text(std::wstring_view wide);
 
+// One argument added to a command line, quoted so that a program's C
+// library reads it back as it is: backslashes count only before a quote.
+void appendQuoted(std::wstring& line, const std::wstring& argument);
+
 // The folder that holds the file a path names, as the watches ask the
 // system about it: "." for a bare name.
 std::string directoryOf(const std::string& path);

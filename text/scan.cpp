@@ -87,8 +87,21 @@ bool isScanSpace(char ch)
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
 }
 
-int scanPattern(const char* line, const char* pattern, std::initializer_list<ScanTarget> targets,
-                std::size_t literalPrefix)
+namespace {
+
+// An item's place: from where the scan stood, less the white space a word
+// or a number skips, up to where it stopped.
+std::string_view itemPlace(const char* before, const char* after, char item)
+{
+    if (item != 'c') {
+        while (before < after && isScanSpace(*before))
+            ++before;
+    }
+    return std::string_view(before, static_cast<std::size_t>(after - before));
+}
+
+int scanLine(const char* line, const char* pattern, std::initializer_list<ScanTarget> targets, std::size_t literalPrefix,
+         ScanPlaces* places)
 {
     Scan scan{line};
     const ScanTarget* target = targets.begin();
@@ -99,8 +112,12 @@ int scanPattern(const char* line, const char* pattern, std::initializer_list<Sca
         if (!literal && isScanSpace(p)) {
             skipSpace(scan);
         } else if (!literal && p == '%' && isItemLetter(pattern[k + 1]) && target != targets.end()) {
-            if (!takeItem(scan, pattern[++k], *target++))
+            const char* before = scan.at;
+            char item = pattern[++k];
+            if (!takeItem(scan, item, *target++))
                 break;
+            if (places != nullptr && static_cast<std::size_t>(stored) < ScanPlaces::MOST)
+                places->item[stored] = itemPlace(before, scan.at, item);
             ++stored;
             if (*scan.at == '\0')
                 scan.metEnd = true;
@@ -111,6 +128,20 @@ int scanPattern(const char* line, const char* pattern, std::initializer_list<Sca
             break;
     }
     return (scan.metEnd && stored == 0) ? -1 : stored;
+}
+
+}  // namespace
+
+int scanPattern(const char* line, const char* pattern, std::initializer_list<ScanTarget> targets,
+                std::size_t literalPrefix)
+{
+    return scanLine(line, pattern, targets, literalPrefix, nullptr);
+}
+
+int scanPattern(const char* line, const char* pattern, std::initializer_list<ScanTarget> targets,
+                ScanPlaces& places)
+{
+    return scanLine(line, pattern, targets, 0, &places);
 }
 
 bool isDecimalDigit(char ch)

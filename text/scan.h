@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 // Where one item of a pattern stores its value.
 class ScanTarget {
@@ -31,6 +32,16 @@ public:
 // were.
 int scanPattern(const char* line, const char* pattern, std::initializer_list<ScanTarget> targets,
                 std::size_t literalPrefix = 0);
+
+// Where each item a scan stored stands in the line, in the order of the
+// targets: a word or number without the white space before it.
+struct ScanPlaces {
+    static constexpr std::size_t MOST = 8;
+    std::string_view item[MOST];
+};
+// The same scan, telling where it found what it stored.
+int scanPattern(const char* line, const char* pattern, std::initializer_list<ScanTarget> targets,
+                ScanPlaces& places);
 
 bool isScanSpace(char ch);
 

@@ -105,17 +105,18 @@ const std::vector<Case> cases = {
       "after it"}},
     {"a duplicate label", ":a\n: a\ngoto a\n",
      {"s:2: warning: label \"a\" is already defined at line 1: goto always goes to that one",
-      "s:3: warning: goto \"a\" jumps back to line 1 whatever happens, and nothing in between jumps out: the pass "
-      "never ends"}},
+      "s:3: error: goto \"a\" jumps back to line 1 whatever happens, and nothing in between jumps out: the pass "
+      "never ends, and the helper with it"}},
     {"a loop with a way out, and one inside a block",
      ":top\nif #1 = 0\ngoto out\nendif\ngoto top\n:out\nif #2 = 0\ngoto out\nendif\n", {}},
     {"a jump back into a block", "if #1 = 1\n:in\nendif\ngoto in\n",
-     {"s:4: warning: goto \"in\" jumps back to line 2 whatever happens, and nothing in between jumps out: the pass "
-      "never ends"}},
+     {"s:4: error: goto \"in\" jumps back to line 2 whatever happens, and nothing in between jumps out: the pass "
+      "never ends, and the helper with it"}},
     {"unbalanced blocks", "endif\nif #1 = 1\nelse\nelse\nendif\nelse\nelse\nendif\nif #2 = 2\n",
      {"s:1: error: endif without an open if",
       "s:4: warning: a second else in the if block of line 2: the lines after it never run",
       "s:6: error: else without an open if: the lines after it, up to the next endif, never run",
+      "s:7: note: no pass runs line 7: the helper passes over it after the else without an if at line 6",
       "s:9: error: this if has no endif: whenever its condition fails, the helper skips the rest of the script"}},
     {"open with a wrong slot or mode", "open #0 w:x\nopen #10 q:x\nopen #3 A:x\nopen #3 a-x\nopen #3 a:\n",
      {"s:1: error: file slot #0 does not exist: slots run from #1 to #9",
@@ -124,6 +125,8 @@ const std::vector<Case> cases = {
       "s:5: error: open needs a file name after \"a:\": the helper refuses this open"}},
     {"slot writes", "3 score\n2 early\nopen #2 a:f\n4 x\nopen #4 r:f\n",
      {"s:1: error: slot 3" + NEVER_OPENED + "3 is empty.\" (open it first, as in \"open #3 w:FILE\")",
+      "s:2: error: slot 2 is opened only at line 3, after this write: the first pass prints \"Write returned failure, "
+      "file slot #2 is empty.\" (open it before its first write)",
       "s:4: error: slot 4" + NEVER_OPENED + "4 is empty.\" (open it first, as in \"open #4 w:FILE\")",
       "s:5: error: \"r:f\"" + BAD_MODE}},
     {"an open through a variable may open any slot", "open @7 a:f\n5 x\n", {}},
@@ -184,6 +187,154 @@ TEST(Check, ReportsEachFaultOnItsLine)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(check(c.script), c.report);
     }
+}
+
+// The script's lines as the findings' columns count them: without a
+// leading byte-order mark, without line ends.
+std::vector<std::string> scriptLines(const std::string& script)
+{
+    std::vector<std::string> lines;
+    std::size_t start = script.starts_with(MARK) ? MARK.size() : 0;
+    while (start <= script.size()) {
+        std::size_t end = std::min(script.find('\n', start), script.size());
+        std::string line = script.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// "LINE CODE PART" for each finding: the part of the line its span covers,
+// "to LINE" after it for one that runs on.
+std::string placed(const std::vector<std::string>& lines, const Span& span)
+{
+    const std::string& line = lines.at(static_cast<std::size_t>(span.line - 1));
+    if (span.endLine != span.line)
+        return std::to_string(span.line) + " " + line.substr(static_cast<std::size_t>(span.column)) + " to " +
+               std::to_string(span.endLine);
+    return std::to_string(span.line) + " " +
+           line.substr(static_cast<std::size_t>(span.column), static_cast<std::size_t>(span.endColumn - span.column));
+}
+
+std::vector<std::string> placedFindings(const std::string& script)
+{
+    std::vector<std::string> lines = scriptLines(script);
+    std::vector<std::string> shown;
+    for (const Finding& finding : checkText(script)) {
+        std::string text = finding.code + " " + placed(lines, finding.span);
+        for (const Related& partner : finding.related)
+            text += " / " + placed(lines, partner.span);
+        if (finding.hasFix)
+            text += " => " + finding.fix;
+        if (finding.unnecessary)
+            text += " (unnecessary)";
+        shown.push_back(text);
+    }
+    return shown;
+}
+
+struct PlacedCase {
+    const char* what;
+    std::string script;
+    std::vector<std::string> findings;  // "CODE LINE PART [/ LINE PART of a partner] [=> FIX]"
+};
+
+// Each finding names its kind and the part of the line it is about, with
+// the places it speaks of and the one obvious mend where there is one.
+TEST(Check, FindingsNameTheirKindAndPart)
+{
+    const std::vector<PlacedCase> cases = {
+        {"words", "Set #1 2\n  set#5 1\n#5 = 3\nwritex\n \f\n",
+         {"command-case 1 Set => set", "missing-blank 2 set#5 => set #5", "variable-as-command 3 #5",
+          "unknown-command 4 writex", "odd-white-space 5 \f"}},
+        {"operands", "set #8 @200\ncache 12 x\nset #101 1\nread #6 x\nopen #0 w:f\nopen #2 q:f\nopen #2 a:\n",
+         {"no-such-variable 1 @200", "odd-sigil 2 12", "not-a-number 2 x", "no-such-variable 3 #101",
+          "read-target 4 #6", "no-such-slot 5 #0", "open-mode 6 q:f", "open-without-file 7 a:"}},
+        {"references inside values and texts", "set #8 #1+#200\nwrite a [#300] b\nset #8 5+#3\nset #8 #1/0\n",
+         {"no-such-variable 1 #200", "no-such-variable 2 #300", "number-with-rest 3 5+#3", "divides-by-zero 4 #1/0"}},
+        {"a blank in a value, mended up to a comment", "set #8 #1 + #2 ; sum\ncache #9 #1\t*\t2\n",
+         {"blank-in-value 1 #1 + #2 => #1+#2", "blank-in-value 2 #1\t*\t2 => #1*2"}},
+        {"lines that rely on an earlier one", "set #5\n  goto\n",
+         {"missing-operand 1 set #5", "goto-without-label 2 goto"}},
+        {"if", "if #1 > 5\nendif\nif #1 ! 5\nendif\nif #1 >= 2\nendif\nif x = 1\nendif\nif #1\nendif\nif\nendif\n"
+               "if #1 = 2x\nendif\nif #1 = y\nendif\n",
+         {"reversed-comparison 1 >", "not-a-comparison 3 !", "no-such-operator 5 >=", "reversed-comparison 5 >",
+          "if-left-side 7 x = 1", "no-comparison 9 #1", "empty-if 11 if", "number-with-rest 13 2x",
+          "not-a-value 15 y"}},
+        {"blocks", "else\nset #1 1\nendif\nif #1 = 1\nelse\nelse\nsend x\nendif\nendif\nif #2 = 2\nelse\n",
+         {"orphan-else 1 else", "unreachable 2 set #1 1 / 1 else (unnecessary)",
+          "second-else 6 else / 4 if / 5 else", "unreachable 7 send x / 6 else (unnecessary)", "orphan-endif 9 endif",
+          "missing-endif 10 if / 11 else"}},
+        {"labels and gotos", ":finish\n: finish\n:Top\ngoto finsh\ngoto top\ngoto nowhere\n",
+         {"duplicate-label 2 finish / 1 finish", "missing-label 4 finsh / 1 finish => finish",
+          "label-case 5 top / 3 Top => Top", "missing-label 6 nowhere"}},
+        {"a loop and the lines after its goto", ":top\nsend a\ngoto top\nsend never\n; comment\nsend nor\n:end\n",
+         {"endless-loop 3 top / 1 top", "unreachable 4 send never to 6 / 3 top (unnecessary)"}},
+        {"slots", "3 x\n2 early\nopen #2 w:f\n", {"slot-never-opened 1 3", "write-before-open 2 2 / 3 open #2 w:f"}},
+        {"a byte-order mark inside a line", MARK + "set #1 2\nsend a" + MARK + "b\n", {"stray-mark 2 " + MARK + " => "}},
+        {"what the helper refuses", "open #1 a:sub/../../x\nwrite a\rb\nread #8 a\x1b\n",
+         {"refused-path 1 sub/../../x", "control-in-text 2 \r", "control-in-name 3 \x1b"}},
+    };
+    for (const PlacedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(placedFindings(c.script), c.findings);
+    }
+}
+
+// "Did you mean" only where one label is clearly the nearest.
+TEST(Check, ASuggestedLabelIsTheOneClearlyNearest)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {":start\ngoto strat\n", "start"},    // a swap of neighbours is one edit
+        {":finish\ngoto fnish\n", "finish"},  // one left out
+        {":ab\n:ac\ngoto ad\n", ""},          // two as near
+        {":run\ngoto ran\n", "run"},          // short names, one edit
+        {":run\ngoto rna1\n", ""},            // two edits are too many for a short name
+        {":lighting\ngoto lightning\n", "lighting"},
+        {":alpha\ngoto omega\n", ""},
+    };
+    for (const auto& [script, meant] : cases) {
+        std::vector<Finding> findings = checkText(script);
+        ASSERT_EQ(findings.size(), 1u) << script;
+        EXPECT_EQ(findings[0].hasFix ? findings[0].fix : "", meant) << script;
+    }
+}
+
+// The cut piece of a long line starts at column 99, and the finding of the
+// line too long covers every piece past the cut.
+TEST(Check, APiecePastTheCutCountsFromItsLinesStart)
+{
+    const std::string script = "send " + repeated(94, 'x') + "   Bad #300\n";
+    std::vector<Finding> findings = checkText(script);
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0].code, "long-line");
+    EXPECT_EQ(findings[0].span.column, 99);
+    EXPECT_EQ(findings[0].span.endColumn, 110);
+    EXPECT_EQ(findings[1].code, "unknown-command");
+    EXPECT_EQ(findings[1].span.column, 102);  // after the blanks the helper strips
+    EXPECT_EQ(findings[1].span.endColumn, 105);
+    const std::string crlf = MARK + "send " + repeated(94, 'x') + "   Bad\r\n";
+    EXPECT_EQ(checkText(crlf)[1].span.column, 102);
+}
+
+// What the command-line report shows under a finding.
+TEST(Check, AnExcerptShowsThePartAndNeverAControlByte)
+{
+    EXPECT_EQ(excerpt("set #8 @200", {1, 7, 1, 11}), "    set #8 @200\n           ^~~~\n");
+    EXPECT_EQ(excerpt("\tsend \xD0\xBF\xD1\x80 #300", {1, 11, 1, 15}),
+              "    \tsend \xD0\xBF\xD1\x80 #300\n    \t        ^~~~\n");
+    EXPECT_EQ(excerpt("send \x1B[2Kx\x7F \xC2\x9B#300", {1, 5, 1, 6}),
+              "    send ^[[2Kx^? ^[[#300\n         ^~\n");
+    EXPECT_EQ(excerpt("send \x1B[2Kx\x7F \xC2\x9B#300", {1, 14, 1, 18}),
+              "    send ^[[2Kx^? ^[[#300\n" + std::string(21, ' ') + "^~~~\n");
+    EXPECT_EQ(excerpt("set #5", {1, 6, 1, 6}), "    set #5\n          ^\n");
+    const std::string longLine = repeated(300, 'x') + "Bad";
+    std::string shown = excerpt(longLine, {1, 300, 1, 303});
+    EXPECT_EQ(shown.substr(0, 7), "    ...");
+    EXPECT_NE(shown.find("xBad\n"), std::string::npos);
+    EXPECT_NE(shown.find(" ^~~\n"), std::string::npos);
 }
 
 // What the helper refuses so that a stranger's script cannot harm the

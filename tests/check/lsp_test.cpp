@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/check/encoding.h"
+#include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/document.h"
 #include "tools/check/lsp/framing.h"
 #include "tools/check/lsp/server.h"
@@ -224,8 +225,7 @@ TEST(LspServer, TellsOfAtMostABoundOfFindingsAndHowManyMore)
     ASSERT_EQ(diagnostics.size(), lsp::MAXDIAGNOSTICS + 1);
     const lsp::json& note = diagnostics.back();
     EXPECT_EQ(note["severity"], 3);
-    EXPECT_EQ(note["range"]["start"]["line"], 1000);
-    EXPECT_EQ(note["message"], "the first 1000 findings are shown; 500 more from here on are left out (vostrel-check lists them all)");
+    EXPECT_EQ(note["message"], "500 more findings than the 1000 shown: vostrel-check lists them all");
     EXPECT_EQ(note["data"]["leftOut"], (lsp::json{{"errors", 500}, {"warnings", 0}, {"notes", 0}}));
     EXPECT_EQ(served.diagnosticsOf("bogus\n").size(), 1u);
 }

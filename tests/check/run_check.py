@@ -14,6 +14,9 @@ concerns, so that a line added to a script moves its expectations along:
   ;+ TEXT     the expectation above it goes on, after a blank, with TEXT:
               the checker counts a comment longer than 98 characters as a
               fault of its own
+  ;~ PART     under the report line, the checker shows the line and a caret
+              under the part of it the finding names: here, the first
+              place in the line that reads PART; every finding names one
   ;> TEXT     a line of what the script can write, which follows its
               findings, in order; {script} stands for the script's name
   ;= TEXT     the summary line; the last script's counts
@@ -22,7 +25,19 @@ import argparse
 import subprocess
 import sys
 
-FINDING, GOES_ON, WRITES, SUMMARY = ";^ ", ";+ ", ";> ", ";= "
+FINDING, GOES_ON, PART, WRITES, SUMMARY = ";^ ", ";+ ", ";~ ", ";> ", ";= "
+INDENT = "    "
+
+
+def excerpt(script, number, line, part):
+    """The two lines the checker shows under a finding: the line, and the
+    caret under the first place in it that reads part."""
+    column = line.find(part)
+    if column < 0:
+        sys.exit(f"{script}:{number}: {part!r} is not in the line above")
+    pad = "".join("\t" if ch == "\t" else " " for ch in line[:column])
+    marks = "^" + "~" * (len(part) - 1)
+    return [INDENT + line, INDENT + pad + marks]
 
 
 def expectations(script):
@@ -32,16 +47,21 @@ def expectations(script):
     findings, writes, summary, concerned = [], [], None, 0
     for number, line in enumerate(lines, start=1):
         if line.startswith(FINDING):
-            findings.append(f"{script}:{concerned}: {line[len(FINDING):]}")
+            findings.append([f"{script}:{concerned}: {line[len(FINDING):]}"])
         elif line.startswith(GOES_ON):
-            findings[-1] += " " + line[len(GOES_ON):]
+            findings[-1][0] += " " + line[len(GOES_ON):]
+        elif line.startswith(PART):
+            findings[-1] += excerpt(script, number, lines[concerned - 1], line[len(PART):])
         elif line.startswith(WRITES):
             writes.append(line[len(WRITES):].replace("{script}", script))
         elif line.startswith(SUMMARY):
             summary = line[len(SUMMARY):]
         else:
             concerned = number
-    return findings + writes, summary
+    for finding in findings:
+        if len(finding) != 3:
+            sys.exit(f"{script}: {finding[0]} has no {PART.strip()} line")
+    return [text for finding in findings for text in finding] + writes, summary
 
 
 def inline_expectation(scripts):

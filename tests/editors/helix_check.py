@@ -1,5 +1,5 @@
 """Helix's entries for the scripts agree with the other editors' files:
-the same file type, comment and server command. Run as
+the same file type, comment, indentation and server command. Run as
 helix_check.py EDITORS_DIR; exit status 77 when Python has no tomllib."""
 import json
 import os
@@ -23,6 +23,10 @@ if language["file-types"] != ["vsq"]:
     problems.append(f"file-types {language['file-types']}")
 if language["comment-token"] != comment:
     problems.append(f"comment-token {language['comment-token']!r}, not {comment!r}")
+with open(os.path.join(editors, "vscode", "package.json"), encoding="utf-8") as file:
+    defaults = json.load(file)["contributes"]["configurationDefaults"]["[vostrel-script]"]
+if language["indent"] != {"tab-width": defaults["editor.tabSize"], "unit": " " * defaults["editor.tabSize"]}:
+    problems.append(f"indent {language['indent']}, not VS Code's {defaults['editor.tabSize']} spaces")
 for name in language["language-servers"]:
     server = helix["language-server"].get(name)
     if server is None or server["command"] != "vostrel-check" or server["args"] != ["--lsp"]:

@@ -1,40 +1,97 @@
 -- Run as nvim --headless --clean -u neovim_test.lua fixture.vsq: loads the
--- project's Neovim files, waits for the server's finding on the script and
--- asks where the goto goes. Exit status 0 when both are right.
+-- project's Neovim files, waits for the server's finding on the script,
+-- asks where the goto goes, closes the if block's fold and reads the inlay
+-- hints back. Exit status 0 when all are right.
 local editors = os.getenv('VOSTREL_EDITORS')
 vim.opt.runtimepath:prepend(editors .. '/neovim')
 vim.g.vostrel_check = os.getenv('VOSTREL_CHECK')
+
+local said = {}
 
 local function finish(problem)
   if problem then
     io.stderr:write('neovim test: ' .. problem .. '\n')
     vim.cmd('cquit 1')
   end
-  io.stdout:write('neovim test: a finding and a definition read back\n')
+  local version = vim.version()
+  io.stdout:write(string.format('neovim test (%d.%d.%d): ', version.major, version.minor, version.patch) .. table.concat(said, '; ') .. '\n')
   vim.cmd('qall!')
+end
+
+local function checkFinding()
+  if not vim.wait(30000, function() return #vim.diagnostic.get(0) > 0 end, 50) then
+    return 'no finding came within 30 seconds'
+  end
+  local finding = vim.diagnostic.get(0)[1]
+  if finding.lnum ~= 2 or finding.severity ~= vim.diagnostic.severity.ERROR
+      or not finding.message:find('"Set" is not a command', 1, true) then
+    return 'unexpected finding: ' .. vim.inspect(finding)
+  end
+  table.insert(said, string.format('a finding at line %d, columns %d to %d', finding.lnum + 1, finding.col, finding.end_col))
+end
+
+local function checkDefinition()
+  local params = { textDocument = { uri = vim.uri_from_bufnr(0) }, position = { line = 1, character = 6 } }
+  local replies = vim.lsp.buf_request_sync(0, 'textDocument/definition', params, 10000) or {}
+  for _, reply in pairs(replies) do
+    local target = reply.result and reply.result[1]
+    if target and target.range.start.line == 3 and target.range.start.character == 1 then
+      table.insert(said, 'the definition of the goto')
+      return
+    end
+  end
+  return 'unexpected definition: ' .. vim.inspect(replies)
+end
+
+-- The if block of lines 5 to 7 folds as the server's range has it.
+local function checkFold()
+  if not vim.wait(10000, function() return vim.fn.foldlevel(6) > 0 end, 50) then
+    return 'no fold within 10 seconds (foldexpr ' .. vim.wo.foldexpr .. ')'
+  end
+  vim.cmd('normal! 5Gzc')
+  local from, to = vim.fn.foldclosed(5), vim.fn.foldclosedend(5)
+  if from ~= 5 or to ~= 6 then
+    return string.format('the fold closed lines %d to %d, not 5 to 6', from, to)
+  end
+  vim.cmd('normal! zo')
+  table.insert(said, string.format('the if block folds lines %d to %d', from, to))
+end
+
+-- Before 0.10 the hints stand at the end of their line.
+local function checkHints()
+  if vim.lsp.inlay_hint then
+    table.insert(said, 'inlay hints by Neovim itself')
+    return
+  end
+  local namespace = vim.api.nvim_create_namespace('vostrel-inlay-hints')
+  local function shown()
+    local found = {}
+    for _, mark in ipairs(vim.api.nvim_buf_get_extmarks(0, namespace, 0, -1, { details = true })) do
+      found[mark[2] + 1] = mark[4].virt_text[1][1]
+    end
+    return found
+  end
+  if not vim.wait(10000, function() return shown()[5] ~= nil end, 50) then
+    return 'no inlay hint within 10 seconds'
+  end
+  local found = shown()
+  if found[5] ~= 'joyadvaxisx' or found[7] ~= 'if #1 = 3' then
+    return 'unexpected inlay hints: ' .. vim.inspect(found)
+  end
+  table.insert(said, string.format('at the end of line 5 "%s", of line 7 "%s"', found[5], found[7]))
 end
 
 local function check()
   if vim.bo.filetype ~= 'vsq' then
     return finish('the script has filetype "' .. vim.bo.filetype .. '", not vsq')
   end
-  if not vim.wait(30000, function() return #vim.diagnostic.get(0) > 0 end, 50) then
-    return finish('no finding came within 30 seconds')
-  end
-  local finding = vim.diagnostic.get(0)[1]
-  if finding.lnum ~= 2 or finding.severity ~= vim.diagnostic.severity.ERROR
-      or not finding.message:find('"Set" is not a command', 1, true) then
-    return finish('unexpected finding: ' .. vim.inspect(finding))
-  end
-  local params = { textDocument = { uri = vim.uri_from_bufnr(0) }, position = { line = 1, character = 6 } }
-  local replies = vim.lsp.buf_request_sync(0, 'textDocument/definition', params, 10000) or {}
-  for _, reply in pairs(replies) do
-    local target = reply.result and reply.result[1]
-    if target and target.range.start.line == 3 and target.range.start.character == 1 then
-      return finish()
+  for _, step in ipairs({ checkFinding, checkDefinition, checkFold, checkHints }) do
+    local problem = step()
+    if problem then
+      return finish(problem)
     end
   end
-  finish('unexpected definition: ' .. vim.inspect(replies))
+  finish()
 end
 
 vim.api.nvim_create_autocmd('VimEnter', { callback = function() vim.schedule(check) end })

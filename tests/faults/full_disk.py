@@ -192,20 +192,6 @@ def tmpfs(path, size):
         subprocess.run(["umount", path], check=False)
 
 
-@contextlib.contextmanager
-def drive_letter(prefix, letter, target):
-    """A drive of the Wine prefix that is the folder target."""
-    link = os.path.join(prefix, "dosdevices", letter + ":")
-    os.makedirs(os.path.dirname(link), exist_ok=True)
-    with contextlib.suppress(FileNotFoundError):
-        os.remove(link)
-    os.symlink(target, link)
-    try:
-        yield link
-    finally:
-        os.remove(link)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--helper", required=True, help="command that runs the helper")
@@ -237,18 +223,23 @@ def main():
         env["VOSTREL_LOG"] = "Z:" + log.replace("/", "\\") if windows else log
         marks = os.path.join(work, "marks.txt")
         names = {"slot": "slot.txt", "full": "/dev/full", "marks": marks}
+        # The device and the marks lie outside the helper's folder, in
+        # folders the player lets the script write in.
+        folders = ["/dev", work]
         if windows:
-            names = {"slot": "F:\\slot.txt", "full": "Z:\\dev\\full", "marks": "Z:" + marks.replace("/", "\\")}
+            names = {"slot": "slot.txt", "full": "Z:\\dev\\full", "marks": "Z:" + marks.replace("/", "\\")}
+            folders = ["Z:\\dev", "Z:" + work.replace("/", "\\")]
+        command = shlex.split(options.helper)
+        for folder in folders:
+            command += ["--write-folder", folder]
         with contextlib.ExitStack() as stack:
             stack.enter_context(tmpfs(disk, "64k"))
-            if windows:
-                stack.enter_context(drive_letter(prefix, "f", disk))
             with open(os.path.join(disk, "readscript.vsq"), "w") as out:
                 out.write(script(**names))
             with open(os.path.join(disk, "slot.txt"), "w", newline="") as out:
                 out.write(LAID_SLOT)
             fillers = fill(disk)
-            run = Run(shlex.split(options.helper), disk, env, options.timeout)
+            run = Run(command, disk, env, options.timeout)
             try:
                 play(run, disk, fillers, names)
             finally:

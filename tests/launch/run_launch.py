@@ -53,10 +53,13 @@ def wait_until(test, seconds=DEADLINE, poll=0.02):
 
 
 class Folder:
-    """A working folder with a Wine prefix beside it, for the helper."""
+    """A working folder with a Wine prefix beside it, for the helper.
+    marker is in every path under it, Linux or Windows, and so in the
+    command line of every process started with one."""
 
     def __init__(self, root, options):
         self.options = options
+        self.marker = os.path.basename(os.path.dirname(root))
         self.work = os.path.join(root, "work")
         self.prefix = options.prefix or os.path.join(root, "prefix")
         self.log = os.path.join(self.prefix, "drive_c", "helper.log")
@@ -162,10 +165,299 @@ def ended_by(folder, sig, slots):
     return failures
 
 
+def case_interrupt(folder):
+    """Wine turns SIGINT into the console's Ctrl+C."""
+    return ended_by(folder, signal.SIGINT, 1)
+
+
 def case_signals(folder):
     failures = []
     for sig, slots in ((signal.SIGTERM, 0), (signal.SIGINT, 1), (signal.SIGHUP, 2)):
         failures += ended_by(folder, sig, slots)
+    return failures
+
+
+# ---- with --game ----------------------------------------------------------
+
+class Game:
+    """The launcher run with the stand-in game as its game."""
+
+    def __init__(self, folder, helper_args, steps, stdout=subprocess.PIPE, env=None):
+        self.folder = folder
+        windows = folder.options.platform == "windows"
+        self.standin = folder.options.standin
+        args = ["--game"] + helper_args + ["--", self.standin] + steps
+        self.process = folder.helper(args, stdout=stdout, stdin=subprocess.DEVNULL, env=env)
+
+    def finish(self, outputs=True):
+        """Its exit status; with outputs, once all it started has closed
+        them, what it printed."""
+        self.status = finish(self.process)
+        self.out = self.process.stdout.read() if self.process.stdout and outputs else b""
+        self.err = self.process.stderr.read() if outputs else b""
+        return self.status
+
+
+def game_path(folder, path):
+    """A path as the stand-in game is given it: a Windows one for Wine."""
+    if folder.options.platform == "windows":
+        return "Z:" + path.replace("/", "\\")
+    return path
+
+
+def leftovers(marker):
+    """Processes still running whose command line holds marker."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit() or int(pid) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                line = f.read()
+        except OSError:
+            continue
+        if marker.encode() in line:
+            shown = line.replace(b"\0", b" ").decode("latin-1")
+            found.append(f"{pid}: {shown}")
+    return found
+
+
+def no_leftovers(folder, failures, seconds=5.0):
+    if not wait_until(lambda: not leftovers(folder.marker), seconds):
+        failures.append(f"left running: {leftovers(folder.marker)}")
+
+
+def flip_steps(folder, log, end):
+    """The game writes its log, pulls the trigger with x at 9, waits for the
+    pass's slot file, and ends as end says."""
+    return ["sleep", "300", "write", game_path(folder, log), listing(0),
+            "sleep", "500", "write", game_path(folder, log), listing(1, 9),
+            "await", game_path(folder, folder.path("said.txt")), "sleep", "200"] + end
+
+
+FLIPSCRIPT = "open #1 w:said.txt\n1 x #1\n"
+
+
+def check_flip_run(folder, game, want_status, failures, report=True):
+    if game.status != want_status:
+        failures.append(f"exit status {game.status}, not the game's {want_status}; stderr "
+                        f"{game.err!r}")
+    said = read(folder.path("said.txt"))
+    if said != b"x 9\r\n":
+        failures.append(f"the flip was not answered: said.txt holds {said!r}; out {game.out!r}")
+    text = read(folder.path("vostrel-report.txt"))
+    if not report:
+        return
+    if text is None:
+        failures.append("no vostrel-report.txt without a terminal")
+        return
+    lines = text.decode("utf-8", "replace").splitlines()
+    want_first = ["Vostrel Helper ", "game: ", "helper's folder: ", "script: ", "report: "]
+    for want, line in zip(want_first, lines):
+        if not line.startswith(want):
+            failures.append(f"report line {line!r} does not begin with {want!r}")
+    for want in ["Waiting for the game to write its console log", "console log: ",
+                 "Vostrel Helper Running (Press Q to Quit)",
+                 "Vostrel Helper ended: 3 files closed."]:
+        if not any(line.startswith(want) for line in lines):
+            failures.append(f"the report lacks {want!r}: {lines}")
+    if lines and lines[-1] != "Vostrel Helper ended: 3 files closed.":
+        failures.append(f"the report does not end with the helper's end: {lines[-3:]}")
+
+
+def case_game_flip(folder):
+    """A log from the last evening is not the game's; the game's own flip is
+    answered, and its exit status passed back; nothing is left running."""
+    write(folder.log, listing(1, 3))
+    hour_ago = time.time() - 3600
+    os.utime(folder.log, (hour_ago, hour_ago))
+    write(folder.path("readscript.vsq"), FLIPSCRIPT)
+    game = Game(folder, [], flip_steps(folder, folder.log, ["exit", "7"]))
+    game.finish()
+    failures = []
+    check_flip_run(folder, game, 7, failures)
+    no_leftovers(folder, failures)
+    return failures
+
+
+def case_game_closed_pipe(folder):
+    """Standard output a pipe nobody reads, beside the game."""
+    write(folder.path("readscript.vsq"), FLIPSCRIPT)
+    reader, writer = os.pipe()
+    os.close(reader)
+    game = Game(folder, [], flip_steps(folder, folder.log, ["exit", "0"]), stdout=writer)
+    os.close(writer)
+    game.finish()
+    failures = []
+    check_flip_run(folder, game, 0, failures)
+    no_leftovers(folder, failures)
+    return failures
+
+
+def case_game_proton(folder):
+    """The Proton layout, found through STEAM_COMPAT_DATA_PATH alone."""
+    data = folder.path("steamapps/compatdata/4711")
+    log = os.path.join(data, "pfx", "drive_c", "helper.log")
+    os.makedirs(os.path.dirname(log))
+    write(folder.path("readscript.vsq"), FLIPSCRIPT)
+    env = folder.env(WINEPREFIX=None, STEAM_COMPAT_DATA_PATH=data)
+    game = Game(folder, [], flip_steps(folder, log, ["exit", "3"]), env=env)
+    game.finish()
+    failures = []
+    check_flip_run(folder, game, 3, failures)
+    return failures
+
+
+def case_game_dir_and_report(folder):
+    """--dir is where the script, writescript.cfg and the report are;
+    --report names the report, and the last run's becomes the old one."""
+    helper_dir = folder.path("Ordner ü")
+    os.makedirs(helper_dir)
+    write(os.path.join(helper_dir, "readscript.vsq"), "open #1 w:said.txt\n1 x #1\n")
+    write(os.path.join(helper_dir, "mine.txt"), "the last run\n")
+    said = game_path(folder, os.path.join(helper_dir, "said.txt"))
+    steps = ["write", game_path(folder, folder.log), listing(0), "sleep", "500",
+             "write", game_path(folder, folder.log), listing(1, 9), "await", said,
+             "sleep", "200", "exit", "0"]
+    game = Game(folder, ["--dir", helper_dir, "--report", "mine.txt"], steps)
+    game.finish()
+    failures = []
+    if game.status != 0:
+        failures.append(f"exit status {game.status}; stderr {game.err!r}")
+    if read(os.path.join(helper_dir, "said.txt")) != b"x 9\r\n":
+        failures.append("the pass did not write in the --dir folder")
+    report = read(os.path.join(helper_dir, "mine.txt")) or b""
+    if b"Vostrel Helper ended: 3 files closed." not in report:
+        failures.append(f"--report's file: {report!r}")
+    if read(os.path.join(helper_dir, "mine.old.txt")) != b"the last run\n":
+        failures.append("the last run's report did not become mine.old.txt")
+    return failures
+
+
+def case_game_unchanged(folder):
+    """The game gets its arguments, environment and working folder as if
+    the helper were not there."""
+    write(folder.path("readscript.vsq"), "")
+    told = folder.path("told.txt")
+    words = ["tell", game_path(folder, told), "with space", 'a "quote"', "back\\slash\\",
+             "Jürgen", ""]
+    env = folder.env(VOSTREL_PROBE="probe ü")
+    game = Game(folder, [], words + ["exit", "0"], env=env)
+    game.finish()
+    failures = []
+    text = (read(told) or b"").decode("utf-8", "replace").splitlines()
+    want = [f"arg {word}" for word in words + ["exit", "0"]]
+    got = [line for line in text if line.startswith("arg ")][1:]
+    if got != want:
+        failures.append(f"the game's arguments: {got}, not {want}")
+    if "probe probe ü" not in text:
+        failures.append(f"the game's environment: {text}")
+    cwd = [line for line in text if line.startswith("cwd ")]
+    if not cwd or not cwd[0].rstrip("\\/").endswith("work"):
+        failures.append(f"the game's working folder: {cwd}")
+    if game.status != 0:
+        failures.append(f"exit status {game.status}")
+    return failures
+
+
+def case_game_without_helper(folder):
+    """Whatever keeps the helper from running, the game runs and its status
+    comes back; the report says why."""
+    failures = []
+    runs = [
+        ([], "no script", ["write", game_path(folder, folder.log), listing(0), "exit", "4"],
+         "Error opening readscript."),
+        (["given.vsq", "--frob"], "a bad option", ["exit", "5"], "unknown option --frob before --"),
+        ([], "no log", ["sleep", "800", "exit", "6"],
+         "The game ended before it wrote its console log."),
+    ]
+    for helper_args, what, steps, said in runs:
+        if os.path.exists(folder.log):
+            os.remove(folder.log)
+        if what == "no log":
+            write(folder.path("readscript.vsq"), "write x\n")
+        game = Game(folder, helper_args, steps)
+        game.finish()
+        want = int(steps[-1])
+        if game.status != want:
+            failures.append(f"{what}: exit status {game.status}, not the game's {want}")
+        report = (read(folder.path("vostrel-report.txt")) or b"").decode("utf-8", "replace")
+        if said not in report:
+            failures.append(f"{what}: the report does not say {said!r}: {report!r}")
+        no_leftovers(folder, failures)
+    return failures
+
+
+def case_game_not_found(folder):
+    process = folder.helper(["--game", "--", folder.path("no-such-game")], stdin=subprocess.DEVNULL)
+    status = finish(process)
+    err = process.stderr.read()
+    failures = []
+    if status != 127:
+        failures.append(f"exit status {status}, not 127 (no such program)")
+    if b"could not be started" not in err:
+        failures.append(f"stderr {err!r}")
+    process = folder.helper(["--game", "x.vsq"], stdin=subprocess.DEVNULL)
+    if finish(process) != 2:
+        failures.append("--game without -- COMMAND: not exit status 2")
+    return failures
+
+
+def case_game_signalled(folder):
+    """A game killed by a signal: the launcher ends as a shell reports it."""
+    write(folder.path("readscript.vsq"), "")
+    game = Game(folder, [], ["write", folder.log, listing(0), "sleep", "300", "signal", "9"])
+    game.finish()
+    failures = [] if game.status == 128 + 9 else [f"exit status {game.status}, not 137"]
+    no_leftovers(folder, failures)
+    return failures
+
+
+def launcher_pid_ready(folder):
+    return read(folder.path("said.txt")) is not None
+
+
+def start_long_game(folder):
+    """A game that runs until told.txt exists, with a helper answering it."""
+    write(folder.path("readscript.vsq"), FLIPSCRIPT)
+    steps = ["write", game_path(folder, folder.log), listing(0), "sleep", "300",
+             "write", game_path(folder, folder.log), listing(1, 9),
+             "await", game_path(folder, folder.path("stop.txt")), "exit", "0"]
+    game = Game(folder, [], steps)
+    if not wait_until(lambda: launcher_pid_ready(folder)):
+        return game, ["the helper never answered the game"]
+    return game, []
+
+
+def case_launcher_term(folder):
+    """TERM to the launcher is passed to the game, which ends of it, and the
+    helper ends with it."""
+    game, failures = start_long_game(folder)
+    game.process.send_signal(signal.SIGTERM)
+    game.finish()
+    if game.status != 128 + signal.SIGTERM:
+        failures.append(f"exit status {game.status}, not 143: the game did not have the TERM")
+    no_leftovers(folder, failures)
+    return failures
+
+
+def case_launcher_killed(folder):
+    """SIGKILL to the launcher leaves no helper behind (the game, which
+    does not depend on it, is let go)."""
+    game, failures = start_long_game(folder)
+    game.process.kill()
+    # The game holds the output pipes until it ends.
+    game.finish(outputs=False)
+
+    def helpers():
+        return [p for p in leftovers(folder.marker) if "vostrel-helper" in p]
+    if not wait_until(lambda: not helpers(), 10):
+        failures.append(f"the helper outlived its launcher: {helpers()}")
+    game_running = bool(leftovers(folder.marker))
+    write(folder.path("stop.txt"), "")
+    if not game_running:
+        failures.append("the game did not outlive the launcher")
+    no_leftovers(folder, failures)
     return failures
 
 
@@ -174,6 +466,7 @@ def main():
     parser.add_argument("--helper", required=True)
     parser.add_argument("--platform", choices=["posix", "windows"], default="posix")
     parser.add_argument("--prefix")
+    parser.add_argument("--standin", help="the stand-in game")
     parser.add_argument("case")
     options = parser.parse_args()
     run = globals()["case_" + options.case]

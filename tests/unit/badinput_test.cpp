@@ -90,7 +90,9 @@ TEST(BadInput, ScriptLines)
         // Without line feeds the script is one line: its first statement runs,
         // and the carriage returns are white space to it.
         {"CR-only line ends", "set #8 5\rset #9 6\r", "Set operation successful:\tempty 5\n", "empty 5\r\n"},
-        {"CR-only line ends in a text", "write a\rwrite b\r", written + "a\rwrite b\r\n", "a\rwrite b\r\r\n"},
+        // A carriage return inside a text would be a second command to the game.
+        {"CR-only line ends in a text", "write a\rwrite b\r",
+         "Write returned failure, the text holds the control byte 0x0D (^M).\n", ""},
         // Digits beyond 32 bits wrap around, wherever a number is read.
         {"literal beyond 32 bits", "set #8 4294967301\nset #9 99999999999999999999\nset #10 -2147483649\n",
          "Set operation successful:\tempty 5\nSet operation successful:\tempty 1661992959\n"

@@ -172,6 +172,9 @@ public:
             ADD_FAILURE() << "cannot open the fixture's files";
         state = std::make_unique<Helper>(console, log, script, &watch);
         state->commandFile = commandFilePath;
+        // Tests name the files in their directory by its full path, as a
+        // player names a further folder.
+        state->disk = platform::systemDisk({dir.path().string()});
         // Indexed as at start-up, but quietly: a test that wants the start-up
         // lines runs scanLabels itself.
         scanLabels(*state);

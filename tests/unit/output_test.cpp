@@ -87,6 +87,12 @@ const TemplateCase templateCases[] = {
     // the text is data, never a format
     {"write a 100% %s%n %d [%s]\n", "W a 100% %s%n %d %s\n", "a 100% %s%n %d %s\r\n", ""},
     {"3 %n%n%n\n", "W %n%n%n\n", "", "%n%n%n\r\n"},
+    // a control byte would hide a command from the console line: nothing is written
+    {"write set a 1\rset b 2\n", "Write returned failure, the text holds the control byte 0x0D (^M).\n", "", ""},
+    {"0 x\x7f\n", "Write returned failure, the text holds the control byte 0x7F (^?).\n", "", ""},
+    {"send \x1b[2J\n", "Send returned failure, the text holds the control byte 0x1B (^[).\n", "", ""},
+    {"3 a\x1b[1Ab\n", "Write returned failure, the text holds the control byte 0x1B (^[).\n", "", ""},
+    {"write a\tb\n", "W a\tb\n", "a\tb\r\n", ""},
 };
 
 TEST_F(OutputTest, TemplatesThroughTheStatementPath)
@@ -225,6 +231,7 @@ TEST(TextOutput, TextThatCannotBeWritten)
 {
     HelperFixture f("", "");
     f.helper().commandFile = "/dev/full";
+    f.helper().disk = platform::systemDisk({"/dev"});
     runLine(f.helper(), "write hello #1\n");
     runLine(f.helper(), "open #2 a:/dev/full\n");
     runLine(f.helper(), "2 hello\n");

@@ -143,3 +143,24 @@ TEST(Read, ThenSetWritesTheBoundName)
         EXPECT_EQ(f.commandFile(), name + " 6\r\n");
     }
 }
+
+// A name read from the script may hold an escape or another control byte
+// (a carriage return ends the name, as any white space does): the
+// console shows it, and nothing that would carry it reaches the file.
+TEST(Read, ControlBytesInANameAreShownAndNeverWritten)
+{
+    const std::string script = "read #7 a\x01set\nread #8 \x1b[4A\nset #7 1\nwrite [#8]J\n3 [#7]\nsend [#8]\n";
+    HelperFixture f(fixture::axesLog(0), "open #3 w:slot.txt\n" + script);
+    fixture::ChangeDir cwd(f.tempDir().path());
+    f.pass();
+    EXPECT_EQ(f.commandFile(), "");
+    EXPECT_EQ(fixture::readFile("slot.txt"), "");
+    EXPECT_EQ(f.output(),
+              "Open operation successful:\tslot.txt\n"
+              "Read operation returned failure, no console variable found.\n"
+              "Read operation returned failure, no console variable found.\n"
+              "Set operation returned failure, the name of #7 holds the control byte 0x01 (^A).\n"
+              "Write returned failure, the text holds the control byte 0x1B (^[).\n"
+              "Write returned failure, the text holds the control byte 0x01 (^A).\n"
+              "Send returned failure, the text holds the control byte 0x1B (^[).\n");
+}

@@ -1,6 +1,7 @@
 // The extension in VS Code's own workbench: the checker's findings drawn as
 // squiggles over the very columns the server gives, a hover, the semantic
-// tokens' colours and Format Document, as a player sees them.
+// tokens' colours, the inlay hints and Format Document, as a player sees
+// them.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -11,7 +12,8 @@ const skip = missing();
 if (skip)
   console.log(`# the test in VS Code's workbench is skipped: ${skip}`);
 
-const FAULTS = ['; faults', 'goto finsh', 'Set #1 2', 'set #8 @200', 'set #2 5abc', ':finish', ''].join('\n');
+const CUT = 'send ' + 'a'.repeat(94) + 'tail';
+const FAULTS = ['; faults', 'goto finsh', 'Set #1 2', 'set #8 @200', 'set #2 5abc', CUT, ':finish', ''].join('\n');
 const FLAT = ['if #1 = 3', 'if #2 = 4', 'send  both  ', 'else', 'send one', 'endif', 'endif', ''].join('\n');
 const FORMATTED = ['if #1 = 3', '  if #2 = 4', '    send  both  ', '  else', '    send one', '  endif', 'endif'];
 
@@ -37,34 +39,56 @@ async function openScript(page, name) {
   await page.waitForSelector('.monaco-editor .view-lines .view-line');
 }
 
-// The editor's lines as drawn, and the width of one character of its
-// monospace font.
-async function drawnLines(page) {
-  return page.evaluate(() => {
-    const lines = [...document.querySelectorAll('.monaco-editor .view-lines .view-line')];
-    return lines.map((line) => ({ top: parseFloat(line.style.top), text: line.textContent.replace(/\u00a0/g, ' ') }))
-      .sort((a, b) => a.top - b.top);
-  });
+// The parts of a drawn line, [text, left, width, hint], in pixels from the
+// line's start; inlay hints are injected spans of their own.
+function lineParts(line) {
+  return [...line.querySelectorAll(':scope > span > span')].map((span) =>
+    [span.textContent.replace(/\u00a0/g, ' '), span.offsetLeft, span.offsetWidth, /dyn-rule/.test(span.className)]);
 }
 
-// Each squiggle as [line, first column, column past its end], from where
-// the workbench draws it.
+// The editor's lines as drawn, without their inlay hints, and the hints.
+async function drawnLines(page) {
+  return page.evaluate((parts) => {
+    const lineParts = new Function('return ' + parts)();
+    const lines = [...document.querySelectorAll('.monaco-editor .view-lines .view-line')]
+      .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top));
+    return lines.map((line) => {
+      const drawn = lineParts(line);
+      return {
+        text: drawn.filter(([, , , hint]) => !hint).map(([text]) => text).join(''),
+        hints: drawn.filter(([text, , , hint]) => hint && text.trim()).map(([text]) => text.trim()),
+      };
+    });
+  }, lineParts.toString());
+}
+
+// Each squiggle as [line, first column, column past its end, kind]: the
+// columns of the script's text under its two ends, hints passed over.
 async function squiggles(page) {
-  return page.evaluate(() => {
-    const editor = document.querySelector('.monaco-editor');
-    const lineHeight = document.querySelector('.view-lines .view-line').offsetHeight;
-    const probe = document.createElement('span');
-    probe.textContent = 'x'.repeat(100);
-    document.querySelector('.view-lines .view-line span').appendChild(probe);
-    const width = probe.getBoundingClientRect().width / 100;
-    probe.remove();
-    return [...editor.querySelectorAll('.view-overlays [class*="squiggly-"]')].map((squiggle) => {
-      const line = Math.round(parseFloat(squiggle.parentElement.style.top || squiggle.style.top || 0) / lineHeight);
+  return page.evaluate((parts) => {
+    const lineParts = new Function('return ' + parts)();
+    const lines = [...document.querySelectorAll('.view-lines .view-line')];
+    const lineHeight = lines[0].offsetHeight;
+    const lineAt = (top) => lines.find((line) => Math.round(parseFloat(line.style.top) / lineHeight) === top);
+    const columnAt = (line, x) => {
+      let column = 0;
+      for (const [text, left, width, hint] of lineParts(line)) {
+        if (x >= left + width - 0.5) {
+          column += hint ? 0 : text.length;
+          continue;
+        }
+        return hint ? column : column + Math.round(((x - left) / width) * text.length);
+      }
+      return column;
+    };
+    return [...document.querySelectorAll('.view-overlays [class*="squiggly-"]')].map((squiggle) => {
+      const top = Math.round(parseFloat(squiggle.parentElement.style.top || 0) / lineHeight);
+      const line = lineAt(top);
       const left = parseFloat(squiggle.style.left);
       const right = left + parseFloat(squiggle.style.width);
-      return [line, Math.round(left / width), Math.round(right / width), squiggle.className.match(/squiggly-(\w+)/)[1]];
+      return [top, columnAt(line, left), columnAt(line, right), squiggle.className.match(/squiggly-(\w+)/)[1]];
     }).sort((a, b) => a[0] - b[0] || a[1] - b[1]);
-  });
+  }, lineParts.toString());
 }
 
 test('the extension in VS Code\'s workbench', { skip: skip || false, timeout: 240000 }, async (t) => {
@@ -79,11 +103,15 @@ test('the extension in VS Code\'s workbench', { skip: skip || false, timeout: 24
     const expected = (await published(FAULTS)).map((d) =>
       [d.range.start.line, d.range.start.character, d.range.end.character, ['error', 'warning', 'info', 'hint'][d.severity - 1]])
       .filter(([, , , kind]) => kind !== 'hint')
+      // Two findings over the same columns are one squiggle.
+      .filter((found, k, all) => all.findIndex((other) => JSON.stringify(other) === JSON.stringify(found)) === k)
       .sort((a, b) => a[0] - b[0] || a[1] - b[1]);
     assert.ok(expected.length >= 3, JSON.stringify(expected));
     await page.waitForFunction((count) => document.querySelectorAll('.view-overlays [class*="squiggly-"]').length >= count,
       expected.length, { timeout: 60000 });
-    assert.deepStrictEqual(await squiggles(page), expected);
+    const drawn = await squiggles(page);
+    t.diagnostic(`squiggles [line, from, to, kind]: ${JSON.stringify(drawn)}`);
+    assert.deepStrictEqual(drawn, expected);
   });
 
   await t.test('a hover tells what the helper reads', async () => {
@@ -100,20 +128,39 @@ test('the extension in VS Code\'s workbench', { skip: skip || false, timeout: 24
     await page.keyboard.press('Escape');
   });
 
-  await t.test('semantic tokens colour what the helper ignores as a comment', async () => {
+  await t.test('semantic tokens colour what the helper ignores as a comment, and the cut', async (t) => {
+    // The server's tokens come after the grammar's colours: waited for
+    // until the text past the cut is drawn apart.
+    await page.waitForFunction(() => [...document.querySelectorAll('.view-lines .view-line span span')]
+      .some((span) => span.textContent === 'tail'), null, { timeout: 20000 });
     const colours = await page.evaluate(() => {
       const spans = [...document.querySelectorAll('.view-lines .view-line span span')];
       const colour = (text) => {
-        const span = spans.find((s) => s.textContent.replace(/\u00a0/g, ' ') === text);
+        const span = spans.find((s) => s.textContent.replace(/\u00a0/g, ' ').startsWith(text));
         return span ? getComputedStyle(span).color : null;
       };
       const line = [...document.querySelectorAll('.view-lines .view-line')].find((l) => l.textContent.includes('5abc'));
-      return { ignored: colour('abc'), comment: colour('; faults'), number: colour('5'),
+      return { ignored: colour('abc'), comment: colour('; faults'), number: colour('5'), text: colour('aaaa'),
+        cut: colour('tail'),
         spans: [...line.querySelectorAll('span span')].map((s) => [s.textContent, getComputedStyle(s).color]) };
     });
     assert.ok(colours.ignored, 'the rest after 5 is a token of its own: ' + JSON.stringify(colours.spans));
     assert.strictEqual(colours.ignored, colours.comment);
     assert.notStrictEqual(colours.number, colours.comment);
+    // Past the cut the helper reads a line of its own: drawn as an error, not as the text before it.
+    assert.ok(colours.cut && colours.text, JSON.stringify(colours));
+    assert.notStrictEqual(colours.cut, colours.text);
+    t.diagnostic(`colours: ${JSON.stringify({ ...colours, spans: undefined })}`);
+  });
+
+  await t.test('inlay hints name the console variable after #N and the if after endif', async () => {
+    await openScript(page, 'flat.vsq');
+    await page.waitForFunction(() => document.querySelectorAll('.view-lines [class*="dyn-rule"]').length > 0, null,
+      { timeout: 20000 });
+    const lines = await drawnLines(page);
+    assert.deepStrictEqual(lines.slice(0, 2).map((l) => [l.text, l.hints]),
+      [['if #1 = 3', ['joyadvaxisx']], ['if #2 = 4', ['joyadvaxisy']]]);
+    assert.deepStrictEqual(lines.filter((l) => l.text === 'endif').map((l) => l.hints), [['if #2 = 4'], ['if #1 = 3']]);
   });
 
   await t.test('Format Document indents the if blocks and keeps the blanks in a text', async () => {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/check/findings.h"
@@ -53,6 +54,12 @@ const char* severityWord(Severity severity);
 
 // "FILE:LINE: error: MESSAGE", the form editors and build tools read.
 std::string reportLine(const std::string& path, const Finding& finding);
+
+// The line a finding is about, as the helper reads it, and a caret under
+// the part the finding names, both indented, for a person reading the
+// report. Control bytes show in caret notation; of a long line, the part
+// around the caret.
+std::string excerpt(std::string_view line, const Span& span);
 
 // "N errors, N warnings" ("1 error, 1 warning"); notes are not counted.
 std::string summaryLine(const Tally& tally);

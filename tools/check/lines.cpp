@@ -4,6 +4,7 @@
 // Nothing is evaluated against the game and no file is opened.
 #include "tools/check/lines.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "engine/reader.h"
@@ -26,18 +27,57 @@ std::string written(char sigil, int64_t number)
     return std::string(1, sigil) + std::to_string(number);
 }
 
-std::string unknownWordHint(const std::string& word)
+// From the start of one part of a line to the end of another.
+std::string_view joined(std::string_view first, std::string_view last)
+{
+    return std::string_view(first.data(), static_cast<std::size_t>(last.data() + last.size() - first.data()));
+}
+
+// A part of a text held apart from the line, as the same part of the line
+// the text was taken from at `from`.
+std::string_view inLine(std::string_view from, const std::string& text, std::string_view part)
+{
+    std::size_t offset = static_cast<std::size_t>(part.data() - text.data());
+    return from.substr(std::min(offset, from.size()), part.size());
+}
+
+std::string_view withoutBlanks(std::string_view text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string removedBlanks(std::string_view text)
+{
+    std::string kept;
+    for (char ch : text) {
+        if (ch != ' ' && ch != '\t')
+            kept += ch;
+    }
+    return kept;
+}
+
+struct WordHint {
+    const char* code = "unknown-command";
+    std::string message;
+    bool hasFix = false;
+    std::string fix;
+};
+
+WordHint unknownWordHint(const std::string& word)
 {
     if (isSigil(word[0]))
-        return "; a variable gets a value from set, as in " + quoted("set " + word + " 3");
+        return {"variable-as-command", "; a variable gets a value from set, as in " + quoted("set " + word + " 3"), false, ""};
     std::string lower = lowerCase(word);
     if (lower != word && handlerFor(lower) != Handler::None)
-        return "; commands are lower case: " + quoted(lower);
+        return {"command-case", "; commands are lower case: " + quoted(lower), true, lower};
     for (std::size_t n = word.size() - 1; n > 0; --n) {
         if (!isLetter(word[n]) && handlerFor(lower.substr(0, n)) != Handler::None)
-            return "; put a blank after " + quoted(lower.substr(0, n));
+            return {"missing-blank", "; put a blank after " + quoted(lower.substr(0, n)), true,
+                    word.substr(0, n) + " " + word.substr(n)};
     }
-    return "";
+    return {};
 }
 
 }  // namespace
@@ -49,22 +89,60 @@ LineChecks::LineChecks(Outline& outline, std::vector<Finding>& findings) : outli
         ones.setValue(n, 1);
 }
 
-void LineChecks::report(Severity severity, const std::string& message)
+Finding& LineChecks::report(Severity severity, const char* code, const std::string& message, std::string_view part)
 {
-    findings.push_back({at->number(), severity, message});
+    findings.push_back(finding(severity, code, message, spanOf(part)));
+    return findings.back();
+}
+
+// A part that is not in the piece, as no check should name, stands for the
+// whole of its text.
+Span LineChecks::spanOf(std::string_view part) const
+{
+    const char* line = at->line();
+    std::string_view whole = text();
+    if (part.data() < line || part.data() + part.size() > line + std::strlen(line))
+        part = whole;
+    int column = at->column() + static_cast<int>(part.data() - line);
+    return {at->number(), column, at->number(), column + static_cast<int>(part.size())};
+}
+
+std::string_view LineChecks::text() const
+{
+    std::string_view line = at->line();
+    if (!line.empty() && line.back() == '\n')
+        line.remove_suffix(1);
+    return withoutBlanks(line);
+}
+
+std::string_view LineChecks::word() const
+{
+    return fieldPlaces.item[0].empty() ? text() : fieldPlaces.item[0];
+}
+
+std::string_view LineChecks::operand() const
+{
+    return fieldPlaces.item[2].empty() ? fieldPlaces.item[1] : joined(fieldPlaces.item[1], fieldPlaces.item[2]);
+}
+
+std::string_view LineChecks::argument() const
+{
+    return fieldPlaces.item[3];
 }
 
 void LineChecks::check(const Pieces& piece)
 {
     at = &piece;
     const char* line = piece.line();
-    if (piece.piece() == 2)
-        error("this line is longer than 98 characters: the helper cuts it every 99 characters and runs "
-              "each piece as a line of its own");
+    checkLongLine();
     checkMark(line);
     checkLabel(line);
     StatementFields fields;
-    int supplied = parseStatement(fields, line);
+    fieldPlaces = {};
+    int supplied = scanPattern(line, STATEMENT_PATTERN,
+                               {fields.commandWord, fields.sigil, fields.number, fields.argument}, fieldPlaces);
+    if (!isQuietLine(line))
+        outline.statements.push_back({piece.index(), spanOf(text())});
     switch (handlerFor(fields.commandWord)) {
     case Handler::Else: checkElse(); break;
     case Handler::Goto: checkGoto(line); break;
@@ -82,78 +160,130 @@ void LineChecks::check(const Pieces& piece)
     }
 }
 
+// The finding covers everything past the cut, so it grows with each piece.
+void LineChecks::checkLongLine()
+{
+    if (at->piece() == 2) {
+        Finding& found = error("long-line",
+                               "this line is longer than 98 characters: the helper cuts it every 99 characters and "
+                               "runs each piece as a line of its own",
+                               "");
+        found.span.column = std::min(found.span.column, LINEBUFFER - 1);
+        longLine = findings.size() - 1;
+    }
+    if (at->piece() >= 2)
+        findings[longLine].span.endColumn = at->endColumn();
+}
+
 // Scripts pasted together bring the second one's mark along, where no
 // editor shows it; the reader skips only the one at the script's start.
 void LineChecks::checkMark(const char* line)
 {
-    if (std::string_view(line).find(BYTEORDERMARK) == std::string_view::npos || markLine == at->number())
+    std::size_t mark = std::string_view(line).find(BYTEORDERMARK);
+    if (mark == std::string_view::npos || markLine == at->number())
         return;
     markLine = at->number();
-    warning("a byte-order mark (the bytes EF BB BF, which editors do not show) is inside this line: the "
-            "helper skips one only at the very start of the script and reads this one as part of the line "
-            "(delete it)");
+    Finding& found =
+        warning("stray-mark",
+                "a byte-order mark (the bytes EF BB BF, which editors do not show) is inside this line: the "
+                "helper skips one only at the very start of the script and reads this one as part of the line "
+                "(delete it)",
+                std::string_view(line + mark, BYTEORDERMARK.size()));
+    found.hasFix = true;
 }
 
 // The label pre-scan looks at every piece, whatever its command word.
 void LineChecks::checkLabel(const char* line)
 {
     std::string name;
-    if (scanPattern(line, LABEL_PATTERN, {name}) != 1)
+    ScanPlaces places;
+    if (scanPattern(line, LABEL_PATTERN, {name}, places) != 1)
         return;
     LabelTable& labels = outline.labels;
     if (labels.all().size() == static_cast<std::size_t>(MAXLABELS))
-        warning("more than 100 labels: the helper keeps the first 100 and ignores this one and every "
-                "label after it");
-    if (const LabelLine* first = labels.first(name))
-        warning("label " + quoted(name) + " is already defined at line " + std::to_string(first->line) +
-                ": goto always goes to that one");
-    labels.add({name, at->number(), at->index()});
+        warning("too-many-labels",
+                "more than 100 labels: the helper keeps the first 100 and ignores this one and every label after it",
+                places.item[0]);
+    if (const LabelLine* first = labels.first(name)) {
+        Finding& found = warning("duplicate-label",
+                                 "label " + quoted(name) + " is already defined at line " +
+                                     std::to_string(first->line) + ": goto always goes to that one",
+                                 places.item[0]);
+        found.related.push_back({first->span, "the label goto goes to"});
+    }
+    labels.add({name, at->number(), at->index(), spanOf(places.item[0])});
 }
 
 void LineChecks::checkGoto(const char* line)
 {
     std::string name;
-    if (scanPattern(line, GOTO_PATTERN, {name}) != 1)
-        warning("goto without a label name: the helper jumps to whatever name an earlier line left");
-    outline.gotos.push_back({name, at->number(), at->index(), !outline.blocks.empty()});
+    ScanPlaces places;
+    if (scanPattern(line, GOTO_PATTERN, {name}, places) != 1)
+        warning("goto-without-label", "goto without a label name: the helper jumps to whatever name an earlier line left",
+                word());
+    Span span = spanOf(name.empty() ? word() : places.item[0]);
+    outline.gotos.push_back({name, at->number(), at->index(), !outline.blocks.empty(), span});
 }
 
 void LineChecks::checkElse()
 {
     std::vector<OpenBlock>& blocks = outline.blocks;
     if (blocks.empty()) {
-        error("else without an open if: the lines after it, up to the next endif, never run");
-        blocks.push_back({at->number(), at->number(), true});
+        error("orphan-else", "else without an open if: the lines after it, up to the next endif, never run", word());
+        OpenBlock orphan{at->number(), at->number(), true, spanOf(word()), spanOf(word()), at->index(), spanOf(word())};
+        blocks.push_back(orphan);
         return;
     }
     OpenBlock& block = blocks.back();
     if (block.orphanElse)
         return;
     if (block.elseLine != 0) {
-        warning("a second else in the if block of line " + std::to_string(block.line) +
-                ": the lines after it never run");
+        Finding& found = warning("second-else",
+                                 "a second else in the if block of line " + std::to_string(block.line) +
+                                     ": the lines after it never run",
+                                 word());
+        found.related.push_back({block.word, "the if of this block"});
+        found.related.push_back({block.elseWord, "its first else"});
+        if (block.deadFrom < 0) {
+            block.deadFrom = at->index();
+            block.deadCause = spanOf(word());
+        }
         return;
     }
     block.elseLine = at->number();
+    block.elseWord = spanOf(word());
 }
 
 void LineChecks::checkEndif()
 {
-    if (outline.blocks.empty()) {
-        error("endif without an open if");
+    std::vector<OpenBlock>& blocks = outline.blocks;
+    if (blocks.empty()) {
+        error("orphan-endif", "endif without an open if", word());
         return;
     }
-    outline.blocks.pop_back();
+    const OpenBlock& block = blocks.back();
+    if (block.deadFrom >= 0)
+        outline.deadStretches.push_back({block.deadFrom, at->index(), block.deadCause,
+                                         block.orphanElse ? "the else without an if" : "the second else"});
+    blocks.pop_back();
 }
 
 void LineChecks::checkUnknownWord(const std::string& word)
 {
-    if (word.empty())
-        error("this line starts with white space other than blanks and tabs: the helper prints "
-              "\"Main Parse Error.\" for it");
-    else
-        error(quoted(word) + " is not a command: the helper prints \"Main Parse Error.\" for this line" +
-              unknownWordHint(word));
+    if (word.empty()) {
+        error("odd-white-space",
+              "this line starts with white space other than blanks and tabs: the helper prints "
+              "\"Main Parse Error.\" for it",
+              std::string_view(at->line(), 1));
+        return;
+    }
+    WordHint hint = unknownWordHint(word);
+    Finding& found = error(hint.code,
+                           quoted(word) + " is not a command: the helper prints \"Main Parse Error.\" for this line" +
+                               hint.message,
+                           this->word());
+    found.hasFix = hint.hasFix;
+    found.fix = hint.fix;
 }
 
 // The number the statement works on, when the line gives it directly.
@@ -161,32 +291,34 @@ std::optional<int32_t> LineChecks::directNumber(const StatementFields& fields)
 {
     std::string text = written(fields.sigil, fields.number);
     if (isIndirect(fields.sigil)) {
-        checkReference(text, VariableTable::inRange(fields.number));
+        checkReference(text, VariableTable::inRange(fields.number), operand());
         return std::nullopt;
     }
     if (fields.sigil != '#')
-        warning(quoted(text) + " is read as #" + std::to_string(fields.number) + ": write it as #N or @N");
+        warning("odd-sigil", quoted(text) + " is read as #" + std::to_string(fields.number) + ": write it as #N or @N",
+                operand());
     return fields.number;
 }
 
-void LineChecks::checkReference(const std::string& text, bool exists)
+void LineChecks::checkReference(const std::string& text, bool exists, std::string_view part)
 {
     if (exists)
         return;
     if (isIndirect(text[0]))
-        error(text + " reads #" + text.substr(1) + ", which does not exist: " + VARIABLE_RANGE);
+        error("no-such-variable", text + " reads #" + text.substr(1) + ", which does not exist: " + VARIABLE_RANGE,
+              part);
     else
-        error(text + " does not exist: " + VARIABLE_RANGE);
+        error("no-such-variable", text + " does not exist: " + VARIABLE_RANGE, part);
 }
 
-void LineChecks::checkReference(const Reference& reference)
+void LineChecks::checkReference(const Reference& reference, std::string_view part)
 {
-    checkReference(std::string(reference.text), !reference.wrapped && VariableTable::inRange(reference.number));
+    checkReference(std::string(reference.text), !reference.wrapped && VariableTable::inRange(reference.number), part);
 }
 
 void LineChecks::reliesOnEarlierLine(const std::string& what)
 {
-    warning(what + ": the helper uses what an earlier line left");
+    warning("missing-operand", what + ": the helper uses what an earlier line left", text());
 }
 
 void LineChecks::checkArithmetic(const StatementFields& fields, int supplied, const char* line)
@@ -198,7 +330,7 @@ void LineChecks::checkArithmetic(const StatementFields& fields, int supplied, co
     }
     std::optional<int32_t> target = directNumber(fields);
     if (target && !VariableTable::inRange(*target))
-        error(written('#', *target) + " does not exist: " + VARIABLE_RANGE);
+        error("no-such-variable", written('#', *target) + " does not exist: " + VARIABLE_RANGE, operand());
     if (supplied < 4) {
         reliesOnEarlierLine(word + " " + written(fields.sigil, fields.number) + " without a value");
         return;
@@ -207,43 +339,58 @@ void LineChecks::checkArithmetic(const StatementFields& fields, int supplied, co
     checkValue(fields.argument);
 }
 
+// The mend joins the value's words up to a comment, if any.
 void LineChecks::checkBlankInValue(const char* line, const std::string& value)
 {
     StatementFields fields;
     std::string rest;
     int words = scanPattern(line, "%s %c%d %s %s", {fields.commandWord, fields.sigil, fields.number, fields.argument, rest});
-    if (words == 5 && rest[0] != ';')
-        warning("the value ends at the first blank: the helper computes " + quoted(value) + " and ignores the rest from " +
-                quoted(rest) + " on (write an expression without blanks)");
+    if (words != 5 || rest[0] == ';')
+        return;
+    std::string_view from = argument();
+    std::string_view after = text().substr(static_cast<std::size_t>(from.data() - at->line()));
+    std::size_t comment = after.find(" ;");
+    std::size_t tabComment = after.find("\t;");
+    std::string_view joinedValue = withoutBlanks(after.substr(0, std::min(comment, tabComment)));
+    Finding& found = warning("blank-in-value",
+                             "the value ends at the first blank: the helper computes " + quoted(value) +
+                                 " and ignores the rest from " + quoted(rest) +
+                                 " on (write an expression without blanks)",
+                             joinedValue);
+    found.hasFix = true;
+    found.fix = removedBlanks(joinedValue);
 }
 
 void LineChecks::checkValue(const std::string& value)
 {
     const char* argument = value.c_str();
+    std::string_view place = this->argument();
     if (!ExpressionReader::isExpression(argument)) {
         checkPlainNumber(value);
         return;
     }
     ExpressionReader expression(argument);
-    checkReference(expression.first());
+    checkReference(expression.first(), inLine(place, value, expression.first().text));
     char op = '\0';
     Operand operand;
     while (expression.next(op, operand)) {
         if (operand.isReference)
-            checkReference(operand.reference);
+            checkReference(operand.reference, inLine(place, value, operand.reference.text));
     }
     if (!evaluate(ones, argument))
-        error(quoted(value) + " divides by zero: the helper refuses this statement");
+        error("divides-by-zero", quoted(value) + " divides by zero: the helper refuses this statement", place);
 }
 
 void LineChecks::checkPlainNumber(const std::string& value)
 {
     Literal literal = readLiteral(value.c_str());
     if (!literal.hasDigits)
-        warning(quoted(value) + " is not a number: the helper stores 0");
+        warning("not-a-number", quoted(value) + " is not a number: the helper stores 0", argument());
     else if (literal.hasRest)
-        warning(quoted(value) + " is read as " + std::to_string(literal.value) +
-                ": an expression must start with a variable, #N or @N");
+        warning("number-with-rest",
+                quoted(value) + " is read as " + std::to_string(literal.value) +
+                    ": an expression must start with a variable, #N or @N",
+                argument());
 }
 
 void LineChecks::checkRead(const StatementFields& fields, int supplied)
@@ -254,11 +401,11 @@ void LineChecks::checkRead(const StatementFields& fields, int supplied)
     }
     std::optional<int32_t> target = directNumber(fields);
     if (target && !readCanBind(*target))
-        error("read can bind only #7 to #100, not " + written('#', *target));
+        error("read-target", "read can bind only #7 to #100, not " + written('#', *target), operand());
     if (supplied < 4)
         reliesOnEarlierLine("read " + written(fields.sigil, fields.number) + " without a console variable name");
     else if (std::optional<Refused> refused = controlInName(fields.argument))
-        error(refused->message);
+        error("control-in-name", refused->message, argument().substr(refused->at, refused->length));
     else if (target && *target >= 7 && *target <= MAXUSERVARIABLES)
         outline.bindings.push_back({*target, fields.argument, at->number()});
 }
@@ -273,32 +420,38 @@ void LineChecks::checkOpen(const StatementFields& fields, int supplied)
     std::optional<int32_t> slot = directNumber(fields);
     bool slotValid = !slot || isFileSlot(*slot);
     if (!slotValid)
-        error("file slot " + written('#', *slot) + " does not exist: slots run from #1 to #9");
+        error("no-such-slot", "file slot " + written('#', *slot) + " does not exist: slots run from #1 to #9",
+              operand());
     if (supplied < 4) {
         reliesOnEarlierLine("open " + written(fields.sigil, fields.number) + " without a mode and file name");
     } else if (!checkOpenMode(fields.argument)) {
         return;
     } else if (std::optional<Refused> refused = refusedOpen(openPath(fields.argument))) {
-        error(refused->message);
+        error("refused-path", refused->message, argument().substr(2 + refused->at, refused->length));
         return;
     }
     if (!slot)
         outline.anySlotOpened = true;
     else if (slotValid)
         outline.openedSlots[*slot] = true;
-    if (slot && slotValid && supplied >= 4)
+    if (slot && slotValid && supplied >= 4) {
         outline.slots.push_back({*slot, openPath(fields.argument), at->number()});
+        outline.slotOpens.push_back({*slot, at->index(), !opensToAdd(fields.argument), spanOf(text())});
+    }
 }
 
 bool LineChecks::checkOpenMode(const std::string& argument)
 {
     if (!isOpenMode(argument)) {
-        error(quoted(argument) + " must start with a: (add to the file) or w: (empty it first): the helper "
-                                 "refuses this open");
+        error("open-mode",
+              quoted(argument) + " must start with a: (add to the file) or w: (empty it first): the helper "
+                                 "refuses this open",
+              this->argument());
         return false;
     }
     if (openPath(argument).empty()) {
-        error("open needs a file name after " + quoted(argument) + ": the helper refuses this open");
+        error("open-without-file", "open needs a file name after " + quoted(argument) + ": the helper refuses this open",
+              this->argument());
         return false;
     }
     return true;
@@ -307,31 +460,38 @@ bool LineChecks::checkOpenMode(const std::string& argument)
 void LineChecks::checkTextOutput(const std::string& word, const char* line)
 {
     if (int slot = slotOfWord(word))
-        outline.slotWrites.push_back({slot, at->number()});
+        outline.slotWrites.push_back({slot, at->number(), at->index(), spanOf(this->word().substr(0, 1))});
     const char* text = outputText(line).text;
     if (std::optional<Refused> refused = controlInText(text))
-        error(refused->message);
+        error("control-in-text", refused->message, std::string_view(text + refused->at, refused->length));
     TextItem item;
     while (nextTextItem(text, item)) {
         if (item.isReference)
-            checkReference(item.reference);
+            checkReference(item.reference, item.reference.text);
     }
 }
 
 void LineChecks::checkIf(const char* line)
 {
-    outline.blocks.push_back({at->number(), 0, false});
+    OpenBlock block;
+    block.line = at->number();
+    block.word = spanOf(word());
+    outline.blocks.push_back(block);
     char sigil = '\0';
     int32_t number = 0;
     char op = '\0';
     std::string right;
-    int supplied = scanPattern(line, IF_PATTERN, {sigil, number, op, right});
+    ifPlaces = {};
+    int supplied = scanPattern(line, IF_PATTERN, {sigil, number, op, right}, ifPlaces);
     if (!checkLeftSide(supplied, sigil, number))
         return;
     std::string left = written(isIndirect(sigil) ? '@' : '#', number);
+    std::string_view opPlace = ifPlaces.item[2];
     if (op != '=' && op != '>' && op != '<') {
-        warning(quoted(std::string(1, op)) + " is not a comparison (only =, > and < are): the helper compares "
-                "nothing and always runs the block" + (op == '!' && right[0] == '=' ? "; there is no \"!=\"" : ""));
+        warning("not-a-comparison",
+                quoted(std::string(1, op)) + " is not a comparison (only =, > and < are): the helper compares "
+                "nothing and always runs the block" + (op == '!' && right[0] == '=' ? "; there is no \"!=\"" : ""),
+                op == '!' && right[0] == '=' ? joined(opPlace, ifPlaces.item[3].substr(0, 1)) : opPlace);
         return;
     }
     if (supplied < 4) {
@@ -340,33 +500,38 @@ void LineChecks::checkIf(const char* line)
     }
     std::string shown = rightSide(op, right);
     if (op == '>')
-        note("this condition holds when " + left + " is less than " + shown);
+        note("reversed-comparison", "this condition holds when " + left + " is less than " + shown, opPlace);
     else if (op == '<')
-        note("this condition holds when " + left + " is greater than " + shown);
+        note("reversed-comparison", "this condition holds when " + left + " is greater than " + shown, opPlace);
 }
 
 // Returns false when the if has no comparison the helper can read.
 bool LineChecks::checkLeftSide(int supplied, char sigil, int32_t number)
 {
+    std::string_view leftPlace = supplied >= 2 ? joined(ifPlaces.item[0], ifPlaces.item[1]) : ifPlaces.item[0];
     if (supplied < 1) {
-        warning("this if has nothing to compare: the helper always runs the block");
+        warning("empty-if", "this if has nothing to compare: the helper always runs the block", word());
         return false;
     }
     if (supplied < 2) {
-        warning("the left side of this if must be a variable, #N or @N: the helper reads no comparison and "
-                "always runs the block");
+        warning("if-left-side",
+                "the left side of this if must be a variable, #N or @N: the helper reads no comparison and "
+                "always runs the block",
+                text().substr(static_cast<std::size_t>(leftPlace.data() - at->line())));
         return false;
     }
     if (supplied < 3) {
-        warning("this if has no comparison (=, > or <): the helper always runs the block");
+        warning("no-comparison", "this if has no comparison (=, > or <): the helper always runs the block", leftPlace);
         return false;
     }
     if (isIndirect(sigil))
-        checkReference(written(sigil, number), VariableTable::inRange(number));
+        checkReference(written(sigil, number), VariableTable::inRange(number), leftPlace);
     else if (sigil != '#')
-        warning(quoted(written(sigil, number)) + " is read as #" + std::to_string(number) + ": write it as #N or @N");
+        warning("odd-sigil",
+                quoted(written(sigil, number)) + " is read as #" + std::to_string(number) + ": write it as #N or @N",
+                leftPlace);
     if (!isIndirect(sigil) && !VariableTable::inRange(number))
-        error(written('#', number) + " does not exist: " + VARIABLE_RANGE);
+        error("no-such-variable", written('#', number) + " does not exist: " + VARIABLE_RANGE, leftPlace);
     return true;
 }
 
@@ -374,18 +539,21 @@ bool LineChecks::checkLeftSide(int supplied, char sigil, int32_t number)
 std::string LineChecks::rightSide(char op, const std::string& right)
 {
     const char* from = right.c_str();
+    std::string_view place = ifPlaces.item[3];
     if (isSigil(*from)) {
         Reference reference = takeReference(from);
-        checkReference(reference);
+        checkReference(reference, inLine(place, right, reference.text));
         return written(reference.sigil, reference.number);
     }
     Literal literal = readLiteral(from);
     if (!literal.hasDigits && right[0] == '=' && op != '=')
-        warning(std::string("there is no \"") + op + "=\": the helper reads \"" + op + "\" and compares with " +
-                quoted(right) + ", which counts as 0");
+        warning("no-such-operator",
+                std::string("there is no \"") + op + "=\": the helper reads \"" + op + "\" and compares with " +
+                    quoted(right) + ", which counts as 0",
+                joined(ifPlaces.item[2], place.substr(0, 1)));
     else if (!literal.hasDigits)
-        warning(quoted(right) + " is neither a number nor a variable: the helper compares with 0");
+        warning("not-a-value", quoted(right) + " is neither a number nor a variable: the helper compares with 0", place);
     else if (literal.hasRest)
-        warning(quoted(right) + " is read as " + std::to_string(literal.value));
+        warning("number-with-rest", quoted(right) + " is read as " + std::to_string(literal.value), place);
     return std::to_string(literal.value);
 }

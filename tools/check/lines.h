@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/helper.h"
 #include "engine/syntax.h"
+#include "text/scan.h"
 #include "tools/check/outline.h"
 #include "tools/check/pieces.h"
 
@@ -21,11 +23,26 @@ public:
     void check(const Pieces& piece);
 
 private:
-    void error(const std::string& message) { report(Severity::Error, message); }
-    void warning(const std::string& message) { report(Severity::Warning, message); }
-    void note(const std::string& message) { report(Severity::Note, message); }
-    void report(Severity severity, const std::string& message);
+    // Each finding names the part of the piece's text it is about: a view
+    // into the piece the reader stands on.
+    Finding& error(const char* code, const std::string& message, std::string_view part)
+    {
+        return report(Severity::Error, code, message, part);
+    }
+    Finding& warning(const char* code, const std::string& message, std::string_view part)
+    {
+        return report(Severity::Warning, code, message, part);
+    }
+    Finding& note(const char* code, const std::string& message, std::string_view part)
+    {
+        return report(Severity::Note, code, message, part);
+    }
+    Finding& report(Severity severity, const char* code, const std::string& message, std::string_view part);
+    Span spanOf(std::string_view part) const;
+    std::string_view text() const;  // the piece's text without its line feed and trailing blanks
+    std::string_view word() const;  // its command word
 
+    void checkLongLine();
     void checkMark(const char* line);
     void checkLabel(const char* line);
     void checkGoto(const char* line);
@@ -34,8 +51,8 @@ private:
     void checkUnknownWord(const std::string& word);
 
     std::optional<int32_t> directNumber(const StatementFields& fields);
-    void checkReference(const std::string& text, bool exists);
-    void checkReference(const Reference& reference);
+    void checkReference(const std::string& text, bool exists, std::string_view part);
+    void checkReference(const Reference& reference, std::string_view part);
     void reliesOnEarlierLine(const std::string& what);
 
     void checkArithmetic(const StatementFields& fields, int supplied, const char* line);
@@ -55,5 +72,10 @@ private:
     std::vector<Finding>& findings;
     VariableTable ones;
     const Pieces* at = nullptr;  // the piece being checked
+    ScanPlaces fieldPlaces;      // where the statement's fields stand in it
+    ScanPlaces ifPlaces;         // where an if's operands stand
+    std::string_view operand() const;   // the sigil and number
+    std::string_view argument() const;  // the field after them
     int markLine = 0;            // the last line warned of a mark in it
+    std::size_t longLine = 0;    // the finding of the line too long, while its pieces go on
 };

@@ -44,3 +44,14 @@ std::string lowerCase(std::string word)
     }
     return word;
 }
+
+Finding finding(Severity severity, const char* code, const std::string& message, const Span& span)
+{
+    Finding found;
+    found.line = span.line;
+    found.severity = severity;
+    found.message = message;
+    found.code = code;
+    found.span = span;
+    return found;
+}

@@ -6,12 +6,15 @@
 
 bool Pieces::next()
 {
-    if (!readScriptLine(reader, buffer, start))
+    std::size_t stripped = 0;
+    if (!readScriptLine(reader, buffer, start, stripped))
         return false;
     if (atLineStart) {
         ++lineNumber;
         pieceOfLine = 0;
+        lineStart = start;
     }
+    textColumn = static_cast<int>(start - lineStart + static_cast<long long>(stripped));
     ++pieceOfLine;
     ++pieceIndex;
     atLineStart = endsLine(reader.tell() - start);
@@ -28,4 +31,13 @@ bool Pieces::endsLine(long long consumed) const
         return true;
     std::size_t length = std::strlen(buffer);
     return length > 0 && buffer[length - 1] == '\n';
+}
+
+// A NUL byte ends the text early, as it ends it for the helper.
+int Pieces::endColumn() const
+{
+    std::size_t length = std::strlen(buffer);
+    if (length > 0 && buffer[length - 1] == '\n')
+        --length;
+    return textColumn + static_cast<int>(length);
 }

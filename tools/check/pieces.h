@@ -2,6 +2,7 @@
 // comes from: the checker reports lines, the helper runs pieces.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -20,6 +21,10 @@ public:
     int piece() const { return pieceOfLine; }  // 1 for the first piece of a line
     int index() const { return pieceIndex; }   // place in the script, counted in pieces from 0
     long long offset() const { return start; }
+    // The column of the line where the stripped piece starts, and where
+    // its text ends (before its line feed), in the findings' columns.
+    int column() const { return textColumn; }
+    int endColumn() const;
 
 private:
     bool endsLine(long long consumed) const;
@@ -31,4 +36,6 @@ private:
     int pieceIndex = -1;
     bool atLineStart = true;
     long long start = 0;
+    long long lineStart = 0;
+    int textColumn = 0;
 };

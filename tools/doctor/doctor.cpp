@@ -5,6 +5,7 @@
 #include "engine/helper.h"
 #include "engine/loop.h"
 #include "platform/terms.h"
+#include "text/controls.h"
 #include "text/scan.h"
 #include "tools/doctor/doctor.h"
 #include "tools/doctor/listings.h"
@@ -84,7 +85,8 @@ int runDoctor(int argc, char** argv)
     Options options;
     std::string wrong = parseOptions(argc, argv, options);
     if (!wrong.empty()) {
-        platform::writeOutput(stderr, "vostrel-doctor: " + wrong + "\n" + USAGE);
+        // The option quoted back may hold bytes a terminal would obey.
+        platform::writeOutput(stderr, showControls("vostrel-doctor: " + wrong + "\n") + USAGE);
         return 2;
     }
     Console console(stdout);

@@ -6,6 +6,7 @@
 #include "engine/helper.h"
 #include "engine/loop.h"
 #include "engine/statements.h"
+#include "platform/disk.h"
 #include "platform/text.h"
 #include "tools/check/checker.h"
 #include "tools/check/encoding.h"
@@ -40,26 +41,42 @@ void reportChecker(Report& report, const std::string& path, std::FILE* script)
         report.ok(found);
 }
 
+// A script pack unpacked into the folder may bring a link by this name: the
+// helper never writes through it, or every pass would empty its target.
+std::string linkedTo(const fs::path& where)
+{
+    std::error_code error;
+    fs::path target = fs::read_symlink(where, error);
+    std::string pointsTo = error ? "" : " to " + shown(target);
+    return "it is a link" + pointsTo + ", which the helper never writes through: delete it, and the next pass makes "
+           "the file";
+}
+
 // Whether the helper's first pass can empty or make the file, found out
 // without changing it: a file opened to append and closed at once is as it
-// was.
+// was. It is opened as the helper opens it, never through a link.
 std::string whyNotWritable(const std::string& name)
 {
     std::error_code error;
-    fs::file_status status = fs::status(platform::systemPath(name), error);
+    const fs::path where = platform::systemPath(name);
+    fs::file_status own = fs::symlink_status(where, error);
+    if (!fs::exists(own))
+        return platform::canCreateIn(".") ? "" : "the working directory does not let the helper make it";
+    if (fs::is_symlink(own))
+        return linkedTo(where);
+    fs::file_status status = fs::status(where, error);
     if (fs::is_directory(status))
         return "it is a directory";
-    if (fs::exists(status)) {
-        // Opening a FIFO to write would wait for a reader.
-        if (!fs::is_regular_file(status))
-            return "it is not a regular file";
-        std::FILE* file = platform::openShared(name, "ab");
-        if (file == nullptr)
-            return "the file cannot be opened for writing";
-        std::fclose(file);
-        return "";
-    }
-    return platform::canCreateIn(".") ? "" : "the working directory does not let the helper make it";
+    // Opening a FIFO to write would wait for a reader.
+    if (!fs::is_regular_file(status))
+        return "it is not a regular file";
+    platform::Opened opened = platform::systemDisk()->openCommandFile(name, platform::WriteMode::Add);
+    if (!opened.refusal.empty())
+        return linkedTo(where);
+    if (opened.file == nullptr)
+        return "the file cannot be opened for writing";
+    opened.file->close();
+    return "";
 }
 
 }  // namespace

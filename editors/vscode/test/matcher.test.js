@@ -37,10 +37,16 @@ function rebuilt(finding) {
   return `${where}: ${finding.severity}: ${finding.message}`;
 }
 
-// After each script's findings comes what it can write: "FILE can write:"
-// and its indented lines, which no matcher may take for a finding.
+// Under each finding the checker shows its line and a caret, indented by
+// four blanks; after each script's findings comes what it can write: "FILE
+// can write:" and its lines, indented by two. No matcher may take any of
+// those for a finding, whatever the script's lines say.
+function isExcerpt(line) {
+  return line.startsWith('    ');
+}
+
 function isWhatItWrites(line) {
-  return / can write:( nothing)?$/.test(line) || line.startsWith('  ');
+  return / can write:( nothing)?$/.test(line) || (line.startsWith('  ') && !isExcerpt(line));
 }
 
 function checkOutput(lines) {
@@ -49,9 +55,9 @@ function checkOutput(lines) {
   assert.strictEqual(readLine(summary), null, 'the summary is no finding');
   const writes = lines.filter(isWhatItWrites);
   assert.ok(writes.length > 0, 'no script says what it can write');
-  for (const line of writes)
+  for (const line of writes.concat(lines.filter(isExcerpt)))
     assert.strictEqual(readLine(line), null, `${line}: taken for a finding`);
-  const findings = lines.slice(0, -1).filter((line) => !isWhatItWrites(line)).map((line) => {
+  const findings = lines.slice(0, -1).filter((line) => !isWhatItWrites(line) && !isExcerpt(line)).map((line) => {
     const finding = readLine(line);
     assert.ok(finding, `no matcher reads: ${line}`);
     assert.strictEqual(rebuilt(finding), line);
@@ -80,8 +86,14 @@ test('the matchers read findings about scripts named by full paths', { skip: che
   const native = checkOutput(runChecker(checkFixtures, full).lines);
   assert.ok(native.every((finding) => full.includes(finding.file)));
   const windows = 'C:\\Users\\A Player\\My Scripts\\';
-  const lines = runChecker(checkFixtures, scripts).lines.map((line) =>
-    /^\d+ errors/.test(line) || line.startsWith('  ') ? line : windows + line);
+  const lines = runChecker(checkFixtures, scripts).lines.map((line) => /^(\d+ errors| )/.test(line) ? line : windows + line);
   for (const finding of checkOutput(lines))
     assert.ok(finding.file.startsWith(windows), finding.file);
+});
+
+// A script's line may itself read like a report line; shown indented under
+// its finding, it is none.
+test('an excerpt of a script line is no finding', () => {
+  for (const line of ['    send faulty.vsq:3: error: no', '    x: warning: y', '         ^~~~'])
+    assert.strictEqual(readLine(line), null, line);
 });

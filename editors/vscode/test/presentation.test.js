@@ -4,14 +4,15 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { startServer } = require('./lsp');
+const { startServer, recorded } = require('./lsp');
+const { checkTypes } = require('./types');
 
 const skip = !process.env.VOSTREL_CHECK && 'VOSTREL_CHECK names no checker';
 
 // The tokens of a document as [line, text, type, modifiers...], with the
 // text cut out of the line in the server's own position units.
 function decode(text, data, legend, encoding) {
-  const lines = text.split('\n');
+  const lines = text.split(/\r\n|\r|\n/);
   const unitsOf = (line) => (encoding === 'utf-8' ? Buffer.from(line, 'utf8') : line);
   const slice = (line, start, length) => {
     const units = unitsOf(line);
@@ -25,7 +26,7 @@ function decode(text, data, legend, encoding) {
     line += deltaLine;
     start = deltaLine === 0 ? start + deltaStart : deltaStart;
     const names = legend.tokenModifiers.filter((_, bit) => modifiers & (1 << bit));
-    tokens.push([line, slice(lines[line].replace(/\r$/, ''), start, length), legend.tokenTypes[type], ...names]);
+    tokens.push([line, slice(lines[line], start, length), legend.tokenTypes[type], ...names]);
   }
   return tokens;
 }
@@ -103,6 +104,18 @@ test('semantic tokens and formatting', { skip, timeout: 60000 }, async (t) => {
     await utf8.stop();
   });
 
+  await t.test('a lone CR ends the editor\'s line but not the helper\'s', async () => {
+    // The helper reads one line, set #1 2, and ignores the rest; the token
+    // for the rest goes out in a part on each of the editor's lines.
+    const text = 'set #1 2\r  send hi\nif #1 = 2\r  set #2 1\n';
+    const lone = await tokens('file:///lone.vsq', text);
+    assert.deepStrictEqual(lone.map(([line, , type]) => [line, type]), [
+      [0, 'keyword'], [0, 'variable'], [0, 'number'], [1, 'comment'], [2, 'keyword'], [2, 'variable'], [2, 'operator'],
+      [2, 'number'], [3, 'comment']]);
+    // Nor does formatting touch the blanks after a lone CR: they are inside the helper's line.
+    assert.deepStrictEqual(await format('file:///lone.vsq', text), []);
+  });
+
   const apply = (text, edits) => {
     const lines = text.split('\n');
     for (const edit of [...edits].reverse()) {
@@ -139,4 +152,13 @@ test('semantic tokens and formatting', { skip, timeout: 60000 }, async (t) => {
   });
 
   assert.strictEqual(await server.stop(), 0);
+});
+
+test('the replies have the protocol\'s own types (tsc --strict)', { skip, timeout: 180000 }, () => {
+  const { complaints, unknown, count } = checkTypes(recorded);
+  assert.ok(recorded.some((m) => m.method === 'textDocument/semanticTokens/full'), 'no tokens were recorded');
+  assert.ok(recorded.some((m) => m.method === 'textDocument/formatting'), 'no formatting was recorded');
+  assert.ok(count > 10, `only ${count} messages were recorded`);
+  assert.deepStrictEqual(unknown, []);
+  assert.strictEqual(complaints, '');
 });

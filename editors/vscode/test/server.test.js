@@ -47,14 +47,15 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     assert.strictEqual(server.initialized.serverInfo.name, 'vostrel-check');
   });
 
-  await t.test('publishes the findings on open, each on its line\'s text', async () => {
+  await t.test('publishes the findings on open, each on the part it names', async () => {
     const published = await server.open(URI, SCRIPT);
     assert.strictEqual(published.version, 1);
     assert.deepStrictEqual(summary(published), [
       [4, 1, '"Set" is not a command: the helper prints "Main Parse Error." for this line; commands are lower case: "set"'],
       [8, 1, 'goto "nowhere" finds no label ":nowhere", so it does nothing'],
     ]);
-    assert.deepStrictEqual(published.diagnostics[0].range, range(4, 0, 8));
+    assert.deepStrictEqual(published.diagnostics.map((d) => [d.code, d.range]),
+      [['command-case', range(4, 0, 3)], ['missing-label', range(8, 5, 12)]]);
     assert.strictEqual(published.diagnostics[0].source, 'vostrel-check');
   });
 
@@ -64,6 +65,7 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     assert.deepStrictEqual(summary(published).map((d) => d[0]), [8]);
     // A new line in the middle moves the finding below it.
     published = await server.change(URI, 3, [{ range: range(0, 0), text: 'if #1 > 2\n' }]);
+    // The note of > is a hint.
     assert.deepStrictEqual(summary(published).map((d) => [d[0], d[1]]), [[0, 4], [0, 1], [9, 1]]);
     published = await server.change(URI, 4, [{ range: { start: range(0, 0).start, end: range(1, 0).end }, text: '' }]);
     assert.deepStrictEqual(summary(published).map((d) => d[0]), [8]);
@@ -156,26 +158,68 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     const variables = await server.at('textDocument/completion', URI, 3, 5);
     assert.deepStrictEqual(variables.map((i) => i.label), ['#0', '#1', '#2', '#3', '#4', '#5', '#6', '#7']);
     assert.strictEqual(variables[1].detail, 'joyadvaxisx');
-    assert.match(variables[7].detail, /^sensitivity/);
+    assert.strictEqual(variables[7].detail, 'sensitivity, read at line 2');
     assert.deepStrictEqual(variables[7].textEdit.range, range(3, 4, 5));
     assert.deepStrictEqual(await labels(1, 10), ['sensitivity']);
     assert.deepStrictEqual(await labels(0, 3), []);
+    // In a comment, nothing; after a blank and a ; past a statement, nothing;
+    // in a text, a ; is text.
+    const cases = [
+      ['  ; see #', 9, []], ['set #2 3 ; #', 12, []], ['set #2 @', 8, ['@0', '@1']],
+      ['write a;#', 9, ['#0', '#1']], ['send x ;#', 9, ['#0', '#1']],
+    ];
+    let version = 200;
+    for (const [text, character, first] of cases) {
+      await server.change(URI, version++, [{ text: SCRIPT + text }]);
+      assert.deepStrictEqual((await labels(12, character)).slice(0, 2), first, text);
+    }
+    await server.change(URI, version++, [{ text: SCRIPT + 'set #2 @' }]);
+    const details = (await server.at('textDocument/completion', URI, 12, 8)).map((item) => item.detail);
+    assert.strictEqual(details[1], 'the variable whose number #1 (joyadvaxisx) holds');
+    assert.strictEqual(details[7], 'the variable whose number #7 (sensitivity, read at line 2) holds');
+    await server.change(URI, version++, [{ text: SCRIPT }]);
   });
 
   await t.test('the help for each statement is the guide\'s line for it, word for word', async () => {
     const guide = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'docs', 'language.md'), 'utf8');
     const section = guide.split('\n## Every statement in one line\n')[1].split('\n#')[0];
     const lines = section.split(/^- /m).slice(1).map((item) => item.trim().replace(/\n\s+/g, ' '));
-    // Completion offers each word with its help, and hover on the word tells the same.
+    // Hover on each word completion offers tells the guide's line for it.
     const words = await server.at('textDocument/completion', URI, 12, 0);
     let version = 100;
-    for (const { label, detail } of words) {
+    const shown = [];
+    for (const { label } of words) {
       await server.change(URI, version++, [{ text: SCRIPT + label }]);
-      assert.strictEqual((await server.at('textDocument/hover', URI, 12, 0)).contents.value, detail, label);
+      shown.push((await server.at('textDocument/hover', URI, 12, 0)).contents.value);
     }
     await server.change(URI, version++, [{ text: SCRIPT }]);
     const slotWrite = (await server.at('textDocument/hover', URI, 10, 0)).contents.value;
-    assert.deepStrictEqual([...words.map((item) => item.detail), slotWrite].sort(), lines.sort());
+    assert.deepStrictEqual([...shown, slotWrite].sort(), lines.sort());
+    // Completion's details are the same in plain words, without backticks.
+    assert.deepStrictEqual(words.map((item) => item.detail), shown.map((line) => line.replace(/`/g, '')));
+  });
+
+  await t.test('signature help shows the statement\'s form with the operand being written', async () => {
+    const cases = [
+      ['set #8 ', 7, 'set #N VALUE', 1], ['set #8', 6, 'set #N VALUE', 0], ['cache ', 6, 'cache #N VALUE', 0],
+      ['read #9 fov', 11, 'read #N NAME', 1], ['if #1=', 6, 'if #N = VALUE', 1], ['if #1 = 4', 9, 'if #N = VALUE', 2],
+      ['if  @12 ', 6, 'if #N = VALUE', 0], ['goto ', 5, 'goto NAME', 0], ['write a b #1', 12, 'write TEXT', 0],
+      ['open #3 w:x', 10, 'open #S w:PATH', 1], ['open #3 ', 8, 'open #S a:PATH', 1], ['else ', 5, 'else', 0],
+      ['else', 4, null], ['3 text', 3, null], ['; set #1', 7, null], ['  set #1 2', 1, null],
+    ];
+    let version = 300;
+    for (const [text, character, label, parameter] of cases) {
+      await server.change(URI, version++, [{ text: SCRIPT + text }]);
+      const help = await server.at('textDocument/signatureHelp', URI, 12, character);
+      if (label === null) {
+        assert.strictEqual(help, null, text);
+        continue;
+      }
+      const shown = help.signatures[help.activeSignature];
+      assert.deepStrictEqual([shown.label, help.activeParameter], [label, parameter], text);
+      assert.match(shown.documentation.value, new RegExp('^`' + label.split(' ')[0]), text);
+    }
+    await server.change(URI, version++, [{ text: SCRIPT }]);
   });
 
   await t.test('rename changes a label and every goto to it, and refuses what cannot be a label', async () => {
@@ -201,13 +245,17 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
   await t.test('line ends, a byte-order mark and pieces cut inside a character', async () => {
     const uri = 'file:///ends.vsq';
     let published = await server.open(uri, 'send a\r\nSet #1 1\r\n');
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(1, 0, 8)]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(1, 0, 3)]);
     published = await server.change(uri, 2, [{ text: '\uFEFFSet #1 1\n' }]);
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(0, 1, 9)]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(0, 1, 4)]);
     // The helper cuts the line at 99 bytes, inside the ü: the message quotes
     // the piece it reads, and its broken character comes as U+FFFD.
     published = await server.change(uri, 3, [{ text: 'x'.repeat(98) + 'üyy\n' }]);
     assert.ok(published.diagnostics.some((d) => d.message.includes('\uFFFD')), JSON.stringify(published));
+    // The piece past the cut starts at byte 99, inside the ü: its range
+    // starts after the character it cuts and ends at the line's end.
+    assert.deepStrictEqual(published.diagnostics.filter((d) => d.code === 'long-line').map((d) => d.range),
+      [range(0, 99, 101)]);
     connectionClose(server, uri);
     assert.deepStrictEqual((await server.diagnostics.next(uri)).diagnostics, []);
   });
@@ -217,22 +265,23 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     // is one send, whose text holds a CR, and "Set #1 1\rsend b" one faulty
     // line of two editor lines.
     const uri = 'file:///cr.vsq';
-    const across = (from, to) => ({ start: range(from, 0).start, end: range(from + 1, to).end });
+    const theCR = { start: range(0, 6).start, end: range(1, 0).end };
     let published = await server.open(uri, 'send a\rSet #1 1\nSet #1 1\rsend b\n');
     assert.deepStrictEqual(summary(published).map((d) => d[2].slice(0, 30)),
       ['the text holds the control byt', '"Set" is not a command: the he']);
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [across(0, 8), across(2, 6)]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [theCR, range(2, 0, 3)]);
     // An edit on the line after a lone CR lands where the editor has it.
     published = await server.change(uri, 2, [{ range: range(3, 0, 6), text: 'x' }]);
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [across(0, 8), across(2, 1)]);
-    published = await server.change(uri, 3, [{ range: range(1, 0, 1), text: 'X' }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [theCR, range(2, 0, 3)]);
+    published = await server.change(uri, 3, [{ range: range(3, 0, 1), text: 'y #300' }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.code), ['control-in-text', 'command-case']);
+    published = await server.change(uri, 4, [{ range: range(1, 0, 1), text: 'X' }]);
     assert.deepStrictEqual(published.diagnostics.length, 2);
     assert.strictEqual(await server.at('textDocument/hover', uri, 1, 0), null);
     assert.match((await server.at('textDocument/hover', uri, 0, 1)).contents.value, /only shows the text/);
     // CR LF, LF and a lone CR in one script, with a mark before it all.
-    published = await server.change(uri, 4, [{ text: '\uFEFFsend ü\r\nSet #1 1\rx\nSet #2 2\n' }]);
-    assert.deepStrictEqual(published.diagnostics.map((d) => d.range),
-      [{ start: range(1, 0).start, end: range(2, 1).end }, range(3, 0, 8)]);
+    published = await server.change(uri, 5, [{ text: '\uFEFFsend ü\r\nSet #1 1\rsend #300\nSet #2 2\n' }]);
+    assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(1, 0, 3), range(3, 0, 3)]);
     connectionClose(server, uri);
     await server.diagnostics.next(uri);
   });
@@ -356,6 +405,76 @@ test('the same in UTF-8', { skip, timeout: 60000 }, async (t) => {
     SEVENS.map(([line, from, to, , from8 = from, to8 = to]) => range(line, from8, to8)));
   const hints = await server.connection.sendRequest('textDocument/inlayHint', { textDocument: { uri }, range: range(7, 0, 30) });
   assert.deepStrictEqual(hints.map((h) => h.position.character), [13, 24]);
+  // A quick fix's edit counts bytes too: "send ü" is 7 of them.
+  const published = await server.change(uri, 2, [{ text: 'send ü\uFEFFb\n' }]);
+  const [fix] = await server.connection.sendRequest('textDocument/codeAction',
+    { textDocument: { uri }, range: published.diagnostics[0].range, context: { diagnostics: published.diagnostics } });
+  assert.deepStrictEqual(fix.edit.changes[uri], [{ range: range(0, 7, 10), newText: '' }]);
+  assert.strictEqual(await server.stop(), 0);
+});
+
+// Applies a WorkspaceEdit's edits for the uri to the text, positions in
+// UTF-16 units and the protocol's line ends.
+function applyEdits(text, edits) {
+  const starts = [0];
+  for (const match of text.matchAll(/\r\n|\r|\n/g))
+    starts.push(match.index + match[0].length);
+  const offset = (position) => Math.min(starts[position.line] + position.character, text.length);
+  const sorted = [...edits].sort((a, b) => offset(b.range.start) - offset(a.range.start));
+  for (const edit of sorted)
+    text = text.slice(0, offset(edit.range.start)) + edit.newText + text.slice(offset(edit.range.end));
+  return text;
+}
+
+// A script, the code of the finding mended, the number of mends offered,
+// and what the script reads after each.
+const FIXES = [
+  ['Set #1 3\n', 'command-case', ['set #1 3\n']],
+  ['  cache#1 3\r\n', 'missing-blank', ['  cache #1 3\r\n']],
+  ['set #1 #2 + 3 ; more\n', 'blank-in-value', ['set #1 #2+3 ; more\n']],
+  ['\uFEFFif #1 = 1\n  goto done\nendif\n:Done\n', 'label-case', ['\uFEFFif #1 = 1\n  goto Done\nendif\n:Done\n']],
+  ['if #1 = 1\ngoto finsh\nendif\n:start\n:finish\n', 'missing-label',
+    ['if #1 = 1\ngoto finish\nendif\n:start\n:finish\n']],
+  ['send ü\uFEFFb\n', 'stray-mark', ['send üb\n']],
+  ['if #1 = 1\n  3 hello\nendif\n3 again\n', 'slot-never-opened',
+    ['open #3 w:slot3.txt\nif #1 = 1\n  3 hello\nendif\n3 again\n']],
+  ['send a\r\n3 hello #1\r\nopen #3 w:x.txt\r\n', 'write-before-open', ['send a\r\nopen #3 w:x.txt\r\n3 hello #1\r\n']],
+  ['3 hello\r\nopen #3 a:x.txt', 'write-before-open', ['open #3 a:x.txt\r\n3 hello']],
+  ['open #3 x:x.txt\n3 hi\n', 'open-mode', ['open #3 a:x.txt\n3 hi\n', 'open #3 w:x.txt\n3 hi\n']],
+  ['open #3 x.txt\n3 hi\n', 'open-mode', ['open #3 a:x.txt\n3 hi\n', 'open #3 w:x.txt\n3 hi\n']],
+  ['if #1 = 1\nsend a\n', 'missing-endif', []],
+  [':ab\n:cd\ngoto xy\n', 'missing-label', []],
+];
+
+test('quick fixes mend each finding that has one mend, and the script checks clean of it', { skip, timeout: 60000 }, async (t) => {
+  const server = await startServer();
+  t.after(() => server.child.kill());
+  const uri = 'file:///fixes.vsq';
+  let version = 1;
+  await server.open(uri, '');
+  for (const [script, code, mended] of FIXES) {
+    const before = await server.change(uri, ++version, [{ text: script }]);
+    const diagnostic = before.diagnostics.find((d) => d.code === code);
+    assert.ok(diagnostic, `${code}: ${JSON.stringify(before.diagnostics)}`);
+    const actions = await server.connection.sendRequest('textDocument/codeAction',
+      { textDocument: { uri }, range: diagnostic.range, context: { diagnostics: [diagnostic] } });
+    const own = actions.filter((action) => action.diagnostics[0].code === code);
+    assert.strictEqual(own.length, mended.length, `${code}: ${JSON.stringify(actions)}`);
+    for (const [k, action] of own.entries()) {
+      assert.strictEqual(action.kind, 'quickfix');
+      const text = applyEdits(script, action.edit.changes[uri]);
+      assert.strictEqual(text, mended[k], action.title);
+      const after = await server.change(uri, ++version, [{ text }]);
+      const codes = after.diagnostics.map((d) => d.code);
+      assert.ok(!codes.includes(code), `${action.title}: ${codes}`);
+      for (const left of codes)
+        assert.ok(before.diagnostics.some((d) => d.code === left), `${action.title} brought ${left}`);
+    }
+  }
+  // Asked for other kinds only, none.
+  await server.change(uri, ++version, [{ text: 'Set #1 3\n' }]);
+  assert.deepStrictEqual(await server.connection.sendRequest('textDocument/codeAction',
+    { textDocument: { uri }, range: range(0, 0, 3), context: { diagnostics: [], only: ['refactor'] } }), []);
   assert.strictEqual(await server.stop(), 0);
 });
 
@@ -389,7 +508,14 @@ test('settings through workspace/configuration and didChangeConfiguration', { sk
   let settings = { comparisonNote: false };
   const asked = [];
   let refreshed = 0;
-  const server = await startServer({ workspace: { configuration: true, inlayHint: { refreshSupport: true } } }, {
+  const registered = [];
+  const server = await startServer({
+    workspace: { configuration: true, inlayHint: { refreshSupport: true }, didChangeConfiguration: { dynamicRegistration: true } },
+  }, {
+    'client/registerCapability': (params) => {
+      registered.push(...params.registrations.map((r) => [r.method, r.registerOptions.section]));
+      return null;
+    },
     'workspace/configuration': (params) => {
       asked.push(params.items);
       return [settings];
@@ -407,6 +533,7 @@ test('settings through workspace/configuration and didChangeConfiguration', { sk
     await new Promise((resolve) => setTimeout(resolve, 10));
   await assert.rejects(server.connection.sendRequest('vostrel/nothing'));
   assert.deepStrictEqual(asked[0], [{ section: 'vostrel' }]);
+  assert.deepStrictEqual(registered, [['workspace/didChangeConfiguration', 'vostrel']]);
   let published = await server.open(URI, 'if #1 > 2\nendif\n');
   assert.strictEqual(notes(published), 0);
   // A change of settings: the server asks again, and publishes anew.
@@ -501,13 +628,19 @@ test('bad input never stops it', { skip, timeout: 120000 }, async (t) => {
     const reply = await raw.reply(id);
     assert.match(reply.result.contents.value, /only shows the text/, name);
   }
-  // Ten megabytes of script: checked, and the server goes on.
-  const big = ('set #7 #7+1\n'.repeat(9) + 'Set #8 1\n').repeat(100000);
+  // Three megabytes of script: checked. Ten: more than the server holds,
+  // which it says, and it goes on.
+  const lines = (count) => ('set #7 #7+1\n'.repeat(9) + 'Set #8 1\n').repeat(count);
   raw.send(frame({ jsonrpc: '2.0', method: 'textDocument/didOpen',
-    params: { textDocument: { uri: 'file:///big.vsq', languageId: 'vostrel-script', version: 1, text: big } } }));
+    params: { textDocument: { uri: 'file:///big.vsq', languageId: 'vostrel-script', version: 1, text: lines(30000) } } }));
   raw.send(frame({ jsonrpc: '2.0', id: 50, method: 'textDocument/hover',
-    params: { textDocument: { uri: 'file:///big.vsq' }, position: { line: 999998, character: 1 } } }));
+    params: { textDocument: { uri: 'file:///big.vsq' }, position: { line: 299998, character: 1 } } }));
   assert.match((await raw.reply(50)).result.contents.value, /stores the value/);
+  raw.send(frame({ jsonrpc: '2.0', method: 'textDocument/didOpen',
+    params: { textDocument: { uri: 'file:///huge.vsq', languageId: 'vostrel-script', version: 1, text: lines(100000) } } }));
+  raw.send(frame({ jsonrpc: '2.0', id: 51, method: 'textDocument/hover',
+    params: { textDocument: { uri: 'file:///huge.vsq' }, position: { line: 0, character: 1 } } }));
+  assert.match((await raw.reply(51)).error.message, /^this script is not checked: the open scripts would hold more than 4 MB/);
   assert.match(raw.child.log, /not "Name: value"/);
   assert.match(raw.child.log, /without Content-Length/);
   raw.send(frame({ jsonrpc: '2.0', id: 60, method: 'shutdown' }));

@@ -3,6 +3,7 @@
 // console names already read after read #N.
 #include <set>
 
+#include "engine/syntax.h"
 #include "link/variables.h"
 #include "tools/check/lsp/commands.h"
 #include "tools/check/lsp/features.h"
@@ -32,7 +33,7 @@ json commandItems(const Script& script, const Place& place, Spot word, Encoding 
     json items = json::array();
     json range = typedRange(script, place, word.start, encoding);
     for (const CommandWord& command : commandWords())
-        items.push_back(completionItem(command.word, COMPLETION_KEYWORD, command.help, range));
+        items.push_back(completionItem(command.word, COMPLETION_KEYWORD, plainWords(command.help), range));
     return items;
 }
 
@@ -49,22 +50,51 @@ json labelItems(const Script& script, const Place& place, std::size_t start, Enc
     return items;
 }
 
+// What #N stands for, and @N, which is another variable: the one whose
+// number #N holds.
+std::string variableDetail(char sigil, int number, const std::string& name)
+{
+    if (sigil == '@')
+        return "the variable whose number #" + std::to_string(number) + " (" + name + ") holds";
+    return name;
+}
+
 // The fixed variables, then each variable a read line binds, once.
 json variableItems(const Script& script, const Place& place, const ReferencePlace& reference, Encoding encoding)
 {
     static const VariableTable fixed;
     json items = json::array();
     json range = typedRange(script, place, reference.spot.start, encoding);
-    std::string sigil(1, reference.sigil);
+    char sigil = reference.sigil;
+    auto add = [&](int number, const std::string& name) {
+        items.push_back(completionItem(sigil + std::to_string(number), COMPLETION_VARIABLE,
+                                       variableDetail(sigil, number, name), range));
+    };
     for (int n = 0; n <= VARIABLES; ++n)
-        items.push_back(completionItem(sigil + std::to_string(n), COMPLETION_VARIABLE, fixed.name(n), range));
+        add(n, fixed.name(n));
     std::set<int> listed;
     for (const ScriptOutline::Binding& binding : script.report.outline.bindings) {
         if (listed.insert(binding.variable).second)
-            items.push_back(completionItem(sigil + std::to_string(binding.variable), COMPLETION_VARIABLE,
-                                           binding.name + " (read at " + lineWord(binding.line) + ")", range));
+            add(binding.variable, binding.name + ", read at " + lineWord(binding.line));
     }
     return items;
+}
+
+// A comment line, and what follows a blank and a ; after a statement that
+// writes no text: the helper reads nothing there. In a write, send or slot
+// write a ; is text like any other.
+bool inComment(std::string_view text, std::size_t column)
+{
+    Spot word = firstWord(text);
+    if (word.start < text.size() && text[word.start] == ';')
+        return true;
+    if (handlerFor(std::string(text.substr(word.start, word.end - word.start))) == Handler::TextOutput)
+        return false;
+    for (std::size_t k = word.end; k < column && k < text.size(); ++k) {
+        if (text[k] == ';' && isBlank(text[k - 1]))
+            return true;
+    }
+    return false;
 }
 
 // The console names the script's read lines use already, each once.
@@ -103,12 +133,14 @@ std::vector<Spot> wordsBefore(std::string_view text, std::size_t column)
 
 }  // namespace
 
-// The word being typed decides: a #N or @N first, wherever it stands; then
-// the line's first word, unless it begins a comment or a label; then the
-// operand of goto or the name of read.
+// The word being typed decides: nothing in a comment; a #N or @N first,
+// wherever it stands; then the line's first word, unless it begins a label;
+// then the operand of goto or the name of read.
 json completion(const Script& script, Position position, Encoding encoding)
 {
     Place place = placeOf(script, position, encoding);
+    if (inComment(place.text, place.column))
+        return json::array();
     ReferencePlace reference = referenceAt(place.text, place.column);
     if (reference.found && reference.spot.end >= place.column)
         return variableItems(script, place, reference, encoding);

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,14 +39,15 @@ struct View {
 // What the client takes of the server's own requests.
 struct ClientSupport {
     bool configuration = false;  // workspace/configuration
+    bool configurationChanges = false;  // a registration for didChangeConfiguration
     bool inlayHintRefresh = false;
 };
 
-// At most MAXDIAGNOSTICS findings a script, then a note of how many more:
-// a script of errors on every line would otherwise cost the editor more to
-// show than the author could read.
-constexpr std::size_t MAXDIAGNOSTICS = 1000;
 json diagnostics(const Script& script, const View& view);
+// One finding as the protocol's diagnostic.
+json diagnostic(const Script& script, const Finding& finding, Encoding encoding);
+// The quick fixes for the findings in the range.
+json codeActions(const Script& script, Range range, const json& only, const View& view);
 json hover(const Script& script, Position position, const View& view);
 json definition(const Script& script, Position position, Encoding encoding);
 json references(const Script& script, Position position, bool withDeclaration, Encoding encoding);
@@ -60,6 +60,8 @@ json foldingRanges(const Script& script);
 json documentHighlights(const Script& script, Position position, Encoding encoding);
 // For each position, the ranges around it from the word out to the script.
 json selectionRanges(const Script& script, const std::vector<Position>& positions, Encoding encoding);
+// The form of the statement at the position, with its operand marked.
+json signatureHelp(const Script& script, Position position, const View& view);
 // The hints in the range: console names after variables, the if after its endif.
 json inlayHints(const Script& script, Range range, const View& view);
 

@@ -11,9 +11,10 @@
 
 namespace lsp {
 
-// The largest body read whole; a larger one is passed over. A 10 MB script
-// with every character escaped stays below it.
-constexpr std::size_t MAXBODY = 128u << 20;
+// The largest body read whole; a larger one is passed over. The most the
+// server holds of scripts (MAXHELD in bounds.h) with every character
+// escaped stays below it, so that a script too large to hold is told so.
+constexpr std::size_t MAXBODY = 32u << 20;
 
 class MessageReader {
 public:

@@ -14,14 +14,22 @@ namespace {
 // a character's start.
 constexpr std::size_t SHOWNIF = 40;
 
-json positionJson(Position position)
-{
-    return {{"line", position.line}, {"character", position.character}};
-}
+// A hint, kept in the order of the text until it goes out as JSON.
+struct Hint {
+    std::size_t offset;
+    std::string label;
+    std::string tooltip;
+};
 
-json hint(Position at, const std::string& label, const std::string& tooltip)
+json hintJson(const Document& document, const Hint& hint, Encoding encoding)
 {
-    return {{"position", positionJson(at)}, {"label", label}, {"paddingLeft", true}, {"tooltip", tooltip}};
+    Position at = document.positionOf(hint.offset, encoding);
+    json shown = {{"position", {{"line", at.line}, {"character", at.character}}},
+                  {"label", hint.label},
+                  {"paddingLeft", true}};
+    if (!hint.tooltip.empty())
+        shown["tooltip"] = hint.tooltip;
+    return shown;
 }
 
 bool within(Position at, Range range)
@@ -31,20 +39,19 @@ bool within(Position at, Range range)
 }
 
 // A read line's own variable is named on that line already.
-void addVariableHints(const Script& script, Range range, Encoding encoding, json& hints)
+void addVariableHints(const Script& script, Range range, Encoding encoding, std::vector<Hint>& hints)
 {
+    ConsoleNames names(script);
     for (const VariableUse& use : variableUses(script)) {
-        if (use.token.binds)
-            continue;
-        std::string name = consoleNameOf(script, use.number);
-        Position at = script.document.positionOf(use.token.end, encoding);
-        if (name.empty() || !within(at, range))
+        const std::string& name = names.of(use.number);
+        if (use.token.binds || name.empty() || !within(script.document.positionOf(use.token.end, encoding), range))
             continue;
         std::string variable = "#" + std::to_string(use.number);
+        // The name alone tells what #N is; @N is another variable.
         if (use.token.indirect)
-            hints.push_back(hint(at, "@" + name, "the variable whose number " + variable + " (" + name + ") holds"));
+            hints.push_back({use.token.end, "@" + name, "the variable whose number " + variable + " (" + name + ") holds"});
         else
-            hints.push_back(hint(at, name, variable + " stands for the console variable " + name));
+            hints.push_back({use.token.end, name, ""});
     }
 }
 
@@ -58,20 +65,20 @@ std::string shownIf(std::string_view text)
     return std::string(text.substr(0, cut)) + "...";
 }
 
-void addEndifHints(const Script& script, Range range, Encoding encoding, json& hints)
+void addEndifHints(const Script& script, Range range, Encoding encoding, std::vector<Hint>& hints)
 {
     const Document& document = script.document;
     for (const Block& block : blocksOf(script)) {
         if (block.ifLine == 0 || block.endifLine == 0)
             continue;
         std::string_view endif = scriptLine(document, block.endifLine - 1).text;
-        Position at = document.positionOf(offsetOf(document, block.endifLine, textSpot(endif).end), encoding);
-        if (!within(at, range))
+        std::size_t end = offsetOf(document, block.endifLine, textSpot(endif).end);
+        if (!within(document.positionOf(end, encoding), range))
             continue;
         std::string_view opener = scriptLine(document, block.ifLine - 1).text;
         Spot spot = textSpot(opener);
-        hints.push_back(hint(at, shownIf(opener.substr(spot.start, spot.end - spot.start)),
-                             "closes the if of " + lineWord(block.ifLine)));
+        hints.push_back({end, shownIf(opener.substr(spot.start, spot.end - spot.start)),
+                         "closes the if of " + lineWord(block.ifLine)});
     }
 }
 
@@ -79,16 +86,16 @@ void addEndifHints(const Script& script, Range range, Encoding encoding, json& h
 
 json inlayHints(const Script& script, Range range, const View& view)
 {
-    json hints = json::array();
+    json shown = json::array();
     if (!view.inlayHints)
-        return hints;
+        return shown;
+    std::vector<Hint> hints;
     addVariableHints(script, range, view.encoding, hints);
     addEndifHints(script, range, view.encoding, hints);
-    std::stable_sort(hints.begin(), hints.end(), [](const json& a, const json& b) {
-        return std::make_pair(a["position"]["line"].get<int>(), a["position"]["character"].get<int>()) <
-               std::make_pair(b["position"]["line"].get<int>(), b["position"]["character"].get<int>());
-    });
-    return hints;
+    std::stable_sort(hints.begin(), hints.end(), [](const Hint& a, const Hint& b) { return a.offset < b.offset; });
+    for (const Hint& hint : hints)
+        shown.push_back(hintJson(script.document, hint, view.encoding));
+    return shown;
 }
 
 }  // namespace lsp

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "link/variables.h"
+#include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/commands.h"
 #include "tools/check/lsp/features.h"
 #include "tools/check/lsp/places.h"
@@ -12,8 +13,9 @@ namespace lsp {
 
 namespace {
 
-// The protocol's numbers for a diagnostic's severity.
+// The protocol's numbers for a diagnostic's severity and its tags.
 enum DiagnosticSeverity { SEVERITY_ERROR = 1, SEVERITY_WARNING = 2, SEVERITY_INFORMATION = 3, SEVERITY_HINT = 4 };
+enum DiagnosticTag { TAG_UNNECESSARY = 1 };
 
 // A note tells how the helper reads a sound line: a hint, which editors
 // show without a squiggle.
@@ -24,9 +26,18 @@ int severityOf(const Finding& finding)
                                                    : SEVERITY_HINT;
 }
 
+json relatedOf(const Script& script, const Finding& finding, Encoding encoding)
+{
+    json related = json::array();
+    for (const Related& partner : finding.related)
+        related.push_back({{"location", {{"uri", script.uri}, {"range", spanRange(script.document, partner.span, encoding)}}},
+                           {"message", partner.message}});
+    return related;
+}
+
 bool isComparisonNote(const Finding& finding)
 {
-    return finding.severity == Severity::Note && finding.message.rfind("this condition holds when", 0) == 0;
+    return finding.code == "reversed-comparison";
 }
 
 // The hover's words are markdown unless the client reads plain text. Each
@@ -131,52 +142,49 @@ json hoverReply(const Script& script, int line, Spot spot, const std::string& te
             {"range", spotRange(script.document, line, spot, view.encoding)}};
 }
 
-json findingRange(const Script& script, const Finding& finding, Encoding encoding)
-{
-    const Document& document = script.document;
-    int line = std::clamp(finding.line, 1, document.scriptLineCount());
-    return spotRange(document, line, textSpot(scriptLine(document, line - 1).text), encoding);
-}
-
-// Past the bound, one note at the first finding left out says how many
-// more there are; its data counts them by severity, for an editor that
-// keeps a tally.
-json leftOutNote(const Script& script, const std::vector<const Finding*>& told, std::size_t shown, Encoding encoding)
-{
-    std::size_t errors = 0, warnings = 0, notes = 0;
-    for (std::size_t k = shown; k < told.size(); ++k) {
-        Severity severity = told[k]->severity;
-        ++(severity == Severity::Error ? errors : severity == Severity::Warning ? warnings : notes);
-    }
-    std::size_t more = told.size() - shown;
-    return {{"range", findingRange(script, *told[shown], encoding)},
-            {"severity", SEVERITY_INFORMATION},
-            {"source", "vostrel-check"},
-            {"message", "the first " + std::to_string(MAXDIAGNOSTICS) + " findings are shown; " +
-                            countOf(more, "more from here on is", "more from here on are") +
-                            " left out (vostrel-check lists them all)"},
-            {"data", {{"leftOut", {{"errors", errors}, {"warnings", warnings}, {"notes", notes}}}}}};
-}
-
 }  // namespace
 
-// A finding covers its whole line, without the blanks around it: the
-// checker tells the line, not the part of it.
+// Each finding covers the part of its line it names: the operand, the
+// word, the label, the byte, the piece past the cut.
+json diagnostic(const Script& script, const Finding& finding, Encoding encoding)
+{
+    json shown = {{"range", spanRange(script.document, finding.span, encoding)},
+                  {"severity", severityOf(finding)},
+                  {"code", finding.code},
+                  {"source", "vostrel-check"},
+                  {"message", finding.message}};
+    if (!finding.related.empty())
+        shown["relatedInformation"] = relatedOf(script, finding, encoding);
+    if (finding.unnecessary)
+        shown["tags"] = json::array({TAG_UNNECESSARY});
+    return shown;
+}
+
 json diagnostics(const Script& script, const View& view)
 {
-    std::vector<const Finding*> told;
-    for (const Finding& finding : script.report.findings)
-        if (view.comparisonNote || !isComparisonNote(finding))
-            told.push_back(&finding);
+    Encoding encoding = view.encoding;
     json list = json::array();
-    std::size_t shown = std::min(told.size(), MAXDIAGNOSTICS);
-    for (std::size_t k = 0; k < shown; ++k)
-        list.push_back({{"range", findingRange(script, *told[k], view.encoding)},
-                        {"severity", severityOf(*told[k])},
+    std::size_t more = 0;
+    // Those left out by severity, for an editor that counts them all.
+    std::size_t errors = 0, warnings = 0;
+    for (const Finding& finding : script.report.findings) {
+        if (!view.comparisonNote && isComparisonNote(finding))
+            continue;
+        if (list.size() == MAXDIAGNOSTICS) {
+            ++more;
+            errors += finding.severity == Severity::Error;
+            warnings += finding.severity == Severity::Warning;
+            continue;
+        }
+        list.push_back(diagnostic(script, finding, encoding));
+    }
+    if (more > 0)
+        list.push_back({{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                        {"severity", SEVERITY_INFORMATION},
                         {"source", "vostrel-check"},
-                        {"message", told[k]->message}});
-    if (shown < told.size())
-        list.push_back(leftOutNote(script, told, shown, view.encoding));
+                        {"message", countOf(more, "more finding", "more findings") + " than the " +
+                                        std::to_string(MAXDIAGNOSTICS) + " shown: vostrel-check lists them all"},
+                        {"data", {{"leftOut", {{"errors", errors}, {"warnings", warnings}, {"notes", more - errors - warnings}}}}}});
     return list;
 }
 

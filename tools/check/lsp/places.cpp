@@ -48,6 +48,19 @@ json spotRange(const Document& document, int line, Spot spot, Encoding encoding)
             {"end", positionJson(document.positionOf(offsetOf(document, line, spot.end), encoding))}};
 }
 
+json spanRange(const Document& document, const Span& span, Encoding encoding)
+{
+    auto offset = [&](int line, int column) {
+        int number = std::clamp(line, 1, std::max(document.scriptLineCount(), 1));
+        std::size_t length = scriptLine(document, number - 1).text.size();
+        return offsetOf(document, number, std::min(static_cast<std::size_t>(std::max(column, 0)), length));
+    };
+    std::size_t start = offset(span.line, span.column);
+    std::size_t end = std::max(start, offset(std::max(span.endLine, span.line), span.endColumn));
+    return {{"start", positionJson(document.positionOf(start, encoding))},
+            {"end", positionJson(document.positionOf(end, encoding))}};
+}
+
 json location(const Script& script, int line, Spot spot, Encoding encoding)
 {
     return {{"uri", script.uri}, {"range", spotRange(script.document, line, spot, encoding)}};

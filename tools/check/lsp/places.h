@@ -42,6 +42,9 @@ std::size_t offsetOf(const Document& document, int line, std::size_t column);
 // The range of a part of a script line, in the editor's lines and
 // characters (the protocol counts from 0).
 json spotRange(const Document& document, int line, Spot spot, Encoding encoding);
+// The range of a finding's span, which may run over several lines; a line
+// past the script's end stands for its last.
+json spanRange(const Document& document, const Span& span, Encoding encoding);
 // The same range in the script, as a location the editor can go to.
 json location(const Script& script, int line, Spot spot, Encoding encoding);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/check/encoding.h"
+#include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/formatting.h"
 #include "tools/check/lsp/framing.h"
 #include "tools/check/lsp/tokens.h"
@@ -120,8 +121,13 @@ bool wantsPlainText(const json& capabilities)
 ScriptReport examined(const std::string& text)
 {
     ScriptReport report = ::examineText(text);
-    if (looksLikeUtf16(text))
-        report.findings = {Finding{1, Severity::Error, std::string(UTF16SCRIPT)}};
+    if (looksLikeUtf16(text)) {
+        Finding whole;
+        whole.line = 1;
+        whole.message = std::string(UTF16SCRIPT);
+        whole.span = {1, 0, 1, 0};
+        report.findings = {whole};
+    }
     return report;
 }
 
@@ -164,6 +170,9 @@ std::span<const Server::Method> Server::methods()
         {"textDocument/documentHighlight", "/documentHighlightProvider", yes, &Server::documentHighlights},
         {"textDocument/selectionRange", "/selectionRangeProvider", yes, &Server::selectionRanges},
         {"textDocument/inlayHint", "/inlayHintProvider", yes, &Server::inlayHints},
+        {"textDocument/codeAction", "/codeActionProvider", {{"codeActionKinds", {"quickfix"}}}, &Server::codeActions},
+        {"textDocument/signatureHelp", "/signatureHelpProvider", {{"triggerCharacters", {" "}}},
+         &Server::signatureHelp},
         {"initialized", nullptr, nullptr, nullptr, &Server::initialized},
         {"textDocument/didOpen", "/textDocumentSync/openClose", yes, nullptr, &Server::open},
         {"textDocument/didChange", "/textDocumentSync/change", 2, nullptr, &Server::change},
@@ -186,6 +195,11 @@ Server::Server(Sink written, Sink log)
 
 void Server::take(std::string_view body)
 {
+    if (std::string beyond = beyondBounds(body); !beyond.empty()) {
+        log(beyond + ": not read");
+        fail(nullptr, INVALID_REQUEST, beyond);
+        return;
+    }
     json message = json::parse(body, nullptr, false);
     if (message.is_discarded()) {
         log("a message that is not JSON");
@@ -328,6 +342,8 @@ json Server::initialize(const json& params)
     view.plainText = wantsPlainText(capabilities);
     client.configuration = member(capabilities, {"workspace", "configuration"}) == true;
     client.inlayHintRefresh = member(capabilities, {"workspace", "inlayHint", "refreshSupport"}) == true;
+    client.configurationChanges =
+        member(capabilities, {"workspace", "didChangeConfiguration", "dynamicRegistration"}) == true;
     const json& options = member(params, "initializationOptions");
     if (member(options, "lineEnds") == "lineFeed")
         view.lineEnds = LineEnds::LineFeed;
@@ -418,13 +434,32 @@ json Server::selectionRanges(const json& params)
     return lsp::selectionRanges(script(params), asked, view.encoding);
 }
 
+json Server::codeActions(const json& params)
+{
+    return lsp::codeActions(script(params), rangeIn(params), member(params, {"context", "only"}), view);
+}
+
+json Server::signatureHelp(const json& params)
+{
+    return lsp::signatureHelp(script(params), position(params), view);
+}
+
 json Server::inlayHints(const json& params)
 {
     return lsp::inlayHints(script(params), rangeIn(params), view);
 }
 
+// A client that asks for the settings is told of their changes only once
+// the server registers for them.
 void Server::initialized(const json&)
 {
+    if (client.configurationChanges)
+        ask("client/registerCapability",
+            {{"registrations",
+              {{{"id", "vostrel-settings"},
+                {"method", "workspace/didChangeConfiguration"},
+                {"registerOptions", {{"section", "vostrel"}}}}}}},
+            "client/registerCapability");
     askForSettings();
 }
 
@@ -433,16 +468,49 @@ void Server::open(const json& params)
     const json& item = member(params, "textDocument");
     const std::string& uri = text(item, "uri");
     const json& version = member(item, "version");
-    Script opened{uri, Document(text(item, "text"), view.lineEnds), {}, version.is_number_integer() ? version.get<long long>() : 0};
+    Script opened{uri, Document(text(item, "text"), view.lineEnds), {},
+                  version.is_number_integer() ? version.get<long long>() : 0};
+    if (!hold(opened))
+        return;
     opened.report = examined(opened.document.text());
     auto [place, added] = scripts.insert_or_assign(uri, std::move(opened));
     (void)added;
     publish(place->second);
 }
 
+// Whether the script fits beside the others held; one that does not is
+// told of on its first line, once, and left out until a whole new text of
+// it fits.
+bool Server::hold(const Script& script)
+{
+    std::string why = whyNotHeld(scripts, script.uri, script.document.text().size());
+    if (why.empty()) {
+        refused.erase(script.uri);
+        return true;
+    }
+    // The script may be one held until now, which goes with it.
+    const std::string uri = script.uri;
+    const long long version = script.version;
+    scripts.erase(uri);
+    if (refused.insert_or_assign(uri, why).second)
+        log(uri + ": " + why);
+    json diagnostic = {{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                       {"severity", 1},
+                       {"source", "vostrel-check"},
+                       {"message", "this script is not checked: " + why}};
+    write({{"jsonrpc", "2.0"},
+           {"method", "textDocument/publishDiagnostics"},
+           {"params", {{"uri", uri}, {"version", version}, {"diagnostics", json::array({diagnostic})}}}});
+    return false;
+}
+
 void Server::change(const json& params)
 {
     const json& item = member(params, "textDocument");
+    if (refused.contains(text(item, "uri"))) {
+        changeRefused(params);
+        return;
+    }
     auto found = scripts.find(text(item, "uri"));
     if (found == scripts.end())
         throw RequestError{INVALID_PARAMS, "no document open at " + text(item, "uri")};
@@ -458,14 +526,29 @@ void Server::change(const json& params)
     }
     if (member(item, "version").is_number_integer())
         changed.version = member(item, "version").get<long long>();
+    if (!hold(changed))
+        return;
     changed.report = examined(changed.document.text());
     publish(changed);
+}
+
+// A script not held has no text to apply an edit to: only a whole new
+// text, the last one of the change, may make it held again.
+void Server::changeRefused(const json& params)
+{
+    const json& changes = member(params, "contentChanges");
+    if (!changes.is_array() || changes.empty() || !member(changes.back(), "range").is_null())
+        return;
+    open({{"textDocument",
+           {{"uri", member(member(params, "textDocument"), "uri")},
+            {"version", member(member(params, "textDocument"), "version")},
+            {"text", text(changes.back(), "text")}}}});
 }
 
 void Server::close(const json& params)
 {
     const std::string& uri = text(member(params, "textDocument"), "uri");
-    if (scripts.erase(uri) == 0)
+    if (scripts.erase(uri) + refused.erase(uri) == 0)
         throw RequestError{INVALID_PARAMS, "no document open at " + uri};
     write({{"jsonrpc", "2.0"},
            {"method", "textDocument/publishDiagnostics"},
@@ -529,6 +612,8 @@ const Script& Server::script(const json& params) const
 {
     const std::string& uri = text(member(params, "textDocument"), "uri");
     auto found = scripts.find(uri);
+    if (auto why = refused.find(uri); why != refused.end())
+        throw RequestError{REQUEST_FAILED, "this script is not checked: " + why->second};
     if (found == scripts.end())
         throw RequestError{INVALID_PARAMS, "no document open at " + uri};
     return found->second;

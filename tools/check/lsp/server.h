@@ -95,11 +95,15 @@ private:
     json documentHighlights(const json& params);
     json selectionRanges(const json& params);
     json inlayHints(const json& params);
+    json signatureHelp(const json& params);
+    json codeActions(const json& params);
 
     void initialized(const json& params);
     void open(const json& params);
     void change(const json& params);
     void close(const json& params);
+    bool hold(const Script& script);
+    void changeRefused(const json& params);
     void configurationChanged(const json& params);
     void ignore(const json& params);
 
@@ -122,6 +126,7 @@ private:
     View view;
     ClientSupport client;
     std::map<std::string, Script> scripts;
+    std::map<std::string, std::string> refused;  // scripts open in the editor but not held, and why
     std::deque<json> waiting;
     std::map<std::string, std::string> asked;  // the ids of our requests, and what each asked for
     int askedCount = 0;

@@ -109,20 +109,27 @@ const VariableUse* useAt(const std::vector<VariableUse>& uses, int line, std::si
     return found == uses.end() ? nullptr : &*found;
 }
 
-std::string consoleNameOf(const Script& script, int32_t number)
+ConsoleNames::ConsoleNames(const Script& script) : names(MAXUSERVARIABLES + 1)
 {
     static const VariableTable fixed;
-    if (number >= 0 && number <= VARIABLES)
-        return fixed.name(number);
-    std::vector<std::string> names;
-    for (const ScriptOutline::Binding* binding : bindingsOf(script, number)) {
-        if (std::find(names.begin(), names.end(), binding->name) == names.end())
-            names.push_back(binding->name);
+    for (int n = 0; n <= VARIABLES; ++n)
+        names[static_cast<std::size_t>(n)] = fixed.name(n);
+    std::vector<std::vector<std::string>> bound(names.size());
+    for (const ScriptOutline::Binding& binding : script.report.outline.bindings) {
+        std::vector<std::string>& list = bound[static_cast<std::size_t>(binding.variable)];
+        if (std::find(list.begin(), list.end(), binding.name) == list.end())
+            list.push_back(binding.name);
     }
-    std::string joined;
-    for (const std::string& name : names)
-        joined += (joined.empty() ? "" : " or ") + name;
-    return joined;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        for (const std::string& name : bound[n])
+            names[n] += (names[n].empty() ? "" : " or ") + name;
+    }
+}
+
+const std::string& ConsoleNames::of(int32_t number) const
+{
+    static const std::string none;
+    return number >= 0 && number <= MAXUSERVARIABLES ? names[static_cast<std::size_t>(number)] : none;
 }
 
 int firstEditorLine(const Document& document, int line)

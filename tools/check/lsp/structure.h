@@ -46,7 +46,14 @@ const VariableUse* useAt(const std::vector<VariableUse>& uses, int line, std::si
 
 // The console variable #N stands for: a fixed one, or the names the read
 // lines bind it to, joined by " or "; empty when it has none.
-std::string consoleNameOf(const Script& script, int32_t number);
+class ConsoleNames {
+public:
+    explicit ConsoleNames(const Script& script);
+    const std::string& of(int32_t number) const;
+
+private:
+    std::vector<std::string> names;  // by variable number, #0 to #100
+};
 
 // The editor's line where a script line starts, and where it ends.
 int firstEditorLine(const Document& document, int line);

@@ -1,0 +1,85 @@
+// What both systems' disks share: the stream a file is written through,
+// and how a path names a further folder.
+#include "platform/disk.h"
+
+#include "platform/files.h"
+
+namespace platform {
+
+StreamFile::~StreamFile()
+{
+    close();
+}
+
+bool StreamFile::appendAndClose(std::string_view bytes)
+{
+    std::FILE* held = file;
+    file = nullptr;
+    return held != nullptr && appendWhole(held, bytes);
+}
+
+bool StreamFile::close()
+{
+    std::FILE* held = file;
+    file = nullptr;
+    return held != nullptr && std::fclose(held) == 0;
+}
+
+namespace {
+
+bool isSeparator(char ch)
+{
+    return ch == '/' || ch == '\\';
+}
+
+char lower(char ch)
+{
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+bool sameCharacter(char a, char b)
+{
+    return (isSeparator(a) && isSeparator(b)) || lower(a) == lower(b);
+}
+
+// The folder's name without the separators it may end with.
+std::string_view trimmed(std::string_view folder)
+{
+    while (folder.size() > 1 && isSeparator(folder.back()))
+        folder.remove_suffix(1);
+    return folder;
+}
+
+// Where the rest of the path begins when it starts with the folder and a
+// separator; 0 when it does not.
+std::size_t restAfter(std::string_view folder, std::string_view path)
+{
+    folder = trimmed(folder);
+    if (folder.empty() || path.size() <= folder.size() || !isSeparator(path[folder.size()]))
+        return 0;
+    for (std::size_t k = 0; k < folder.size(); ++k) {
+        if (!sameCharacter(folder[k], path[k]))
+            return 0;
+    }
+    std::size_t at = folder.size();
+    while (at < path.size() && isSeparator(path[at]))
+        ++at;
+    return at;
+}
+
+}  // namespace
+
+bool splitFurtherFolder(const std::vector<std::string>& folders, std::string_view path, std::string& folder,
+                        std::string& rest)
+{
+    for (const std::string& candidate : folders) {
+        if (std::size_t at = restAfter(candidate, path)) {
+            folder = candidate;
+            rest = path.substr(at);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,319 @@
+// Windows side of the disk: a script's file is reached one step at a time
+// from its folder, refusing every link and junction on the way, and the
+// handle's final path, after short names, must lie in the folder's own.
+// disk_posix.cpp lets the kernel keep the open beneath the folder.
+#include "platform/disk.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include "platform/files.h"
+#include "platform/pathrule.h"
+#include "platform/text.h"
+#include "platform/text_windows.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* LEADSOUT = "it lies outside the folder";
+constexpr const char* THROUGHLINK = "it goes through a link or a junction";
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr std::size_t writeBuffer = 1 << 16;
+
+// A handle that closes itself.
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle(handle) {}
+    ~Handle()
+    {
+        if (valid())
+            CloseHandle(handle);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return handle != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle; }
+    HANDLE release()
+    {
+        HANDLE held = handle;
+        handle = INVALID_HANDLE_VALUE;
+        return held;
+    }
+
+private:
+    HANDLE handle;
+};
+
+// A folder or a step on the way, opened as itself, never as what a link
+// or a junction there points to.
+HANDLE openStep(const std::wstring& path)
+{
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Links and junctions stand for another name; a file that OneDrive keeps
+// in the cloud is a reparse point too, but no link.
+bool isLink(HANDLE handle)
+{
+    FILE_ATTRIBUTE_TAG_INFO info;
+    return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info) &&
+           (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(info.ReparseTag);
+}
+
+bool isDirectory(HANDLE handle)
+{
+    FILE_BASIC_INFO info;
+    return GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info) &&
+           (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The handle's path after every link, junction and short name, as
+// \\?\C:\... or \\?\UNC\...; empty when it cannot be told.
+std::wstring finalPath(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+}
+
+bool equalNames(std::wstring_view one, std::wstring_view other)
+{
+    return CompareStringOrdinal(one.data(), static_cast<int>(one.size()), other.data(),
+                                static_cast<int>(other.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool liesIn(const std::wstring& file, const std::wstring& folder)
+{
+    if (folder.empty() || file.size() <= folder.size() + 1)
+        return false;
+    bool separated = folder.back() == L'\\' || file[folder.size()] == L'\\';
+    return separated && equalNames(std::wstring_view(file).substr(0, folder.size()), folder);
+}
+
+std::FILE* streamOf(HANDLE handle, WriteMode mode)
+{
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY |
+                                                                   (mode == WriteMode::Add ? _O_APPEND : 0));
+    if (fd == -1) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, mode == WriteMode::Add ? "ab" : "wb");
+    if (file == nullptr) {
+        _close(fd);
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IOFBF, writeBuffer);
+    return file;
+}
+
+// Without the right to write at a position, every append lands at the end,
+// wherever another writer has moved it. Nothing is emptied before the file
+// is known to be the right one.
+HANDLE openTarget(const std::wstring& path, WriteMode mode)
+{
+    DWORD access = (mode == WriteMode::Add ? FILE_APPEND_DATA | SYNCHRONIZE : GENERIC_WRITE) | FILE_READ_ATTRIBUTES;
+    return CreateFileW(path.c_str(), access, shareAll, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool emptied(HANDLE handle)
+{
+    LARGE_INTEGER start = {};
+    return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+}
+
+// The file is the one to write: a file on disk, no directory, emptied when
+// asked. A device, which only a name the rule refuses opens, is not.
+Opened finish(Handle& file, WriteMode mode)
+{
+    Opened opened;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || isDirectory(file.get()))
+        return opened;
+    if (mode == WriteMode::Empty && !emptied(file.get()))
+        return opened;
+    if (std::FILE* stream = streamOf(file.release(), mode))
+        opened.file = std::make_unique<StreamFile>(stream);
+    return opened;
+}
+
+Opened refused(const char* reason)
+{
+    Opened opened;
+    opened.refusal = reason;
+    return opened;
+}
+
+// One made just now for a path that turned out to lead elsewhere goes again.
+void removeIfMade(HANDLE handle, bool made)
+{
+    if (!made)
+        return;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+bool isSeparator(wchar_t ch)
+{
+    return ch == L'/' || ch == L'\\';
+}
+
+// Every step before the last, from the folder on: none may be a link.
+// False when one is, or cannot be opened (then refusal stays empty).
+bool walkSteps(const std::wstring& folder, const std::wstring& rest, std::string& refusal)
+{
+    for (std::size_t at = 0; at < rest.size(); ++at) {
+        if (!isSeparator(rest[at]))
+            continue;
+        Handle step(openStep(folder + L"\\" + rest.substr(0, at)));
+        if (!step.valid())
+            return false;
+        if (isLink(step.get())) {
+            refusal = THROUGHLINK;
+            return false;
+        }
+    }
+    return true;
+}
+
+Opened openBeneathFolder(const std::string& folderName, const std::string& rest, WriteMode mode)
+{
+    const std::wstring folderPath = folderName.empty() ? L"." : widePath(folderName);
+    const std::wstring restPath = widePath(rest);
+    Handle folder(folderPath.empty() || restPath.empty() ? INVALID_HANDLE_VALUE
+                                                           : CreateFileW(folderPath.c_str(), FILE_READ_ATTRIBUTES, shareAll,
+                                                                         nullptr, OPEN_EXISTING,
+                                                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.valid())
+        return {};
+    Opened opened;
+    if (!walkSteps(folderPath, restPath, opened.refusal))
+        return opened;
+    Handle file(openTarget(folderPath + L"\\" + restPath, mode));
+    if (!file.valid())
+        return {};
+    bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+    if (isLink(file.get())) {
+        removeIfMade(file.get(), made);
+        return refused(THROUGHLINK);
+    }
+    if (!liesIn(finalPath(file.get()), finalPath(folder.get()))) {
+        removeIfMade(file.get(), made);
+        return refused(LEADSOUT);
+    }
+    return finish(file, mode);
+}
+
+std::string nameOf(const std::string& path)
+{
+    std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Under Wine a link of the host is no reparse point, but the handle's final
+// path is where it leads.
+bool landsElsewhere(HANDLE file, const std::string& path)
+{
+    Handle folder(CreateFileW(widePath(directoryOf(path)).c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    std::wstring folderPath = folder.valid() ? finalPath(folder.get()) : std::wstring();
+    std::wstring filePath = finalPath(file);
+    if (folderPath.empty() || filePath.empty())
+        return false;
+    if (folderPath.back() != L'\\')
+        folderPath += L'\\';
+    return !equalNames(filePath, folderPath + widePath(nameOf(path)));
+}
+
+class SystemDisk : public Disk {
+public:
+    explicit SystemDisk(std::vector<std::string> folders) : folders(std::move(folders)) {}
+
+    Opened openCommandFile(const std::string& path, WriteMode mode) override
+    {
+        const std::wstring wide = widePath(path);
+        Handle file(wide.empty() ? INVALID_HANDLE_VALUE : openTarget(wide, mode));
+        if (!file.valid())
+            return {};
+        if (GetFileType(file.get()) == FILE_TYPE_DISK && (isLink(file.get()) || landsElsewhere(file.get(), path)))
+            return refused(COMMANDFILEISLINK);
+        return finish(file, mode);
+    }
+
+    Opened openScriptFile(const std::string& path, WriteMode mode) override
+    {
+        std::string folder, rest;
+        if (auto refusal = pathRefusal(path)) {
+            if (!splitFurtherFolder(folders, path, folder, rest)) {
+                Opened opened;
+                opened.refusal = *refusal;
+                return opened;
+            }
+        } else {
+            rest = path;
+        }
+        if (auto refusal = pathRefusal(rest)) {
+            Opened opened;
+            opened.refusal = *refusal;
+            return opened;
+        }
+        if (rest.empty())
+            return {};
+        return openBeneathFolder(folder, rest, mode);
+    }
+
+    std::FILE* openScript(const std::string& path) override { return openRegular(path); }
+
+private:
+    std::vector<std::string> folders;
+};
+
+}  // namespace
+
+bool checkFurtherFolder(const std::string& folder, std::string& reason)
+{
+    const std::wstring wide = widePath(folder);
+    Handle handle(wide.empty() ? INVALID_HANDLE_VALUE
+                               : CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid() || !isDirectory(handle.get())) {
+        reason = "it is no folder";
+        return false;
+    }
+    // \\?\C:\ or \\?\UNC\host\share\, the top of a drive or a share.
+    std::wstring path = finalPath(handle.get());
+    std::size_t steps = 0;
+    for (std::size_t at = 4; at < path.size(); ++at)
+        steps += path[at] == L'\\' && at + 1 < path.size();
+    bool share = path.rfind(L"\\\\?\\UNC\\", 0) == 0;
+    if (path.empty() || steps < (share ? 3u : 1u)) {
+        reason = "it is the top of a drive, which would let a script write anywhere";
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Disk> systemDisk(std::vector<std::string> furtherFolders)
+{
+    std::vector<std::string> names;
+    for (const std::string& folder : furtherFolders) {
+        names.push_back(folder);
+        names.push_back(absoluteText(folder));
+    }
+    return std::make_unique<SystemDisk>(std::move(names));
+}
+
+}  // namespace platform
