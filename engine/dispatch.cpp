@@ -5,30 +5,27 @@
 
 namespace {
 
-void arithmetic(Helper& helper, SetMode mode)
-{
-    Set(helper, helper.fields.number, helper.fields.argument.c_str(), mode);
-}
-
-// Returns false when no handler takes the command word.
+// Returns false when no statement takes the command word.
 bool dispatch(Helper& helper)
 {
-    switch (handlerFor(helper.fields.commandWord)) {
-    case Handler::Else: elseStatement(helper); return true;
-    case Handler::Goto: gotoStatement(helper); return true;
-    case Handler::Endif: endifStatement(helper); return true;
-    case Handler::Set: arithmetic(helper, WRITEINFILE); return true;
-    case Handler::Cache: arithmetic(helper, CACHE); return true;
-    case Handler::Read: readStatement(helper); return true;
-    case Handler::TextOutput: textOutputStatement(helper); return true;
-    case Handler::Open: openStatement(helper); return true;
-    case Handler::If: ifStatement(helper); return true;
-    case Handler::None: break;
-    }
-    return false;
+    const StatementWord* statement = statementFor(helper.fields.commandWord);
+    if (statement == nullptr)
+        return false;
+    statement->run(helper);
+    return true;
 }
 
 }  // namespace
+
+void setStatement(Helper& helper)
+{
+    Set(helper, helper.fields.number, helper.fields.argument.c_str(), WRITEINFILE);
+}
+
+void cacheStatement(Helper& helper)
+{
+    Set(helper, helper.fields.number, helper.fields.argument.c_str(), CACHE);
+}
 
 void readStatement(Helper& helper)
 {

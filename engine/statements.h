@@ -17,6 +17,10 @@ std::optional<int32_t> Set(Helper& helper, int32_t variable, const char* command
 // The value of a set or cache argument; nothing on a division by zero.
 std::optional<int32_t> evaluate(const VariableTable& variables, const char* argument);
 
+// set and cache as statements: Set on the line's own fields.
+void setStatement(Helper& helper);
+void cacheStatement(Helper& helper);
+
 void textOutputStatement(Helper& helper);
 void openStatement(Helper& helper);
 void readStatement(Helper& helper);

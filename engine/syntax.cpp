@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/statements.h"
 #include "text/scan.h"
 
 namespace {
@@ -36,27 +37,63 @@ bool beyond32Bits(const char* digits, const char* end)
 
 }  // namespace
 
+namespace {
+
+// The statements, as clox lists its rules: a row each, read top to bottom.
+const StatementWord STATEMENTS[] = {
+    {"set", Handler::Set, setStatement, "set #N VALUE",
+     "`set #N VALUE` stores the value in #N, prints it, and writes the variable's console name and the value into "
+     "writescript.cfg for the game."},
+    {"cache", Handler::Cache, cacheStatement, "cache #N VALUE",
+     "`cache #N VALUE` stores the value in #N and prints it, but writes nothing for the game."},
+    {"write", Handler::TextOutput, textOutputStatement, "write TEXT",
+     "`write TEXT` writes the text into writescript.cfg as a console command: #N and @N become values, and between "
+     "[ and ] the variables' console names."},
+    {"send", Handler::TextOutput, textOutputStatement, "send TEXT",
+     "`send TEXT` only shows the text on the console: #N and @N become values, and between [ and ] names."},
+    // Any word that starts with a digit: the digit names the slot.
+    {"", Handler::TextOutput, textOutputStatement, "S TEXT",
+     "A line that starts with a slot's digit, 1 to 9, writes its text into the file that `open` registered under that "
+     "slot."},
+    {"open", Handler::Open, openStatement, "open #S a:PATH | open #S w:PATH",
+     "`open #S a:PATH` (add to the file) or `open #S w:PATH` (empty it first) registers a file under slot S, 1 to 9, "
+     "for the lines that start with that digit."},
+    {"read", Handler::Read, readStatement, "read #N NAME",
+     "`read #N NAME` binds #N (7 to 100) to a further console variable of the game and reads its value from the log."},
+    {"if", Handler::If, ifStatement, "if #N = VALUE",
+     "`if #N = VALUE` runs the lines up to its else or endif when the condition holds; `>` and `<` read backwards: "
+     "`if #1 > 5` holds when #1 is less than 5."},
+    {"else", Handler::Else, elseStatement, "else",
+     "`else`: the lines after it, up to endif, run when the if's condition failed."},
+    {"endif", Handler::Endif, endifStatement, "endif", "`endif` closes the if block opened last."},
+    {"goto", Handler::Goto, gotoStatement, "goto NAME", "`goto NAME` jumps to the line after the label `:NAME`."},
+};
+
+}  // namespace
+
+std::span<const StatementWord> statementWords()
+{
+    return STATEMENTS;
+}
+
+// The slot writes' row has the empty word, which stands for any word that
+// starts with a digit.
+const StatementWord* statementFor(const std::string& word)
+{
+    if (word.empty())
+        return nullptr;
+    const bool slotWrite = startsWithDigit(word);
+    for (const StatementWord& statement : STATEMENTS) {
+        if (slotWrite ? *statement.word == '\0' : word == statement.word)
+            return &statement;
+    }
+    return nullptr;
+}
+
 Handler handlerFor(const std::string& word)
 {
-    if (word == "else")
-        return Handler::Else;
-    if (word == "goto")
-        return Handler::Goto;
-    if (word == "endif")
-        return Handler::Endif;
-    if (word == "set")
-        return Handler::Set;
-    if (word == "cache")
-        return Handler::Cache;
-    if (word == "read")
-        return Handler::Read;
-    if (word == "write" || word == "send" || startsWithDigit(word))
-        return Handler::TextOutput;
-    if (word == "open")
-        return Handler::Open;
-    if (word == "if")
-        return Handler::If;
-    return Handler::None;
+    const StatementWord* statement = statementFor(word);
+    return statement == nullptr ? Handler::None : statement->handler;
 }
 
 bool isQuietLine(const char* line)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,32 @@ constexpr const char* IF_PATTERN = "if %c%d %c %s";
 constexpr const char* GOTO_PATTERN = "goto %s";
 constexpr const char* LABEL_PATTERN = ": %s";
 
-// The statement a command word goes to, in the order the dispatch tries
-// them. None is what makes "Main Parse Error." unless the line is quiet.
+// The statement a command word goes to. None is what makes "Main Parse
+// Error." unless the line is quiet.
 enum class Handler { Else, Goto, Endif, Set, Cache, Read, TextOutput, Open, If, None };
+
+struct Helper;
+
+// One statement of the language: the word a line starts with, the handler
+// the dispatch runs for it, how the guide writes it, and the guide's one
+// line of help for it, with code in backticks. Every part of the system
+// that knows the statements takes them from this one table: the dispatch,
+// the checker, the language server's help, completion and signature help,
+// and vostrel-check --words, which the editors' tests read.
+struct StatementWord {
+    const char* word;  // empty for the slot writes, whose word starts with a digit
+    Handler handler;
+    void (*run)(Helper& helper);
+    const char* usage;  // "set #N VALUE"; a second form after " | "
+    const char* help;
+};
+
+// Every statement, in the order of the guide's list "Every statement in one
+// line".
+std::span<const StatementWord> statementWords();
+
+// The statement a command word goes to; nullptr for none.
+const StatementWord* statementFor(const std::string& word);
 Handler handlerFor(const std::string& word);
 
 // Comments, label lines and empty lines: no handler, and no parse error.

@@ -341,7 +341,8 @@ TEST(Check, AnExcerptShowsThePartAndNeverAControlByte)
 // player: each refusal is an error before the script ever runs.
 TEST(Check, WhatTheHelperRefusesIsAnError)
 {
-    const std::string OUTSIDE = " (a script writes only in the helper's folder and its subfolders)";
+    const std::string OUTSIDE = " (a script writes only in the helper's folder and its subfolders, unless the player names another "
+                                "folder with --write-folder)";
     const std::string DOTDOT = "a .. step may leave the helper's folder" + OUTSIDE;
     const std::string TOP = "a path from the top of a drive leaves the helper's folder" + OUTSIDE;
     const std::string COLON = "a : names a drive, a stream or a device" + OUTSIDE;

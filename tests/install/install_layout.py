@@ -103,8 +103,10 @@ def check_layout(source, root, flat, vsix, playground=None):
     return failures
 
 
-# Files of a player's own setup, which the README names but no ZIP holds.
-SETUP_FILES = {"helper.log", "writescript.cfg", "readscript.vsq", "myscript.vsq"}
+# Files of a player's own setup, which the README names but no ZIP holds:
+# the helper's, and the game of its example shortcut.
+SETUP_FILES = {"helper.log", "writescript.cfg", "readscript.vsq", "myscript.vsq",
+               "vostrel-report.txt", "quest.exe"}
 # What the README shows as the folder the ZIP was unpacked into.
 UNPACKED = "C:\\Tools\\vostrel-helper\\"
 # Built while the package is made, when the machine can: a plain install

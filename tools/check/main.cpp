@@ -3,10 +3,13 @@
 // when none has, 2 when there is no script to check.
 // vostrel-check --lsp: the same checks for an editor, as a language server
 // on standard input and output.
+// vostrel-check --words: the language's statements, for editors' support
+// and its tests.
 #include <cstdio>
 #include <string>
 
 #include "engine/cli.h"
+#include "engine/syntax.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/terms.h"
@@ -19,13 +22,16 @@ namespace {
 const char* const USAGE =
     "usage: vostrel-check SCRIPT...\n"
     "       vostrel-check --lsp\n"
+    "       vostrel-check --words\n"
     POSIX_OR_WINDOWS(
         "       vostrel-check --help | -h | --version\n",
         "       vostrel-check --help | -h | /? | --version\n")
     "Checks each script for mistakes without running it and reports them as\n"
     "FILE:LINE: error: MESSAGE (or warning, or note), then how many there were.\n"
     "With --lsp it is a language server for editors instead, with the same\n"
-    "findings as you type, on standard input and output.\n"
+    "findings as you type, on standard input and output. --words lists the\n"
+    "statements, one a line: the word, how it is written and its help, apart\n"
+    "by tabs.\n"
     "Opens no file but the scripts. A script named like one of the options is\n"
     POSIX_OR_WINDOWS(
         "given with its folder: ./--help.\n"
@@ -59,6 +65,22 @@ int runServer()
     return lsp::serve(platform::readInput, stdout, stderr);
 }
 
+bool asksForWords(int argc, char** argv)
+{
+    return argc == 2 && std::string(argv[1]) == "--words";
+}
+
+// The slot writes' word is a digit: "1-9", as the help tells it.
+int printWords()
+{
+    std::string words;
+    for (const StatementWord& statement : statementWords())
+        words += std::string(*statement.word == '\0' ? "1-9" : statement.word) + "\t" + statement.usage + "\t" +
+                 statement.help + "\n";
+    print(stdout, words);
+    return 0;
+}
+
 int checkScripts(int argc, char** argv)
 {
     if (answerStandardOption(argc, argv, "vostrel-check", USAGE))
@@ -84,6 +106,8 @@ int main(int argc, char** argv)
     platform::Arguments arguments(argc, argv);
     if (asksForServer(arguments.count(), arguments.values()))
         return runServer();
+    if (asksForWords(arguments.count(), arguments.values()))
+        return printWords();
     int status = checkScripts(arguments.count(), arguments.values());
     // Double-clicked, or given a script dropped on it, its window would
     // close before the findings are read.

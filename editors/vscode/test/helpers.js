@@ -1,6 +1,7 @@
 // Tokenises script lines with the grammar, through the same TextMate and
 // Oniguruma libraries the editor itself uses.
 'use strict';
+const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const oniguruma = require('vscode-oniguruma');
@@ -47,14 +48,29 @@ function splitLines(text) {
   return text.split(/\r\n|\r|\n/);
 }
 
-// The words the helper dispatches on, from its own reading of the
-// language, so the grammar and the Notepad++ file are held to what the
-// helper takes.
+// The statements as the checker lists them from the helper's own table of
+// the language (vostrel-check --words): each with its word, how it is
+// written and its help. The grammar and the Notepad++ file are held to
+// the words the helper takes.
 const repository = path.join(extension, '..', '..');
+function statements() {
+  const checker = process.env.VOSTREL_CHECK;
+  assert.ok(checker, 'VOSTREL_CHECK names no checker');
+  const emulator = process.env.VOSTREL_EMULATOR;
+  const command = emulator ? emulator.split(' ').concat([checker]) : [checker];
+  const run = require('node:child_process').spawnSync(command[0], command.slice(1).concat(['--words']),
+    { encoding: 'utf8', timeout: 30000 });
+  if (run.error)
+    throw run.error;
+  assert.strictEqual(run.status, 0, run.stderr);
+  return run.stdout.split(/\r?\n/).filter((line) => line !== '').map((line) => {
+    const [word, usage, help] = line.split('\t');
+    return { word, usage, help };
+  });
+}
+
 function statementWords() {
-  const syntax = fs.readFileSync(path.join(repository, 'engine', 'syntax.cpp'), 'utf8');
-  const words = [...syntax.matchAll(/word == "([a-z]+)"/g)].map((match) => match[1]);
-  return [...new Set(words)].sort();
+  return statements().map((s) => s.word).filter((word) => /^[a-z]+$/.test(word)).sort();
 }
 
 // A scope that marks a fault: the helper refuses or ignores what it covers.
@@ -74,7 +90,7 @@ function expandSnippet(body) {
     });
 }
 
-module.exports = { tokenizeLines, splitLines, statementWords, isInvalid, expandSnippet, extension, repository };
+module.exports = { tokenizeLines, splitLines, statements, statementWords, isInvalid, expandSnippet, extension, repository };
 
 // Runs the checker that the test run built (VOSTREL_CHECK) in a folder on
 // the scripts named, and gives its output lines.

@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startServer, startRaw, frame, recorded } = require('./lsp');
 const { checkTypes } = require('./types');
+const { statements } = require('./helpers');
 
 const skip = !process.env.VOSTREL_CHECK && 'VOSTREL_CHECK names no checker';
 const URI = 'file:///home/player/%D0%BF%D1%80%D0%BE%D0%B1%D0%B0/readscript.vsq';
@@ -152,7 +153,7 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
   await t.test('completion offers what fits where the cursor is', async () => {
     const labels = async (line, character) =>
       (await server.at('textDocument/completion', URI, line, character)).map((item) => item.label);
-    assert.deepStrictEqual((await labels(1, 2)).slice(0, 3), ['set', 'cache', 'read']);
+    assert.deepStrictEqual((await labels(1, 2)).slice(0, 3), ['set', 'cache', 'write']);
     assert.deepStrictEqual(await labels(6, 7), ['loop', 'end']);
     assert.deepStrictEqual(await labels(8, 7), ['loop', 'end']);
     const variables = await server.at('textDocument/completion', URI, 3, 5);
@@ -197,6 +198,19 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     assert.deepStrictEqual([...shown, slotWrite].sort(), lines.sort());
     // Completion's details are the same in plain words, without backticks.
     assert.deepStrictEqual(words.map((item) => item.detail), shown.map((line) => line.replace(/`/g, '')));
+  });
+
+  await t.test('the guide\'s list is the table of statements the helper dispatches on', async () => {
+    const guide = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'docs', 'language.md'), 'utf8');
+    const section = guide.split('\n## Every statement in one line\n')[1].split('\n#')[0];
+    const lines = section.split(/^- /m).slice(1).map((item) => item.trim().replace(/\n\s+/g, ' '));
+    const table = statements();
+    assert.deepStrictEqual(table.map((s) => s.help), lines);
+    // Each form starts with its word, and completion offers the words in the table's order.
+    for (const { word, usage } of table.filter((s) => s.word !== '1-9'))
+      assert.ok(usage.split(' | ').every((form) => form.split(' ')[0] === word), usage);
+    const offered = (await server.at('textDocument/completion', URI, 12, 0)).map((item) => item.label);
+    assert.deepStrictEqual(offered, table.map((s) => s.word).filter((word) => word !== '1-9'));
   });
 
   await t.test('signature help shows the statement\'s form with the operand being written', async () => {

@@ -1,19 +1,20 @@
 // The command words and their one-line help, which hover shows and
-// completion offers: one list, so both always tell a word alike.
+// completion offers, from the language's one table of its statements
+// (engine/syntax.h), so both always tell a word as the guide does.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/syntax.h"
+
 namespace lsp {
 
-struct CommandWord {
-    const char* word;
-    const char* help;
-};
+using CommandWord = StatementWord;
 
-// Every command word, in the order completion offers them.
+// Every statement, in the order completion offers their words; the slot
+// writes have none.
 std::span<const CommandWord> commandWords();
 
 // The help for the line's first word; empty when it is no command.

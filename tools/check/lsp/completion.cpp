@@ -32,8 +32,11 @@ json commandItems(const Script& script, const Place& place, Spot word, Encoding 
 {
     json items = json::array();
     json range = typedRange(script, place, word.start, encoding);
-    for (const CommandWord& command : commandWords())
-        items.push_back(completionItem(command.word, COMPLETION_KEYWORD, plainWords(command.help), range));
+    // The slot writes have no word to complete.
+    for (const CommandWord& command : commandWords()) {
+        if (*command.word != '\0')
+            items.push_back(completionItem(command.word, COMPLETION_KEYWORD, plainWords(command.help), range));
+    }
     return items;
 }
 

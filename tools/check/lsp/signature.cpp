@@ -19,15 +19,6 @@ struct Form {
     std::vector<std::string> operands;
 };
 
-bool isPlaceholder(std::string_view form)
-{
-    for (char ch : form) {
-        if (isDecimalDigit(ch))
-            return false;
-    }
-    return true;
-}
-
 std::vector<std::string> wordsOf(std::string_view text)
 {
     std::vector<std::string> words;
@@ -42,20 +33,21 @@ std::vector<std::string> wordsOf(std::string_view text)
     return words;
 }
 
-// The forms are the help's code spans that start with the word and give
-// placeholders rather than an example's numbers: open has two.
-std::vector<Form> formsOf(std::string_view word, std::string_view help)
+// The forms the table of statements gives for the word, as the guide
+// writes them; open has two. The slot writes' word is no part of theirs.
+std::vector<Form> formsOf(std::string_view word)
 {
     std::vector<Form> forms;
-    for (std::size_t open = help.find('`'); open != std::string_view::npos; open = help.find('`', open + 1)) {
-        std::size_t close = help.find('`', open + 1);
-        if (close == std::string_view::npos)
-            break;
-        std::string_view span = help.substr(open + 1, close - open - 1);
-        std::vector<std::string> words = wordsOf(span);
-        if (!words.empty() && words[0] == word && isPlaceholder(span))
-            forms.push_back({std::string(span), {words.begin() + 1, words.end()}});
-        open = close;
+    const StatementWord* statement = statementFor(std::string(word));
+    if (statement == nullptr || *statement->word == '\0')
+        return forms;
+    std::string_view usage = statement->usage;
+    for (std::size_t at = 0; at <= usage.size();) {
+        std::size_t end = std::min(usage.find(" | ", at), usage.size());
+        std::string_view form = usage.substr(at, end - at);
+        std::vector<std::string> words = wordsOf(form);
+        forms.push_back({std::string(form), {words.begin() + 1, words.end()}});
+        at = end + 3;
     }
     return forms;
 }
@@ -130,7 +122,7 @@ json signatureHelp(const Script& script, Position position, const View& view)
         return nullptr;
     std::string command(place.text.substr(word.start, word.end - word.start));
     std::string help = commandHelp(command);
-    std::vector<Form> forms = formsOf(command, help);
+    std::vector<Form> forms = formsOf(command);
     if (forms.empty())
         return nullptr;
     json signatures = json::array();
