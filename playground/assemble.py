@@ -28,6 +28,7 @@ PAGE_SCRIPTS = [
     "page-server.js",
     "page-editor.js",
     "page-findings.js",
+    "page-writes.js",
     "page-script.js",
     "page-output.js",
     "page-run.js",

@@ -56,9 +56,9 @@
     page.tell();
   };
 
-  // The editor is made last but one: it takes the server's extensions and
-  // calls back into the script's and the findings' functions.
-  for (const make of [makePageGame, makePageServer, makePageFindings, makePageScript, makePageOutput, makePageRun, makePageLink, makePageEditor])
+  // The editor is made last: it takes the server's extensions and calls
+  // back into the script's and the findings' functions.
+  for (const make of [makePageGame, makePageServer, makePageFindings, makePageWrites, makePageScript, makePageOutput, makePageRun, makePageLink, makePageEditor])
     Object.assign(page, make(page));
 
   function loadExample(name) {
