@@ -26,6 +26,7 @@ PAGE_SCRIPTS = [
     "page-game.js",
     "page-editor.js",
     "page-findings.js",
+    "page-writes.js",
     "page-script.js",
     "page-output.js",
     "page-run.js",

@@ -62,7 +62,7 @@
     page.tell();
   };
 
-  for (const make of [makePageGame, makePageEditor, makePageFindings, makePageScript, makePageOutput, makePageRun, makePageLink])
+  for (const make of [makePageGame, makePageEditor, makePageFindings, makePageWrites, makePageScript, makePageOutput, makePageRun, makePageLink])
     Object.assign(page, make(page));
 
   function loadExample(name) {

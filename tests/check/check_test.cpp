@@ -118,6 +118,11 @@ const std::vector<Case> cases = {
       "s:6: error: else without an open if: the lines after it, up to the next endif, never run",
       "s:7: note: no pass runs line 7: the helper passes over it after the else without an if at line 6",
       "s:9: error: this if has no endif: whenever its condition fails, the helper skips the rest of the script"}},
+    // Beside the simulator: with the condition holding, the helper ran the
+    // if's lines and skipped the rest; with it failing, the rest ran.
+    {"an if with an else and no endif", "if #1 = 3\nsend held\nelse\nsend failed\nsend rest\n",
+     {"s:1: error: this if has no endif: whenever its condition holds, the helper runs the lines up to its else at "
+      "line 3 and skips the rest of the script"}},
     {"open with a wrong slot or mode", "open #0 w:x\nopen #10 q:x\nopen #3 A:x\nopen #3 a-x\nopen #3 a:\n",
      {"s:1: error: file slot #0 does not exist: slots run from #1 to #9",
       "s:2: error: file slot #10 does not exist: slots run from #1 to #9", "s:2: error: \"q:x\"" + BAD_MODE,

@@ -300,6 +300,21 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     await server.diagnostics.next(uri);
   });
 
+  await t.test('a finding names its code, its partners and the lines no pass runs', async () => {
+    const uri = 'file:///partners.vsq';
+    const published = await server.open(uri, ':a\n: a\ngoto b\nsend never\n:b\nif #1 = 1\nelse\nelse\nendif\n');
+    const shown = published.diagnostics.map((d) => [d.code, d.range, d.severity, d.tags || [],
+      (d.relatedInformation || []).map((r) => [r.location.uri, r.location.range, r.message])]);
+    assert.deepStrictEqual(shown, [
+      ['duplicate-label', range(1, 2, 3), 2, [], [[uri, range(0, 1, 2), 'the label goto goes to']]],
+      ['unreachable', range(3, 0, 10), 4, [1], [[uri, range(2, 5, 6), 'the goto']]],
+      ['second-else', range(7, 0, 4), 2, [],
+        [[uri, range(5, 0, 2), 'the if of this block'], [uri, range(6, 0, 4), 'its first else']]],
+    ]);
+    connectionClose(server, uri);
+    await server.diagnostics.next(uri);
+  });
+
   await t.test('shutdown and exit end it with status 0', async () => {
     assert.strictEqual(await server.stop(), 0);
   });
