@@ -14,18 +14,27 @@ while, then the engine alone for a while with no flips. Prints
   file, both seen through inotify by this process (so its own wake-up
   counts on both sides, and events it reads together count as one time);
 - the helper's CPU while the engine rewrites the log every frame and no
-  flip comes, in % of one core, and under Wine the Wine server's too.
+  flip comes, in % of one core, and under Wine the Wine server's too; and
+  beside it, in the same run, the floor's: a bare loop on the same
+  notifications that reads the log once a dump (vostrel-wake-floor --dump,
+  the Windows one under Wine). The two take turns, each started anew for
+  its round, so that each round has the Wine server to itself, and the
+  medians of the rounds and of their ratios are shown.
 
   bench/engine.py [--windows] [--fps 100,250] [--seconds 20] [--helper COMMAND]
+                  [--floor COMMAND]
 
 tools/bench.sh --engine [--windows] builds the Release helper and runs this.
 """
 import argparse
 import ctypes
+import contextlib
 import ctypes.util
 import os
 import select
+import shlex
 import statistics
+import subprocess
 import struct
 import sys
 import tempfile
@@ -42,7 +51,8 @@ SCRIPT = "set #2 #1\nset #0 0\n"
 GAP = 0.05
 IN_MODIFY = 0x2
 IN_CLOSE_WRITE = 0x8
-TICKS = os.sysconf("SC_CLK_TCK")
+# The helper and the floor take turns this many times beside the engine.
+ROUNDS = 3
 
 
 class Writes:
@@ -75,9 +85,15 @@ class Writes:
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+    """The CPU time of all the process's threads, to the nanosecond."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total / 1e9
 
 
 def children(pid):
@@ -88,15 +104,19 @@ def children(pid):
         return []
 
 
-def helper_pid(helper):
-    """The helper itself, under timeout(1) and, for Windows, under wine."""
-    pid, deadline = helper.process.pid, time.monotonic() + 10
+def program_pid(process, name="vostrel-helper"):
+    """The program itself, under timeout(1) and, for Windows, under wine."""
+    pid, deadline = process.pid, time.monotonic() + 10
     while time.monotonic() < deadline:
-        found = [p for p in descendants(pid) if "vostrel-helper" in command_of(p)]
+        found = [p for p in descendants(pid) if name in command_of(p)]
         if found:
             return found[-1]
         time.sleep(0.1)
-    raise RuntimeError("the helper's process was not found")
+    raise RuntimeError(f"the process of {name} was not found")
+
+
+def helper_pid(helper):
+    return program_pid(helper.process)
 
 
 def descendants(pid):
@@ -171,8 +191,7 @@ def flips(folder, closes, seconds):
     return rounds, frames
 
 
-def idle(folder, closes, helper, prefix, seconds):
-    pid = helper_pid(helper)
+def idle(closes, pid, prefix, seconds):
     server = wineserver_pid(prefix) if prefix else None
     start, helper0 = time.monotonic(), cpu_seconds(pid)
     server0 = cpu_seconds(server) if server else 0
@@ -188,6 +207,51 @@ def idle(folder, closes, helper, prefix, seconds):
 def percentile(values, share):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(len(ordered) * share))]
+
+
+class Floor:
+    """The floor beside the engine: it reads the log once a dump, and ends
+    when its standard input does."""
+
+    def __init__(self, command, folder, windows):
+        log = "Z:" + folder.log.replace("/", "\\") if windows else folder.log
+        self.process = subprocess.Popen(
+            ["timeout", "-s", "KILL", "120"] + shlex.split(command) + ["--dump", log],
+            cwd=folder.game, env=dict(os.environ, WINEDEBUG="-all"), stdin=subprocess.PIPE,
+            stdout=subprocess.DEVNULL, start_new_session=True)
+
+    def quit(self):
+        with contextlib.suppress(OSError):
+            self.process.stdin.close()
+        try:
+            self.process.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            darkplaces.end_group(self.process)
+
+
+def idle_rounds(folder, closes, command, options, prefix):
+    """The helper's and the floor's CPU, each on its own beside the engine,
+    taking turns: [(helper, its server, floor, its server)] a round."""
+    rounds = []
+    for _ in range(ROUNDS):
+        helper = darkplaces.Helper(command, "bench.vsq", folder, windows=options.windows,
+                                   limit=options.seconds + 60)
+        try:
+            if not helper.wait_for("Running", 30):
+                raise RuntimeError("the helper did not start")
+            time.sleep(1)
+            mine = idle(closes, helper_pid(helper), prefix, options.seconds / ROUNDS)
+        finally:
+            helper.quit()
+        floor = Floor(options.floor, folder, options.windows)
+        try:
+            time.sleep(2)
+            theirs = idle(closes, program_pid(floor.process, "vostrel-wake-floor"), prefix,
+                          options.seconds / ROUNDS)
+        finally:
+            floor.quit()
+        rounds.append((mine, theirs))
+    return rounds
 
 
 def run(fps, options, command):
@@ -208,9 +272,10 @@ def run(fps, options, command):
                 raise RuntimeError("the helper did not start")
             time.sleep(1)
             rounds, frames = flips(folder, closes, options.seconds)
-            helper_cpu, server_cpu, rate = idle(folder, closes, helper,
-                                                os.environ.get("WINEPREFIX") if options.windows
-                                                else None, options.seconds)
+            helper.quit()
+            helper = None
+            turns = idle_rounds(folder, closes, command, options,
+                                os.environ.get("WINEPREFIX") if options.windows else None)
         finally:
             closes.close()
             engine.quit()
@@ -228,10 +293,32 @@ def run(fps, options, command):
           f"({percentile(trip, 0.9) / 1000 / frame:.1f} frames)")
     print(f"  the helper's share:    median {statistics.median(share):.2f} ms, "
           f"90% within {percentile(share, 0.9):.2f} ms")
-    line = f"  CPU, no flips:         helper {helper_cpu:.2f}% of a core"
-    if server_cpu is not None:
-        line += f", its Wine server {server_cpu:.2f}%"
-    print(line + f" (the log rewritten {rate:.0f} times a second)", flush=True)
+    print_idle(turns)
+
+
+def print_idle(turns):
+    """The medians of the rounds, and of the ratio of each round's helper
+    (with its server) to the floor (with its)."""
+    def median_of(pick):
+        return statistics.median(pick(mine, theirs) for mine, theirs in turns)
+
+    helper_cpu = median_of(lambda mine, _: mine[0])
+    floor_cpu = median_of(lambda _, theirs: theirs[0])
+    rate = median_of(lambda mine, _: mine[2])
+    line = f"  CPU, no flips:         helper {helper_cpu:.3f}% of a core"
+    if turns[0][0][1] is not None:
+        helper_server = median_of(lambda mine, _: mine[1])
+        floor_server = median_of(lambda _, theirs: theirs[1])
+        line += (f", its Wine server {helper_server:.3f}% (together {helper_cpu + helper_server:.3f}%); "
+                 f"floor {floor_cpu:.3f}%, its server {floor_server:.3f}% (together "
+                 f"{floor_cpu + floor_server:.3f}%)")
+        ratio = median_of(lambda mine, theirs: (mine[0] + mine[1]) / (theirs[0] + theirs[1]))
+    else:
+        line += f"; floor {floor_cpu:.3f}%"
+        ratio = median_of(lambda mine, theirs: mine[0] / theirs[0])
+    print(line + f" (the log rewritten {rate:.0f} times a second, {len(turns)} rounds each)")
+    print(f"  against the floor:     {ratio:.2f}x (median of the rounds' ratios"
+          + (", each with its server)" if turns[0][0][1] is not None else ")"), flush=True)
 
 
 def main():
@@ -241,6 +328,7 @@ def main():
     parser.add_argument("--fps", default="100,250", help="the engine's cl_maxfps, each in turn")
     parser.add_argument("--seconds", type=int, default=20)
     parser.add_argument("--helper", help="the command that runs the helper")
+    parser.add_argument("--floor", help="the command that runs vostrel-wake-floor")
     options = parser.parse_args()
     missing = darkplaces.find_engine()[2]
     if missing:
@@ -249,6 +337,10 @@ def main():
     command = options.helper or (
         f"wine {os.path.join(ROOT, 'build-win', 'vostrel-helper.exe')}" if options.windows
         else os.path.join(ROOT, "build", "vostrel-helper"))
+    if not options.floor:
+        options.floor = (
+            f"wine {os.path.join(ROOT, 'build-win', 'bench', 'vostrel-wake-floor.exe')}"
+            if options.windows else os.path.join(ROOT, "build", "bench", "vostrel-wake-floor"))
     for fps in options.fps.split(","):
         run(int(fps), options, command)
     return 0

@@ -287,9 +287,35 @@ double percentile(std::vector<double> values, double share)
     return values[at];
 }
 
+namespace {
+
+// The flips are interleaved one by one and cut into batches of this many:
+// a ratio taken batch by batch and its median over the batches hold still
+// while the machine's load moves both programs' times alike.
+constexpr std::size_t BATCH = 50;
+
+double medianRatioOfBatches(const std::vector<double>& helper, const std::vector<double>& floor)
+{
+    std::vector<double> ratios;
+    for (std::size_t start = 0; start + BATCH <= helper.size(); start += BATCH) {
+        auto from = [start](const std::vector<double>& all) {
+            return std::vector<double>(all.begin() + static_cast<long>(start),
+                                       all.begin() + static_cast<long>(start + BATCH));
+        };
+        ratios.push_back(percentile(from(helper), 0.5) / percentile(from(floor), 0.5));
+    }
+    return ratios.empty() ? percentile(helper, 0.5) / percentile(floor, 0.5) : percentile(ratios, 0.5);
+}
+
+}  // namespace
+
 void printLatencies(const Latencies& latencies)
 {
     std::printf("latency.flips %zu\n", latencies.helper.size());
+    std::printf("latency.batches %zu\n", latencies.helper.size() / BATCH);
+    std::printf("latency.floor.batch_ratio %.4f\n", medianRatioOfBatches(latencies.helper, latencies.floor));
+    std::printf("latency.passfloor.batch_ratio %.4f\n",
+                medianRatioOfBatches(latencies.helper, latencies.passFloor));
     std::printf("latency.helper.median_ms %.4f\n", percentile(latencies.helper, 0.5));
     std::printf("latency.helper.p99_ms %.4f\n", percentile(latencies.helper, 0.99));
     std::printf("latency.floor.median_ms %.4f\n", percentile(latencies.floor, 0.5));

@@ -17,10 +17,11 @@
 //   with standard input already at its end; and once beside a log of
 //   190 MB whose listing lines are at its end (a game that appends, and a
 //   player who has not set it up yet).
-// - beside a log rewritten 100 times a second with the same listing (a
-//   game that writes its log every frame, and no flip): CPU seconds per
-//   wall second of the helper, and of the wake-up floor beside a file
-//   rewritten the same way.
+// - beside a log dumped 100 times a second with the same listing, as an
+//   engine dumps its console (emptied, a line and its line end written
+//   apart, closed), and no flip: CPU seconds per wall second of the
+//   helper, and of the floor that wakes once a dump and reads it once
+//   (vostrel-wake-floor --dump) beside a file dumped the same way.
 //
 // With --wine, HELPER and FLOOR are Windows programs, run by WINE in the
 // prefix WINEPREFIX names, whose server (already running, with the
@@ -180,16 +181,16 @@ Shares idleLargeLog(const std::string& helperPath, const Runner& runner, double 
     return shares;
 }
 
-// The game's side of a log written every frame, 100 frames a second: the
-// same bytes over the file's start each time, from a thread of its own.
+// The game's side of a log written every frame, 100 frames a second, as
+// an engine dumps its console: the log emptied, each line and its line end
+// written apart, then closed; from a thread of its own.
 class FrameWriter {
 public:
     FrameWriter(const fs::path& path, const std::string& bytes)
         : thread([this, path, bytes] {
-              harness::GameFile file(path);
               Clock::time_point next = Clock::now();
               while (!stopped) {
-                  if (!file.write(bytes))
+                  if (!harness::dumpAndClose(path, bytes))
                       fail("short write of a frame's log");
                   next += std::chrono::milliseconds(10);
                   std::this_thread::sleep_until(next);
@@ -231,11 +232,13 @@ Shares helperBesideFrames(const std::string& helperPath, const Runner& runner, d
     return shares;
 }
 
+// The floor there wakes once a dump and reads it once (--dump).
 Shares floorBesideFrames(const std::string& floorPath, const Runner& runner, double seconds)
 {
     Setup setup = makeSetup("vostrel-bench-frames", runner);
     FloorFiles floorFiles = makeFloorFiles(setup, runner);
-    harness::Child floor = spawn(floorCommand(floorPath, floorFiles, false, runner), setup.root, setup.prefix, true);
+    harness::Child floor =
+        spawn(runner.command({floorPath, "--dump", floorFiles.watchedName}), setup.root, setup.prefix, true);
     awaitSleep(floor.pid, runner);
     Shares shares = besideFrames(floor, floorFiles.watched, runner, seconds);
     harness::stop(floor);

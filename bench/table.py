@@ -85,6 +85,7 @@ def latency_rows(values, floors, ms_targets=None):
     percentile, None where there is none); ms_targets: absolute targets by
     percentile."""
     flips = int(values["latency.flips"])
+    batches = int(values.get("latency.batches", 0))
     rows = []
     for key, label in PERCENTILES:
         helper = values[f"latency.helper.{key}_ms"]
@@ -98,12 +99,18 @@ def latency_rows(values, floors, ms_targets=None):
             floor = values[f"latency.{floor_key}.{key}_ms"]
             ratio = helper / floor
             shown.append(f"{name} {floor:.3f} ms")
+            # The median's ratio is the median of the batches' ratios, each
+            # batch's flips interleaved with the floor's.
+            batched = values.get(f"latency.{floor_key}.batch_ratio")
+            if key == "median" and batched is not None:
+                ratio = batched
             ratios.append(f"{ratio:.2f}x")
             target = ratio_targets.get(key)
             if target is not None:
                 targets.append(f"<= {target:g}x {name}")
                 met = met and ratio <= target
-        rows.append((f"trigger latency, {label} of {flips} flips", f"{helper:.3f} ms", ", ".join(shown),
+        of = f"{flips} flips" + (f" (ratio: median of {batches} batches)" if key == "median" and batches else "")
+        rows.append((f"trigger latency, {label} of {of}", f"{helper:.3f} ms", ", ".join(shown),
                      ", ".join(ratios), ", ".join(targets) or "-", met))
     return rows
 
@@ -122,9 +129,10 @@ def process_rows(path):
                  "-", "-", "< 0.5%", large < 0.5))
     helper = values["frames.helper.cpu_share"] * 100
     floor = values["frames.floor.cpu_share"] * 100
-    rows.append((f"log rewritten 100 times a second, no flip, {seconds:.0f} s", f"{helper:.3f}% of a core",
-                 f"wake-up {floor:.3f}%", f"{helper / floor:.2f}x" if floor > 0 else "-", "<= 0.6%",
-                 helper <= 0.6))
+    ratio = helper / floor if floor > 0 else float("inf")
+    rows.append((f"log dumped 100 times a second as an engine dumps it, no flip, {seconds:.0f} s",
+                 f"{helper:.3f}% of a core", f"once a dump {floor:.3f}%", f"{ratio:.2f}x", "<= 1.3x",
+                 ratio <= 1.3))
     return rows
 
 
@@ -154,9 +162,11 @@ def windows_rows(path):
                      f"adds < {target:g}%" if target else "-", target is None or added < target))
     own, server = with_server(values, "frames.helper")
     floor_own, floor_server = with_server(values, "frames.floor")
-    rows.append((f"log rewritten 100 times a second, no flip, {seconds:.0f} s",
+    floor = floor_own + floor_server
+    rows.append((f"log dumped 100 times a second as an engine dumps it, no flip, {seconds:.0f} s",
                  f"{own + server:.3f}% ({own:.3f}% + server {server:.3f}%)",
-                 f"wake-up {floor_own + floor_server:.3f}%", "-", "<= 4%", own + server <= 4.0))
+                 f"once a dump {floor:.3f}% ({floor_own:.3f}% + server {floor_server:.3f}%)",
+                 f"{(own + server) / floor:.2f}x" if floor > 0 else "-", "<= 2%", own + server <= 2.0))
     return rows
 
 

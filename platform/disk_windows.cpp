@@ -18,7 +18,7 @@ namespace platform {
 
 namespace {
 
-constexpr const char* LEADSOUT = "it lies outside the folder";
+constexpr const char* LEADSOUT = "a link in it leads out of the folder";
 constexpr const char* THROUGHLINK = "it goes through a link or a junction";
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr std::size_t writeBuffer = 1 << 16;
@@ -36,6 +36,12 @@ public:
     Handle& operator=(const Handle&) = delete;
     bool valid() const { return handle != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle; }
+    void reset(HANDLE other)
+    {
+        if (valid())
+            CloseHandle(handle);
+        handle = other;
+    }
     HANDLE release()
     {
         HANDLE held = handle;
@@ -123,10 +129,10 @@ std::FILE* streamOf(HANDLE handle, WriteMode mode)
 // Without the right to write at a position, every append lands at the end,
 // wherever another writer has moved it. Nothing is emptied before the file
 // is known to be the right one.
-HANDLE openTarget(const std::wstring& path, WriteMode mode)
+HANDLE openTarget(const std::wstring& path, WriteMode mode, DWORD disposition = OPEN_ALWAYS)
 {
     DWORD access = (mode == WriteMode::Add ? FILE_APPEND_DATA | SYNCHRONIZE : GENERIC_WRITE) | FILE_READ_ATTRIBUTES;
-    return CreateFileW(path.c_str(), access, shareAll, nullptr, OPEN_ALWAYS,
+    return CreateFileW(path.c_str(), access, shareAll, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
@@ -157,18 +163,56 @@ Opened refused(const char* reason)
     return opened;
 }
 
-// One made just now for a path that turned out to lead elsewhere goes again.
-void removeIfMade(HANDLE handle, bool made)
-{
-    if (!made)
-        return;
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
-}
-
 bool isSeparator(wchar_t ch)
 {
     return ch == L'/' || ch == L'\\';
+}
+
+// The folder a file would be made in is the folder itself or lies in it.
+bool parentLiesIn(const std::wstring& path, const std::wstring& folder)
+{
+    std::size_t last = path.find_last_of(L"/\\");
+    Handle parent(openStep(path.substr(0, last)));
+    if (!parent.valid())
+        return true;  // the file cannot be made there either
+    std::wstring parentPath = finalPath(parent.get());
+    return equalNames(parentPath, folder) || liesIn(parentPath, folder);
+}
+
+// One made just now for a path that turned out to lead elsewhere goes
+// again: it is empty, and nobody else knew of it.
+void removeIfMade(Handle& file, bool made)
+{
+    if (!made)
+        return;
+    std::wstring where = finalPath(file.get());
+    file.reset(INVALID_HANDLE_VALUE);
+    if (!where.empty())
+        DeleteFileW(where.c_str());
+}
+
+// Opens the file, making it only in a folder that passes; made tells
+// whether it was made. (Windows opens a link to nothing itself, as a
+// reparse point; under Wine a link of the host to nothing is not there at
+// all, and what it points to is made: the caller finds out from the
+// handle.)
+HANDLE openOrMake(const std::wstring& path, WriteMode mode, const std::wstring& folder, bool& made,
+                  std::string& refusal)
+{
+    made = false;
+    HANDLE file = openTarget(path, mode, OPEN_EXISTING);
+    if (file != INVALID_HANDLE_VALUE)
+        return file;
+    if (GetLastError() != ERROR_FILE_NOT_FOUND)
+        return INVALID_HANDLE_VALUE;
+    if (!folder.empty() && !parentLiesIn(path, folder)) {
+        refusal = LEADSOUT;
+        return INVALID_HANDLE_VALUE;
+    }
+    // It was not there a moment ago. (Wine says it was, when a link made it.)
+    file = openTarget(path, mode, OPEN_ALWAYS);
+    made = file != INVALID_HANDLE_VALUE;
+    return file;
 }
 
 // Every step before the last, from the folder on: none may be a link.
@@ -202,16 +246,18 @@ Opened openBeneathFolder(const std::string& folderName, const std::string& rest,
     Opened opened;
     if (!walkSteps(folderPath, restPath, opened.refusal))
         return opened;
-    Handle file(openTarget(folderPath + L"\\" + restPath, mode));
+    const std::wstring path = folderPath + L"\\" + restPath;
+    const std::wstring inFolder = finalPath(folder.get());
+    bool made = false;
+    Handle file(openOrMake(path, mode, inFolder, made, opened.refusal));
     if (!file.valid())
-        return {};
-    bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+        return opened;
     if (isLink(file.get())) {
-        removeIfMade(file.get(), made);
+        removeIfMade(file, made);
         return refused(THROUGHLINK);
     }
-    if (!liesIn(finalPath(file.get()), finalPath(folder.get()))) {
-        removeIfMade(file.get(), made);
+    if (!liesIn(finalPath(file.get()), inFolder)) {
+        removeIfMade(file, made);
         return refused(LEADSOUT);
     }
     return finish(file, mode);
@@ -245,11 +291,17 @@ public:
     Opened openCommandFile(const std::string& path, WriteMode mode) override
     {
         const std::wstring wide = widePath(path);
-        Handle file(wide.empty() ? INVALID_HANDLE_VALUE : openTarget(wide, mode));
+        bool made = false;
+        std::string refusal;
+        Handle file(wide.empty() ? INVALID_HANDLE_VALUE : openOrMake(wide, mode, L"", made, refusal));
+        if (!refusal.empty())
+            return refused(COMMANDFILEISLINK);
         if (!file.valid())
             return {};
-        if (GetFileType(file.get()) == FILE_TYPE_DISK && (isLink(file.get()) || landsElsewhere(file.get(), path)))
+        if (GetFileType(file.get()) == FILE_TYPE_DISK && (isLink(file.get()) || landsElsewhere(file.get(), path))) {
+            removeIfMade(file, made);
             return refused(COMMANDFILEISLINK);
+        }
         return finish(file, mode);
     }
 

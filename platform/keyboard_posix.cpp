@@ -68,6 +68,10 @@ bool Keyboard::keyWaiting()
         return true;
     if (state->ended)
         return false;
+    if (state->noneAtWait) {
+        state->noneAtWait = false;
+        return false;
+    }
     struct pollfd in = {STDIN_FILENO, POLLIN, 0};
     if (poll(&in, 1, 0) <= 0)
         return false;

@@ -9,6 +9,10 @@ namespace platform {
 struct Keyboard::State {
     bool ended = false;    // end of input seen: nothing is ever waiting again
     bool pending = false;  // a byte read ahead by keyWaiting()
+    // The idle wait has just looked at standard input with the file it
+    // watches, and found nothing: the next keyWaiting() need not look
+    // again. A key pressed since is seen by the next wait, at once.
+    bool noneAtWait = false;
     unsigned char byte = 0;
 };
 

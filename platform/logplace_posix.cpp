@@ -199,6 +199,8 @@ LogLocation lookUpLogInPrefix(const std::string& prefix)
     where.prefix = prefix;
     findDrive(where);
     findName(where);
+    // Where C: is depends on the link in dosdevices too.
+    where.watched.push_back(prefix + "/dosdevices/c:");
     return where;
 }
 

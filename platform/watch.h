@@ -12,7 +12,10 @@ namespace platform {
 // one file by its path, so that a file removed and made anew is still seen.
 // On POSIX a name made, removed or renamed in its directory that is the
 // file's own in another letter case wakes it as well: Wine, which finds a
-// name in any case, may take that file for it.
+// name in any case, may take that file for it. There a writer that closes
+// the file after writing it (as an engine's condump does) wakes the wait
+// once, with its close, however many writes it made; one that keeps the
+// file open wakes it with every write.
 //
 // Every platform provides these calls with this contract:
 // - markSeen() takes every change made so far as seen. The helper calls it
@@ -36,6 +39,14 @@ namespace platform {
 // Where notifies() holds, a wait whose time ran out means the file did not
 // change: the caller need not read it again. Elsewhere the caller reads
 // the file again after every wait, so nothing is ever missed.
+// - waitForRest() is the wait for a writer that has begun to write the
+//   file and may not be done: it sleeps until the writer may have written
+//   it whole, or until maxMs have passed, and returns what wait() would.
+//   On Linux a writer that has been seen to close the file after writing
+//   wakes wait() only with its close (see watch_posix.cpp), so the two are
+//   the same; on Windows, which tells of no close, it waits until the
+//   notifications have stopped for a moment, so that a dump written in
+//   many small writes is read again once, not after every write.
 // - notifies() tells whether every change of the file wakes wait() by
 //   itself: the system's notifications are set up for the file and its
 //   directory (and on Windows have never been seen to miss a change).
@@ -48,6 +59,7 @@ public:
 
     bool markSeen();
     bool wait(int maxMs, const Keyboard* keyboard = nullptr);
+    bool waitForRest(int maxMs);
     bool notifies() const;
     // Watches the file at another path from here on: the one the caller
     // follows has moved there. The caller reads the file anew after this.

@@ -20,6 +20,11 @@ bool FileWatch::wait(int, const Keyboard*)
     return false;
 }
 
+bool FileWatch::waitForRest(int)
+{
+    return false;
+}
+
 // The page's log changes between cycles without a word, so every cycle
 // reads it.
 bool FileWatch::notifies() const

@@ -30,6 +30,15 @@ namespace {
 // that touch its attributes or close it after writing.
 constexpr std::uint32_t contentEvents =
     IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+// A writer that closes the file after each dump (an engine's condump) writes
+// it in many small writes, a line and its line end apart: once it has been
+// seen to close, only the close, when the dump is whole, wakes the wait.
+constexpr std::uint32_t closingWriterEvents = contentEvents & ~IN_MODIFY;
+// A writer seen to close is trusted to close again within this; when it
+// does not, it may have begun to append through a handle it keeps, and the
+// wait goes back to every change (and has the caller look again once).
+constexpr int CLOSEDMS = 100;
+
 // On the directory: the file removed, made anew or renamed over.
 constexpr std::uint32_t entryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 #endif
@@ -67,6 +76,10 @@ struct FileWatch::State {
     int fd = -1;
     int fileWatch = -1;   // -1 while the file is missing
     int directoryWatch = -1;
+    // The writer closes the file after writing: only its closes wake the
+    // wait, until none has come for CLOSEDMS.
+    bool closes = false;
+    std::chrono::steady_clock::time_point closedAt{};
 
 #ifdef __linux__
     void open()
@@ -90,9 +103,30 @@ struct FileWatch::State {
 
     void watchFile()
     {
-        int wd = inotify_add_watch(fd, path.c_str(), contentEvents);
+        int wd = inotify_add_watch(fd, path.c_str(), closes ? closingWriterEvents : contentEvents);
         if (wd >= 0)
             fileWatch = wd;
+    }
+
+    // Asking for the same path again replaces the watch's events.
+    void expectCloses(bool closing)
+    {
+        closes = closing;
+        if (fileWatch >= 0)
+            watchFile();
+    }
+
+    void closed()
+    {
+        closedAt = std::chrono::steady_clock::now();
+        if (!closes)
+            expectCloses(true);
+    }
+
+    // When the writer seen to close has not closed for CLOSEDMS.
+    std::chrono::steady_clock::time_point closesDue() const
+    {
+        return closedAt + std::chrono::milliseconds(CLOSEDMS);
     }
 
     // Reads what is queued, without blocking. Returns whether any of it may
@@ -126,6 +160,8 @@ struct FileWatch::State {
         if (event.wd != directoryWatch) {
             if ((event.mask & IN_IGNORED) && event.wd == fileWatch)
                 fileWatch = -1;
+            if ((event.mask & IN_CLOSE_WRITE) && event.wd == fileWatch)
+                closed();
             return true;
         }
         if (event.mask & IN_IGNORED) {
@@ -141,6 +177,8 @@ struct FileWatch::State {
 #else
     void open() {}
     bool takeEvents() { return false; }
+    void expectCloses(bool) {}
+    std::chrono::steady_clock::time_point closesDue() const { return {}; }
 #endif
 };
 
@@ -167,9 +205,11 @@ bool FileWatch::markSeen()
     return state->fd >= 0 && state->takeEvents();
 }
 
+// While only closes wake the wait, an append through a handle the writer
+// keeps would go untold until the watch goes back to every change.
 bool FileWatch::notifies() const
 {
-    return state->fd >= 0 && state->fileWatch >= 0 && state->directoryWatch >= 0;
+    return state->fd >= 0 && state->fileWatch >= 0 && state->directoryWatch >= 0 && !state->closes;
 }
 
 bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
@@ -183,6 +223,13 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
         // An end asked for wakes the wait as a key would.
         if (endRequested())
             return true;
+        // A writer that stopped closing: every change wakes the wait again,
+        // and what it may have appended since its last close is read now.
+        bool closesLate = state->closes && state->closesDue() <= deadline;
+        if (closesLate && millisecondsUntil(state->closesDue()) == 0) {
+            state->expectCloses(false);
+            return true;
+        }
         struct pollfd watched[3];
         nfds_t count = 0;
         if (state->fd >= 0)
@@ -191,7 +238,7 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
             watched[count++] = {endNotice(), POLLIN, 0};
         if (keys)
             watched[count++] = {STDIN_FILENO, POLLIN, 0};
-        int left = millisecondsUntil(deadline);
+        int left = millisecondsUntil(closesLate ? state->closesDue() : deadline);
         int ready = poll(watched, count, left);
         if (ready < 0 && errno != EINTR) {
             std::this_thread::sleep_for(std::chrono::milliseconds(left));
@@ -199,11 +246,21 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
         }
         if (keys && watched[count - 1].revents != 0)
             return true;
-        if (state->fd >= 0 && watched[0].revents != 0 && state->takeEvents())
+        if (state->fd >= 0 && watched[0].revents != 0 && state->takeEvents()) {
+            if (keys)
+                keyboard->state->noneAtWait = true;
             return true;
-        if (ready == 0 || millisecondsUntil(deadline) == 0)
+        }
+        if (!closesLate && (ready == 0 || millisecondsUntil(deadline) == 0))
             return false;
     }
+}
+
+// With a writer seen to close, only its close wakes the wait; for one that
+// keeps the file open, the next write is all there is to wait for.
+bool FileWatch::waitForRest(int maxMs)
+{
+    return wait(maxMs);
 }
 
 }  // namespace platform

@@ -30,6 +30,9 @@ namespace {
 // wake-up a frame and no looks.
 constexpr int BUSYMS = 1;
 constexpr int QUIETMS = 16;
+// A dump written in many small writes is over once its notifications
+// have stopped for this long.
+constexpr int BURSTMS = 2;
 constexpr int CONFIRMMS = 50;
 // Until then a look at a quiet file, to find out whether a change came
 // that no notification told of, is taken only this often.
@@ -234,6 +237,21 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
         if (last)
             return false;
         state->backOff();
+    }
+}
+
+// Every write of a dump written in many small writes may tell of itself:
+// the wait goes on until none has come for BURSTMS, so that the caller
+// reads the rest once.
+bool FileWatch::waitForRest(int maxMs)
+{
+    Clock::time_point end = Clock::now() + std::chrono::milliseconds(maxMs < 0 ? 0 : maxMs);
+    for (bool changed = false;; changed = true) {
+        if (endRequested())
+            return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0 || !wait(static_cast<int>(changed && left > BURSTMS ? BURSTMS : left)))
+            return changed;
     }
 }
 

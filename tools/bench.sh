@@ -24,8 +24,8 @@ cd "$(dirname "$0")/.."
 
 # tools/bench.sh --engine [--windows] [ARGS]: the figures beside a real
 # engine instead (bench/engine.py, which takes ARGS; needs darkplaces, xvfb
-# and xauth), with the Release helper of build-bench, or with --windows the
-# one of build-bench-win under Wine in that build's prefix.
+# and xauth), with the Release helper and floor of build-bench, or with
+# --windows those of build-bench-win under Wine in that build's prefix.
 if [ "${1:-}" = "--engine" ]; then
   shift
   jobs=$(nproc 2>/dev/null || echo 2)
@@ -36,7 +36,7 @@ if [ "${1:-}" = "--engine" ]; then
     [ -f "$winbuild/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
     cmake -S . -B "$winbuild" "${toolchain[@]}" \
       -DCMAKE_BUILD_TYPE=Release -DVOSTREL_BUILD_BENCH=ON -DVOSTREL_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$winbuild" -j"$jobs" --target vostrel-helper >/dev/null
+    cmake --build "$winbuild" -j"$jobs" --target vostrel-helper vostrel-wake-floor >/dev/null
     export WINEPREFIX="$PWD/$winbuild/wineprefix" WINEDEBUG=-all LC_ALL=C.UTF-8
     mkdir -p "$WINEPREFIX"
     wineserver -k 2>/dev/null || true
@@ -45,13 +45,15 @@ if [ "${1:-}" = "--engine" ]; then
     WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 wineboot --init \
       >"$winbuild/wineboot.log" 2>&1 </dev/null
     sleep 5
-    python3 bench/engine.py --windows --helper "wine $PWD/$winbuild/vostrel-helper.exe" "$@"
+    python3 bench/engine.py --windows --helper "wine $PWD/$winbuild/vostrel-helper.exe" \
+      --floor "wine $PWD/$winbuild/bench/vostrel-wake-floor.exe" "$@"
     exit
   fi
   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVOSTREL_BUILD_BENCH=ON \
     -DVOSTREL_BUILD_TESTS=OFF >/dev/null
-  cmake --build build-bench -j"$jobs" --target vostrel-helper >/dev/null
-  python3 bench/engine.py --helper "$PWD/build-bench/vostrel-helper" "$@"
+  cmake --build build-bench -j"$jobs" --target vostrel-helper vostrel-wake-floor >/dev/null
+  python3 bench/engine.py --helper "$PWD/build-bench/vostrel-helper" \
+    --floor "$PWD/build-bench/bench/vostrel-wake-floor" "$@"
   exit
 fi
 

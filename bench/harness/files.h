@@ -38,6 +38,11 @@ private:
     int fd;
 };
 
+// The file emptied and written as an engine's condump writes its console:
+// each line and its line end a write of their own, then closed. False when
+// a write fell short (errno says why).
+bool dumpAndClose(const std::filesystem::path& path, const std::string& bytes);
+
 // A file held open for reading once it can be opened.
 class HeldFile {
 public:

@@ -57,6 +57,21 @@ bool GameFile::write(const std::string& bytes)
     return pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
 }
 
+bool dumpAndClose(const fs::path& path, const std::string& bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool whole = true;
+    for (std::size_t at = 0; at < bytes.size() && whole;) {
+        std::size_t end = bytes.find('\n', at);
+        std::size_t piece = end == std::string::npos ? bytes.size() - at : (end == at ? 1 : end - at);
+        whole = ::write(fd, bytes.data() + at, piece) == static_cast<ssize_t>(piece);
+        at += piece;
+    }
+    return close(fd) == 0 && whole;
+}
+
 HeldFile::HeldFile(fs::path path) : path(std::move(path)) {}
 
 HeldFile::~HeldFile()

@@ -13,7 +13,13 @@
 // floor of the helper's pass, which opens the command file for every line
 // so that the game always finds whole lines in it.
 //
+// With --dump WATCHED it is the floor beside a game that dumps its log in
+// many small writes and closes it after each dump: it sleeps until the
+// close (IN_CLOSE_WRITE), when the dump is whole, and reads the file once.
+// That is the least any program that reads each dump can cost there.
+//
 //     vostrel-wake-floor [--pass SCRIPT] WATCHED ANSWER
+//     vostrel-wake-floor --dump WATCHED
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -91,10 +97,34 @@ void answerAsPass(int in, const PassFiles& files)
     appendHalf(files.answer, bytes + size / 2, size - size / 2);
 }
 
+// One wake and one read for each dump the game closes.
+int readEachDump(const char* watched)
+{
+    int in = open(watched, O_RDONLY);
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (in < 0 || fd < 0 || inotify_add_watch(fd, watched, IN_CLOSE_WRITE) < 0) {
+        std::perror("vostrel-wake-floor");
+        return 1;
+    }
+    char bytes[4096];
+    for (;;) {
+        struct pollfd watchedFiles[2] = {{fd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        if (poll(watchedFiles, 2, -1) < 0)
+            continue;
+        if (watchedFiles[1].revents != 0)
+            return 0;
+        drain(fd);
+        if (pread(in, bytes, sizeof bytes, 0) < 0)
+            std::perror("read");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--dump") == 0)
+        return readEachDump(argv[2]);
     const char* script = nullptr;
     if (argc == 5 && std::strcmp(argv[1], "--pass") == 0) {
         script = argv[2];
@@ -102,7 +132,8 @@ int main(int argc, char** argv)
         argv += 2;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: vostrel-wake-floor [--pass SCRIPT] WATCHED ANSWER\n");
+        std::fprintf(stderr, "usage: vostrel-wake-floor [--pass SCRIPT] WATCHED ANSWER\n"
+                             "       vostrel-wake-floor --dump WATCHED\n");
         return 2;
     }
     int in = open(argv[1], O_RDONLY);

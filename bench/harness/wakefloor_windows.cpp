@@ -11,7 +11,13 @@
 // whose every statement opens the command file so that the game always
 // finds whole lines in it.
 //
+// With --dump WATCHED it is the floor beside a game that rewrites its log
+// every frame: each notification wakes it once, it asks for the next one
+// and reads the file once from its start, with a plain read. That is the
+// least any program that reads each dump can cost there.
+//
 //     vostrel-wake-floor.exe [--reopen] WATCHED ANSWER
+//     vostrel-wake-floor.exe --dump WATCHED
 #include <cstdio>
 #include <string>
 
@@ -78,31 +84,65 @@ void answer(HANDLE in, HANDLE out)
         std::fprintf(stderr, "write failed\n");
 }
 
+HANDLE watchDirectoryOf(const char* path)
+{
+    return FindFirstChangeNotificationA(
+        directoryOf(path).c_str(), FALSE,
+        FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+}
+
+void endWithStandardInput()
+{
+    HANDLE thread = CreateThread(nullptr, 0, endWithInput, nullptr, 0, nullptr);
+    if (thread != nullptr)
+        CloseHandle(thread);
+}
+
+int readEachDump(const char* watched)
+{
+    HANDLE in = CreateFileA(watched, GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE change = watchDirectoryOf(watched);
+    if (in == INVALID_HANDLE_VALUE || change == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "vostrel-wake-floor: cannot open or watch the file\n");
+        return 1;
+    }
+    endWithStandardInput();
+    char bytes[4096];
+    for (;;) {
+        if (WaitForSingleObject(change, INFINITE) != WAIT_OBJECT_0)
+            return 1;
+        FindNextChangeNotification(change);
+        DWORD got = 0;
+        if (SetFilePointer(in, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+            !ReadFile(in, bytes, sizeof bytes, &got, nullptr))
+            std::fprintf(stderr, "read failed\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--dump")
+        return readEachDump(argv[2]);
     bool reopen = argc == 4 && std::string(argv[1]) == "--reopen";
     if (reopen) {
         --argc;
         ++argv;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: vostrel-wake-floor [--reopen] WATCHED ANSWER\n");
+        std::fprintf(stderr, "usage: vostrel-wake-floor [--reopen] WATCHED ANSWER\n"
+                             "       vostrel-wake-floor --dump WATCHED\n");
         return 2;
     }
     HANDLE in = CreateFileA(argv[1], GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
     HANDLE out = CreateFileA(argv[2], GENERIC_WRITE, shareAll, nullptr, OPEN_ALWAYS, 0, nullptr);
-    HANDLE change = FindFirstChangeNotificationA(
-        directoryOf(argv[1]).c_str(), FALSE,
-        FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    HANDLE change = watchDirectoryOf(argv[1]);
     if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || change == INVALID_HANDLE_VALUE) {
         std::fprintf(stderr, "vostrel-wake-floor: cannot open or watch the files\n");
         return 1;
     }
-    HANDLE thread = CreateThread(nullptr, 0, endWithInput, nullptr, 0, nullptr);
-    if (thread != nullptr)
-        CloseHandle(thread);
+    endWithStandardInput();
     for (;;) {
         if (WaitForSingleObject(change, INFINITE) != WAIT_OBJECT_0)
             return 1;

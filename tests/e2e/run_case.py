@@ -8,6 +8,7 @@ A case file is made of sections, each opened by a line "--- NAME":
   --- script              readscript.vsq (same crlf option; "bom" on either
                           puts a UTF-8 byte-order mark first)
   --- file PATH           a further file laid out before the run
+  --- symlink PATH TARGET a symbolic link in the helper's folder
   --- args                command-line arguments, one per line
   --- keys                what arrives on standard input, without the final
                           line end ("\\n" in it stands for a line feed)
@@ -55,6 +56,8 @@ named in them are the ones "--- file" laid out:
                           in drive_c, when given)
   replace-script FILE     the same for readscript.vsq, as an editor that
   edit-script FILE        saves by renaming, or one that writes in place
+  swap-for-link FILE TARGET  FILE renamed to FILE.old and a symbolic link
+                          to TARGET put in its place, in the helper's folder
   settle                  a quarter of a second: after its last report line
                           a pass still reads the script to its end, and an
                           edit in place must not come while it does
@@ -183,6 +186,8 @@ def lay_out(sections, work, prefix, made):
             lay_out_file(os.path.join(work, "readscript.vsq"), lines, words[1:])
         elif kind == "file":
             write(os.path.join(work, raw(words[1])), body(lines, crlf))
+        elif kind == "symlink":
+            os.symlink(raw(words[2]), os.path.join(work, raw(words[1])))
         elif kind == "args":
             args = [raw(line) for line in lines]
         elif kind == "keys":
@@ -321,6 +326,9 @@ def play_step(words, work, log, process, output, deadline, made):
         replace_by_rename(script, source)
     elif step == "edit-script":
         rewrite_in_place(script, source)
+    elif step == "swap-for-link":
+        os.rename(source, source + ".old")
+        os.symlink(rest[1], source)
     elif step == "settle":
         time.sleep(0.25)
     else:
@@ -446,7 +454,8 @@ def main():
     parser.add_argument("case")
     options = parser.parse_args()
 
-    with open(options.case, encoding="latin-1") as f:
+    # newline="": a lone carriage return in a case is a byte of it, as any other.
+    with open(options.case, encoding="latin-1", newline="") as f:
         sections = parse_case(f.read())
     failures = run_sections(sections, options.helper, options.prefix, options.timeout,
                             options.platform)

@@ -1,8 +1,8 @@
 ;;; eglot_test.el --- the language server in Emacs's eglot  -*- lexical-binding: t -*-
 ;; Run as emacs --batch -l eglot_test.el FIXTURE, with VOSTREL_CHECK naming
 ;; the checker: sets scripts up as the guide says, then reads back a
-;; finding, whose region must be the range the server sent, and a
-;; definition. Exit status 0 when all are right, 77 without eglot.
+;; finding, whose region must be the range the server sent, a
+;; definition and a quick fix applied. Exit status 0 when all are right, 77 without eglot.
 (require 'package)
 (package-initialize)
 (unless (require 'eglot nil t)
@@ -20,7 +20,7 @@
 (defun vostrel-finish (problem)
   (if problem
       (progn (message "eglot test: %s" problem) (kill-emacs 1))
-    (message "eglot test: a finding at its range and a definition read back")
+    (message "eglot test: a finding at its range, a definition and a quick fix")
     (kill-emacs 0)))
 
 (defun vostrel-wait (what seconds test)
@@ -70,6 +70,20 @@
     (unless (and marker (equal (vostrel-place marker) '(3 1)))
       (vostrel-finish (format "unexpected definition %S" (and marker (vostrel-place marker)))))))
 
+(defun vostrel-check-quick-fix ()
+  (goto-char (point-min))
+  (forward-line 2)
+  (eglot-code-actions (line-beginning-position) (line-end-position) "quickfix" t)
+  (let ((line (buffer-substring-no-properties (line-beginning-position) (line-end-position))))
+    (unless (equal line "set #1 2")
+      (vostrel-finish (format "the quick fix left %S" line))))
+  ;; Eglot sends the change when Emacs is next idle, which a batch session
+  ;; never is.
+  (eglot--signal-textDocument/didChange)
+  (vostrel-wait "end of the finding" 10
+                (lambda () (not (cl-find 'eglot-error (flymake-diagnostics) :key #'flymake-diagnostic-type))))
+  (message "eglot test: the quick fix applied, and the finding gone"))
+
 (let ((file (car command-line-args-left)))
   (setq command-line-args-left nil)
   (find-file file)
@@ -80,4 +94,5 @@
   (vostrel-wait "server" 30 (lambda () (eglot-current-server)))
   (vostrel-check-finding)
   (vostrel-check-definition)
+  (vostrel-check-quick-fix)
   (vostrel-finish nil))

@@ -1,7 +1,7 @@
 -- Run as nvim --headless --clean -u neovim_test.lua fixture.vsq: loads the
 -- project's Neovim files, waits for the server's finding on the script,
--- asks where the goto goes, closes the if block's fold and reads the inlay
--- hints back. Exit status 0 when all are right.
+-- asks where the goto goes, closes the if block's fold, reads the inlay
+-- hints back and applies a quick fix. Exit status 0 when all are right.
 local editors = os.getenv('VOSTREL_EDITORS')
 vim.opt.runtimepath:prepend(editors .. '/neovim')
 vim.g.vostrel_check = os.getenv('VOSTREL_CHECK')
@@ -81,11 +81,40 @@ local function checkHints()
   table.insert(said, string.format('at the end of line 5 "%s", of line 7 "%s"', found[5], found[7]))
 end
 
+-- The quick fix for "Set", applied as the client applies a code action's
+-- edit; the finding goes with it.
+local function checkQuickFix()
+  local params = {
+    textDocument = { uri = vim.uri_from_bufnr(0) },
+    range = { start = { line = 2, character = 0 }, ['end'] = { line = 2, character = 0 } },
+    context = { diagnostics = vim.lsp.diagnostic.get_line_diagnostics and vim.lsp.diagnostic.get_line_diagnostics(0, 2) or {},
+                only = { 'quickfix' } },
+  }
+  local replies = vim.lsp.buf_request_sync(0, 'textDocument/codeAction', params, 10000) or {}
+  local action
+  for _, reply in pairs(replies) do
+    action = action or (reply.result and reply.result[1])
+  end
+  if not (action and action.kind == 'quickfix' and action.edit) then
+    return 'no quick fix: ' .. vim.inspect(replies)
+  end
+  vim.lsp.util.apply_workspace_edit(action.edit, 'utf-16')
+  local line = vim.api.nvim_buf_get_lines(0, 2, 3, true)[1]
+  if line ~= 'set #1 2' then
+    return 'the quick fix left "' .. line .. '"'
+  end
+  local errors = { severity = vim.diagnostic.severity.ERROR }
+  if not vim.wait(10000, function() return #vim.diagnostic.get(0, errors) == 0 end, 50) then
+    return 'the finding stayed after the quick fix: ' .. vim.inspect(vim.diagnostic.get(0, errors))
+  end
+  table.insert(said, string.format('the quick fix "%s" applied, and the finding gone', action.title))
+end
+
 local function check()
   if vim.bo.filetype ~= 'vsq' then
     return finish('the script has filetype "' .. vim.bo.filetype .. '", not vsq')
   end
-  for _, step in ipairs({ checkFinding, checkDefinition, checkFold, checkHints }) do
+  for _, step in ipairs({ checkFinding, checkDefinition, checkFold, checkHints, checkQuickFix }) do
     local problem = step()
     if problem then
       return finish(problem)

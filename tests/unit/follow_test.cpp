@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/loop.h"
 #include "engine/statements.h"
@@ -84,6 +85,32 @@ TEST(NameWatch, SaysYesFirstThenOnlyForChangedNames)
         Sleep(told ? 0 : 50);
     }
     EXPECT_TRUE(told);
+}
+#endif
+
+#ifdef __linux__
+// On Linux the folders are watched too: a write in place is no change of
+// names, a file made beside it is, and so is one made in a folder that did
+// not exist when the watch began (a Wine prefix's dosdevices, made by
+// wineboot later), which is watched from then on.
+TEST(NameWatch, TellsOnlyOfChangedNamesEvenInAFolderMadeLater)
+{
+    TempDir dir;
+    const std::string path = dir.file("helper.log");
+    const std::filesystem::path later = dir.path() / "dosdevices";
+    writeFile(path, "old\n");
+    platform::NameWatch names(std::vector<std::string>{path, (later / "c:").string()});
+    EXPECT_TRUE(names.mayHaveChanged()) << "the first answer";
+    writeFile(path, "rewritten in place\n");
+    EXPECT_FALSE(names.mayHaveChanged());
+    writeFile(dir.file("HELPER.LOG"), "made\n");
+    EXPECT_TRUE(names.mayHaveChanged());
+    EXPECT_FALSE(names.mayHaveChanged()) << "told once";
+
+    std::filesystem::create_directory(later);
+    EXPECT_TRUE(names.mayHaveChanged());
+    std::filesystem::create_directory_symlink("../elsewhere", later / "c:");
+    EXPECT_TRUE(names.mayHaveChanged()) << "a name changed in the folder made later";
 }
 #endif
 

@@ -216,6 +216,45 @@ TEST(FileWatch, WakesForTheLogMadeInAnotherLetterCase)
     EXPECT_TRUE(watch.wait(NEVER));
 }
 
+// A writer seen to close the file after writing it (an engine's condump)
+// wakes the wait only with its close, when what it wrote is whole; once it
+// stops closing, every write wakes the wait again.
+TEST(FileWatch, AWriterThatClosesWakesItOnlyWithItsClose)
+{
+    WatchedLog log;
+    writeFile(log.path, "joyadvanced     :        0\n");
+    platform::FileWatch watch(log.path);
+    watch.markSeen();
+    writeFile(log.path, "dumped and closed\n");
+    EXPECT_TRUE(watch.wait(NEVER));
+    EXPECT_FALSE(watch.notifies()) << "an append may go untold while it waits for closes";
+
+    std::FILE* held = std::fopen(log.path.c_str(), "ab");
+    ASSERT_NE(held, nullptr);
+    Clock::time_point written = Clock::now();
+    std::fputs("half a dump", held);
+    std::fflush(held);
+    bool woken = watch.wait(0);
+    // Only if the machine held this test up for longer than the writer is
+    // trusted to take between two closes may the write have woken it.
+    if (secondsSince(written) < 0.05) {
+        EXPECT_FALSE(woken) << "a write before the close woke the wait";
+    }
+    std::fclose(held);
+    EXPECT_TRUE(watch.wait(NEVER)) << "the close";
+
+    // No close for a while: the wait wakes once to have the caller look,
+    // and then every write wakes it.
+    held = std::fopen(log.path.c_str(), "ab");
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(watch.wait(NEVER));
+    EXPECT_TRUE(watch.notifies());
+    std::fputs("appended, the file kept open\n", held);
+    std::fflush(held);
+    EXPECT_TRUE(watch.wait(NEVER));
+    std::fclose(held);
+}
+
 TEST_F(WatchWithKeys, TheEndOfStandardInputDoesNotKeepWakingIt)
 {
     watch.markSeen();

@@ -1,7 +1,7 @@
 // The extension in VS Code's own workbench: the checker's findings drawn as
 // squiggles over the very columns the server gives, a hover, the semantic
-// tokens' colours, the inlay hints and Format Document, as a player sees
-// them.
+// tokens' colours, a quick fix, the inlay hints and Format Document, as a
+// player sees them.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -151,6 +151,25 @@ test('the extension in VS Code\'s workbench', { skip: skip || false, timeout: 24
     assert.ok(colours.cut && colours.text, JSON.stringify(colours));
     assert.notStrictEqual(colours.cut, colours.text);
     t.diagnostic(`colours: ${JSON.stringify({ ...colours, spans: undefined })}`);
+  });
+
+  await t.test('a quick fix from the light bulb menu mends the line, and its squiggle goes', async () => {
+    await openScript(page, 'faults.vsq');
+    const box = await page.evaluate(() => {
+      const span = [...document.querySelectorAll('.view-lines .view-line span span')].find((s) => s.textContent === 'Set');
+      const { x, y, height } = span.getBoundingClientRect();
+      return { x: x + 2, y: y + height / 2 };
+    });
+    await page.mouse.click(box.x, box.y);
+    await page.keyboard.press('Control+.');
+    const menu = page.locator('.action-widget', { hasText: 'Write "set"' });
+    await menu.waitFor({ state: 'visible', timeout: 20000 });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => [...document.querySelectorAll('.view-lines .view-line')]
+      .some((line) => line.textContent.replace(/\u00a0/g, ' ').startsWith('set #1')), null, { timeout: 20000 });
+    await page.waitForFunction(() => ![...document.querySelectorAll('.view-overlays [class*="squiggly-error"]')]
+      .some((squiggle) => Math.round(parseFloat(squiggle.parentElement.style.top) /
+        document.querySelector('.view-lines .view-line').offsetHeight) === 2), null, { timeout: 20000 });
   });
 
   await t.test('inlay hints name the console variable after #N and the if after endif', async () => {

@@ -19,7 +19,8 @@ std::optional<Refused> refusedOpen(const std::string& path)
     if (!reason)
         return std::nullopt;
     return Refused{"the helper refuses to open " + quoted(path) + ": " + *reason +
-                       " (a script writes only in the helper's folder and its subfolders)",
+                       " (a script writes only in the helper's folder and its subfolders, unless the player names "
+                       "another folder with --write-folder)",
                    0, path.size()};
 }
 
