@@ -195,7 +195,8 @@ TEST(Check, ReportsEachFaultOnItsLine)
 }
 
 // The script's lines as the findings' columns count them: without a
-// leading byte-order mark, without line ends.
+// leading byte-order mark, without line ends (a line feed, and a carriage
+// return just before one; the last line's carriage return is its own).
 std::vector<std::string> scriptLines(const std::string& script)
 {
     std::vector<std::string> lines;
@@ -203,7 +204,7 @@ std::vector<std::string> scriptLines(const std::string& script)
     while (start <= script.size()) {
         std::size_t end = std::min(script.find('\n', start), script.size());
         std::string line = script.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
+        if (end < script.size() && !line.empty() && line.back() == '\r')
             line.pop_back();
         lines.push_back(line);
         start = end + 1;
@@ -285,6 +286,43 @@ TEST(Check, FindingsNameTheirKindAndPart)
     for (const PlacedCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(placedFindings(c.script), c.findings);
+    }
+}
+
+// Whatever the bytes, each span lies inside the lines it names, so an
+// editor and the report can always show it.
+TEST(Check, EverySpanLiesInsideItsLines)
+{
+    const std::string alphabet[] = {"set ", "cache ", "write ", "send ", "open #", "read #", "if #", "else", "endif",
+                                    "goto ", ":", "3 ", "#", "@", "1", "0", "x", " ", "\t", "=", ">", "+", "/", "a:",
+                                    "w:", "\r", "\n", "\r\n", MARK, "\x1b", "\xC3\xBC", ";", repeated(60, 'y')};
+    std::mt19937 random(43);
+    for (int run = 0; run < 2000; ++run) {
+        std::string script;
+        for (int k = std::uniform_int_distribution<int>(1, 40)(random); k > 0; --k)
+            script += alphabet[std::uniform_int_distribution<std::size_t>(0, std::size(alphabet) - 1)(random)];
+        std::vector<std::string> lines = scriptLines(script);
+        for (const Finding& finding : checkText(script)) {
+            SCOPED_TRACE(script + " / " + finding.code);
+            std::vector<Span> spans = {finding.span};
+            for (const Related& partner : finding.related)
+                spans.push_back(partner.span);
+            for (const Span& span : spans) {
+                ASSERT_GE(span.line, 1);
+                ASSERT_LE(span.endLine, static_cast<int>(lines.size()));
+                ASSERT_LE(span.line, span.endLine);
+                const std::string& line = lines[static_cast<std::size_t>(span.line - 1)];
+                EXPECT_GE(span.column, 0);
+                EXPECT_LE(span.column, static_cast<int>(line.size()));
+                if (span.endLine == span.line) {
+                    EXPECT_LE(span.column, span.endColumn);
+                }
+                EXPECT_LE(span.endColumn,
+                          static_cast<int>(lines[static_cast<std::size_t>(span.endLine - 1)].size()));
+            }
+            EXPECT_FALSE(finding.code.empty());
+            excerpt(lines[static_cast<std::size_t>(finding.span.line - 1)], finding.span);
+        }
     }
 }
 
