@@ -96,6 +96,18 @@ function makeVostrel(engineFactory, wasmBytes) {
       });
   }
 
+  // vostrel-check --lsp in an instance of its own: receive takes one JSON
+  // message and returns the server's messages for it, JSON text each.
+  async function languageServer() {
+    const engine = await instance();
+    return {
+      receive(message) {
+        const replies = withString(engine, String(message), (text) => engine.UTF8ToString(engine._vostrel_lsp(text)));
+        return replies.split('\n').filter((line) => line !== '');
+      },
+    };
+  }
+
   // What the script can write, as vostrel-check prints it after the
   // findings: "this script can write:" and a line for each file and command.
   async function writes(script) {
@@ -114,7 +126,7 @@ function makeVostrel(engineFactory, wasmBytes) {
   }
 
   return {
-    run, start: Session.start, check, writes, listings,
+    run, start: Session.start, check, writes, listings, languageServer,
     statementLimit: STATEMENT_LIMIT, cycleLimit: CYCLE_LIMIT, bounds: BOUNDS,
   };
 }
