@@ -268,9 +268,9 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     published = await server.change(uri, 3, [{ text: 'x'.repeat(98) + 'üyy\n' }]);
     assert.ok(published.diagnostics.some((d) => d.message.includes('\uFFFD')), JSON.stringify(published));
     // The piece past the cut starts at byte 99, inside the ü: its range
-    // starts after the character it cuts and ends at the line's end.
+    // takes in the character it cuts and ends at the line's end.
     assert.deepStrictEqual(published.diagnostics.filter((d) => d.code === 'long-line').map((d) => d.range),
-      [range(0, 99, 101)]);
+      [range(0, 98, 101)]);
     connectionClose(server, uri);
     assert.deepStrictEqual((await server.diagnostics.next(uri)).diagnostics, []);
   });
