@@ -184,6 +184,18 @@ TEST(LspDocument, AByteThatStartsNoSoundSequenceIsOneUnit)
     }
 }
 
+TEST(LspDocument, ACharacterIsASoundSequenceOrAByteOfItsOwn)
+{
+    // "é" (C3 A9), then a line of a stray continuation byte: it stays on
+    // its own line, as one character.
+    Document document("\xC3\xA9\n\x80x");
+    EXPECT_EQ(document.characterStart(1), 0u);
+    EXPECT_EQ(document.characterEnd(1), 2u);
+    EXPECT_EQ(document.characterStart(3), 3u);
+    EXPECT_EQ(document.characterEnd(3), 3u);
+    EXPECT_EQ(document.characterStart(4), 4u);
+}
+
 TEST(LspDocument, LinesEndAtALineFeedAloneForAnEditorThatShowsCarriageReturns)
 {
     Document document("a\rb\r\nc", lsp::LineEnds::LineFeed);
