@@ -401,7 +401,7 @@ test('file, label and variable names such as __proto__ or buffer are only names;
   const { tab, errors } = await openPlayground(browser.context);
   const script = HOSTILE.map((name, k) => `open #${k + 1} w:${name}\n${k + 1} in ${name}\n`).join('') +
     HOSTILE.map((name, k) => `read #${k + 7} ${name}\ngoto ${name}\n:${name}\n`).join('') +
-    'open #6 w:<img>.txt\n6 <b>bold</b>\nsend #7 #11\n';
+    'open #6 w:<img>.txt\nopen #6 w:&lt;b&gt;.txt\n6 <b>bold</b>\nsend #7 #11\n';
   await tab.locator('#answers').uncheck();
   await tab.locator('#script').fill(script);
   await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
@@ -411,8 +411,10 @@ test('file, label and variable names such as __proto__ or buffer are only names;
   assert.match(out, /Label found: toString at \d+\n/);
   assert.ok(out.endsWith('4 6\n'), out);
   for (const name of HOSTILE) assert.strictEqual(await outputTab(tab, 'slot ' + (HOSTILE.indexOf(name) + 1) + ': ' + name + ''), `in ${name}\r\n`);
-  // Markup in a name or a line is shown as text, never made part of the page.
-  assert.strictEqual(await outputTab(tab, 'slot 6: <img>.txt'), '<b>bold</b>\r\n');
+  // Markup in a name or a line is shown as text, never made part of the page
+  // (a < in a file name is refused, and the refusal shows it).
+  assert.ok(out.includes('unable to open <img>.txt: a file name holds no <.\n'), out);
+  assert.strictEqual(await outputTab(tab, 'slot 6: &lt;b&gt;.txt'), '<b>bold</b>\r\n');
   assert.deepStrictEqual(await tab.evaluate(() => document.querySelectorAll('img, b').length), 0);
   const run = await tab.evaluate(async (script) => {
     const result = await window.vostrel.run({ script, log: null });
