@@ -27,6 +27,8 @@ bool LogFollower::takeNewFile(LineReader& reader, platform::FileWatch* watch)
         std::fclose(held);
         reader.replaceFile(nullptr);
     }
+    if (held != nullptr && reader.file() != nullptr && stillWritten(held))
+        return false;
     if (!followPath(reader, lookUp, *names))
         return false;
     // Under another name now, or in the log's other place.
@@ -36,4 +38,19 @@ bool LogFollower::takeNewFile(LineReader& reader, platform::FileWatch* watch)
     ++reopened;
     console->print("Console log reopened.\n");
     return true;
+}
+
+// The game writes its log by its path: while the file held changes, it is
+// the one at the path, and the names are not asked after. That saves the
+// question in every refresh beside a game that writes its log every frame,
+// a call to the system on Windows. Once the held file stops changing, a
+// log made anew is taken at the next call: the names tell of it then.
+bool LogFollower::stillWritten(std::FILE* held)
+{
+    platform::HeldFileStamp now;
+    bool known = platform::stampHeld(held, now);
+    bool changed = known && heldStampKnown && !(now == heldStamp);
+    heldStamp = now;
+    heldStampKnown = known;
+    return changed;
 }

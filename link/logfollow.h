@@ -31,10 +31,15 @@ public:
     unsigned reopenings() const { return reopened; }
 
 private:
+    bool stillWritten(std::FILE* held);
+
     std::function<std::string()> lookUp;  // none: not followed
     std::string path;                     // what the lookup gave last
     std::string watchedPath;              // where the watch looks
     std::unique_ptr<platform::NameWatch> names;
     Console* console = nullptr;
     unsigned reopened = 0;
+    // The held log as the last call found it.
+    platform::HeldFileStamp heldStamp;
+    bool heldStampKnown = false;
 };

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Puts the playground together into one HTML file that needs no server and
 no network: the page, the engine's JavaScript and its WebAssembly (as
-base64), the VS Code grammar and the examples, all in one script element
-whose hash the page's policy names, so that no other script may run.
+base64), the editor (CodeMirror, bundled by esbuild from editor/), the VS
+Code grammar and the examples, all in one script element whose hash the
+page's policy names, so that no other script may run.
 
-usage: assemble.py ENGINE.js ENGINE.wasm OUT.html"""
+usage: assemble.py ENGINE.js ENGINE.wasm EDITOR.js OUT.html"""
 import base64
 import hashlib
 import json
@@ -24,8 +25,10 @@ PAGE_SCRIPTS = [
     "vostrel-listings.js",
     "vostrel.js",
     "page-game.js",
+    "page-server.js",
     "page-editor.js",
     "page-findings.js",
+    "page-writes.js",
     "page-script.js",
     "page-output.js",
     "page-run.js",
@@ -61,7 +64,7 @@ def fill(page, marker, text):
 
 
 def main():
-    engine_js, engine_wasm, out = sys.argv[1:4]
+    engine_js, engine_wasm, editor_js, out = sys.argv[1:5]
     # A script left out of the list would be left out of the page unseen.
     unlisted = sorted({path.name for path in (ROOT / "playground").glob("*.js")} - set(PAGE_SCRIPTS))
     if unlisted:
@@ -74,6 +77,7 @@ def main():
         "const VOSTREL_EXAMPLES = " + json_text(examples) + ";",
         'const VOSTREL_WASM = "' + wasm + '";',
         script_text(pathlib.Path(engine_js).read_text(), "the engine"),
+        script_text(pathlib.Path(editor_js).read_text(), "the editor"),
     ] + [source(name) for name in PAGE_SCRIPTS])
     page = (ROOT / "playground/playground.html").read_text()
     style = page[page.index("<style>") + len("<style>"):page.index("</style>")]

@@ -4,8 +4,10 @@
 //   a carriage return, and every other control character but tab and line
 //   feed, as its Control Picture (U+2400 + the byte; DEL as U+2421);
 //   a byte that is no part of valid UTF-8, and each byte of a Control
-//   Picture the file itself holds, as U+DC00 + the byte: a lone surrogate,
-//   which no valid UTF-8 gives.
+//   Picture or of a character from U+10FF00 to U+10FFFF the file itself
+//   holds, as U+DC00 + the byte: a lone surrogate, which no valid UTF-8
+//   gives. (The language server is handed such a byte as U+10FF00 + the
+//   byte, which JSON can carry.)
 // A file shown and taken back unchanged is the same bytes; a Control
 // Picture typed into the box is its control character.
 'use strict';
@@ -14,7 +16,7 @@ function makeByteText() {
   const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
   const strict = new TextDecoder('utf-8', { ignoreBOM: true, fatal: true });
   const encoder = new TextEncoder();
-  const SHOWN = /[\u0000-\u0008\u000b-\u001f\u007f\u2400-\u241f\u2421]/;
+  const SHOWN = /[\u0000-\u0008\u000b-\u001f\u007f\u2400-\u241f\u2421\u{10ff00}-\u{10ffff}]/u;
   const STANDS_FOR_BYTE = /[\u2400-\u241f\u2421]|[\udc80-\udcff]/u;
   const STANDS_FOR_BYTES = /([\u2400-\u241f\u2421]|[\udc80-\udcff])/u;
 
@@ -41,6 +43,7 @@ function makeByteText() {
 
   const isPictureAt = (bytes, i) =>
     bytes[i] === 0xe2 && bytes[i + 1] === 0x90 && (bytes[i + 2] <= 0x9f || bytes[i + 2] === 0xa1);
+  const isBytePlaneAt = (bytes, i) => bytes[i] === 0xf4 && bytes[i + 1] === 0x8f && bytes[i + 2] >= 0xbc;
 
   function slowText(bytes) {
     const parts = [];
@@ -59,8 +62,8 @@ function makeByteText() {
         if (length === 0) {
           length = 1;
           shown = escaped(b);
-        } else if (length === 3 && isPictureAt(bytes, i)) {
-          shown = escaped(b) + escaped(bytes[i + 1]) + escaped(bytes[i + 2]);
+        } else if ((length === 3 && isPictureAt(bytes, i)) || (length === 4 && isBytePlaneAt(bytes, i))) {
+          shown = Array.from(bytes.subarray(i, i + length), escaped).join('');
         }
       }
       if (shown !== null) {

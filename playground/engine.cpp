@@ -18,6 +18,7 @@
 #include "link/variables.h"
 #include "platform/platform.h"
 #include "tools/check/checker.h"
+#include "tools/check/writes.h"
 
 namespace {
 
@@ -319,6 +320,20 @@ EMSCRIPTEN_KEEPALIVE const char* vostrel_check(const char* path)
         return "0\terror\tcannot open the script\n";
     for (const Finding& finding : checkScript(script))
         text += std::to_string(finding.line) + "\t" + severityWord(finding.severity) + "\t" + finding.message + "\n";
+    std::fclose(script);
+    return text.c_str();
+}
+
+// What the script at path can write, the lines vostrel-check prints after
+// its findings.
+EMSCRIPTEN_KEEPALIVE const char* vostrel_writes(const char* path)
+{
+    static std::string text;
+    text.clear();
+    std::FILE* script = platform::openRegular(path);
+    if (script == nullptr)
+        return "";
+    text = writesReport("this script", scriptWrites(script));
     std::fclose(script);
     return text.c_str();
 }

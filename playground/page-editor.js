@@ -1,155 +1,357 @@
-// The script's rows: its colours, the findings under their lines and the
-// marks of the last pass, over the browser's own text box. Only the rows in
-// view are made, so a long script costs a keystroke no more than a short
-// one.
+// The script's editor: CodeMirror, in a shadow root of its own (there its
+// styles go to an adopted style sheet, which the page's policy leaves
+// alone), coloured by the VS Code grammar, with the marks of the last pass,
+// the findings under their lines, and the language server's hover,
+// completion, go to, references and rename (page-server.js).
 function makePageEditor(page) {
   'use strict';
-  const { $, element, editor, highlighter } = page;
+  const K = VostrelEditorKit;
+  const { $, highlighter } = page;
 
-  // A row is as tall as a line of the text box, whatever the style makes it.
-  const view = { rows: $('rows'), numbers: $('numbers'), row: parseFloat(getComputedStyle(editor).lineHeight) || 32 };
-  let tokenCache = new Map();
+  // ---- the language: the grammar's scopes as CodeMirror's tags --------
 
   function kindOf(scopes) {
     for (let k = scopes.length - 1; k > 0; k -= 1) {
       const scope = scopes[k];
-      if (scope.startsWith('comment')) return 't-comment';
-      if (scope.startsWith('invalid.illegal.statement')) return 't-unknown';
-      if (scope.startsWith('invalid')) return 't-mistake';
-      if (scope.startsWith('keyword.operator')) return '';
-      if (scope.startsWith('keyword')) return 't-statement';
-      if (scope.startsWith('variable') || scope.startsWith('support.variable')) return 't-variable';
-      if (scope.startsWith('entity.name.label') || scope.startsWith('punctuation.definition.label')) return 't-label';
-      if (scope.startsWith('constant.numeric')) return 't-number';
+      if (scope.startsWith('comment')) return 'comment';
+      if (scope.startsWith('invalid.illegal.statement')) return 'unknown';
+      if (scope.startsWith('invalid')) return 'mistake';
+      if (scope.startsWith('keyword.operator')) return null;
+      if (scope.startsWith('keyword')) return 'statement';
+      if (scope.startsWith('variable') || scope.startsWith('support.variable')) return 'variable';
+      if (scope.startsWith('entity.name.label') || scope.startsWith('punctuation.definition.label')) return 'label';
+      if (scope.startsWith('constant.numeric')) return 'number';
     }
-    return '';
+    return null;
   }
 
-  const BYTE_MARKS = /([\u2400-\u241f\u2421]|[\udc80-\udcff])/u;
+  const tags = K.tags;
+  const TOKEN_TAGS = {
+    statement: tags.keyword, variable: tags.variableName, label: tags.labelName, comment: tags.lineComment,
+    unknown: tags.invalid, number: tags.number, mistake: tags.special(tags.invalid),
+  };
+  const TAG_CLASSES = K.tagHighlighter(Object.entries(TOKEN_TAGS).map(([kind, tag]) => ({ tag, class: 't-' + kind })));
 
-  // A token's text, with the characters that stand for bytes marked.
-  function tokenElement(token) {
-    const made = element('span', kindOf(token.scopes));
-    if (!BYTE_MARKS.test(token.text)) {
-      made.textContent = token.text;
-      return made;
-    }
-    token.text.split(BYTE_MARKS).forEach((part, k) => {
-      if (k % 2 === 0) {
-        if (part !== '') made.appendChild(document.createTextNode(part));
-      } else {
-        const code = part.charCodeAt(0);
-        const mark = element('span', 't-byte', code >= 0xdc00 ? '\ufffd' : part);
-        mark.title = code >= 0xdc00 ? 'byte 0x' + (code - 0xdc00).toString(16).toUpperCase() + ', not UTF-8' : 'a control character';
-        made.appendChild(mark);
-      }
-    });
-    return made;
-  }
-
-  function tokens(line) {
+  // A line's tokens, {length, kind} each; lines repeat, so they are kept.
+  let tokenCache = new Map();
+  function tokensOf(line) {
     let made = tokenCache.get(line);
     if (made === undefined) {
       if (tokenCache.size > 5000) tokenCache = new Map();
-      made = highlighter.tokenizeLine(line);
+      made = highlighter.tokenizeLine(line).map((token) => ({ length: token.text.length, kind: kindOf(token.scopes) }));
       tokenCache.set(line, made);
     }
     return made;
   }
 
-  // A row's findings wrap at the editor's edge. Two lines of them fit
-  // between its text and the next line's; the findings of the line that
-  // holds the caret are shown whole, over the lines below, and so are the
-  // rest when the caret goes to their line (the list below has them all).
-  function findingElement(here, left, width) {
-    const box = element('div', 'finding');
-    box.style.left = left + 8 + 'px';
-    box.style.width = width + 'px';
-    here.forEach((finding, k) => {
-      if (k > 0) box.appendChild(document.createTextNode('  \u00b7  '));
-      box.appendChild(element('span', finding.severity, finding.severity + ': ' + finding.message));
-    });
-    return box;
-  }
+  // Every line reads on its own, so a line's tokens are its whole state.
+  const vsq = K.StreamLanguage.define({
+    name: 'vsq',
+    startState: () => ({ tokens: [], at: 0 }),
+    copyState: (state) => ({ tokens: state.tokens, at: state.at }),
+    token(stream, state) {
+      if (stream.sol()) {
+        state.tokens = tokensOf(stream.string);
+        state.at = 0;
+      }
+      const token = state.tokens[state.at];
+      state.at += 1;
+      if (token === undefined) {
+        stream.skipToEnd();
+        return null;
+      }
+      stream.pos += token.length;
+      return token.kind;
+    },
+    tokenTable: TOKEN_TAGS,
+    languageData: { commentTokens: { line: ';' } },
+  });
 
-  function rowElement(k, left, width) {
-    const mark = page.marks[k + 1] || '';
-    const row = element('div', 'row' + (mark ? ' ' + mark : '') + (k + 1 === page.caretLine ? ' caret' : ''));
-    row.style.top = k * view.row + 'px';
-    row.dataset.line = k + 1;
-    const text = element('span', 'text');
-    for (const token of tokens(page.lines[k])) text.appendChild(tokenElement(token));
-    row.appendChild(text);
-    const here = page.findingsAt.get(k + 1);
-    if (here !== undefined) row.appendChild(findingElement(here, left, width));
-    return row;
-  }
+  // ---- bytes: what a control character or a lone byte looks like -------
 
-  function renderScript() {
-    const top = editor.scrollTop;
-    const left = editor.scrollLeft;
-    const height = editor.clientHeight || 560;
-    const width = Math.max(0, (editor.clientWidth || 400) - 16);
-    const first = Math.max(0, Math.floor(top / view.row) - 4);
-    const last = Math.min(page.lines.length, Math.ceil((top + height) / view.row) + 4);
-    const rows = [];
-    const numbers = [];
-    for (let k = first; k < last; k += 1) {
-      rows.push(rowElement(k, left, width));
-      const number = element('div', page.marks[k + 1] || '', String(k + 1));
-      number.style.top = k * view.row + 'px';
-      numbers.push(number);
+  const CONTROL_NAMES = ['NUL', 'SOH', 'STX', 'ETX', 'EOT', 'ENQ', 'ACK', 'BEL', 'BS', 'HT', 'LF', 'VT', 'FF', 'CR', 'SO', 'SI',
+    'DLE', 'DC1', 'DC2', 'DC3', 'DC4', 'NAK', 'SYN', 'ETB', 'CAN', 'EM', 'SUB', 'ESC', 'FS', 'GS', 'RS', 'US'];
+  const hex = (byte) => '0x' + byte.toString(16).toUpperCase().padStart(2, '0');
+
+  // Drawn by the page in letters every font has, not by a font's Control
+  // Pictures, which many fonts lack.
+  function byteMark(code, description, placeholder) {
+    const made = document.createElement('span');
+    if (code >= 0xdc80 && code <= 0xdcff) {
+      made.className = 'cm-byte';
+      made.textContent = '\ufffd';
+      made.title = 'byte ' + hex(code - 0xdc00) + ', not UTF-8';
+    } else if ((code >= 0x2400 && code < 0x2420) || code === 0x2421) {
+      const byte = code === 0x2421 ? 0x7f : code - 0x2400;
+      made.className = 'cm-control';
+      made.textContent = byte === 0x7f ? 'DEL' : CONTROL_NAMES[byte];
+      made.title = (byte === 0x0d ? 'a carriage return' : 'a control character') + ', byte ' + hex(byte);
+    } else {
+      made.className = 'cm-specialChar';
+      made.textContent = placeholder;
+      made.title = description;
     }
-    view.rows.replaceChildren(...rows);
-    view.numbers.replaceChildren(...numbers);
-    view.rows.style.width = editor.scrollWidth + 'px';
-    view.rows.style.transform = `translate(${-left}px, ${-top}px)`;
-    view.numbers.style.transform = `translateY(${-top}px)`;
+    made.setAttribute('aria-label', made.title);
+    return made;
   }
 
-  // The line the caret is on, followed as it moves.
+  // ---- the marks of the last pass: line backgrounds and a gutter -------
 
-  function lineOfCaret() {
-    const text = editor.value;
-    const end = editor.selectionStart;
-    let line = 1;
-    for (let at = text.indexOf('\n'); at !== -1 && at < end; at = text.indexOf('\n', at + 1)) line += 1;
-    return line;
+  class PassMarker extends K.GutterMarker {
+    constructor(kind) {
+      super();
+      this.kind = kind;
+      this.elementClass = 'cm-mark-' + kind;
+    }
+    eq(other) {
+      return other.kind === this.kind;
+    }
+  }
+  const MARKS = {};
+  for (const kind of ['ran', 'skipped', 'jumped'])
+    MARKS[kind] = { line: K.Decoration.line({ class: 'cm-' + kind }), gutter: new PassMarker(kind) };
+
+  const setMarks = K.StateEffect.define();
+  const noMarks = { lines: K.Decoration.none, gutter: K.RangeSet.empty };
+
+  function marksIn(doc, marks) {
+    const lines = new K.RangeSetBuilder();
+    const gutter = new K.RangeSetBuilder();
+    for (let line = 1; line <= doc.lines && line < marks.length; line += 1) {
+      const mark = marks[line];
+      if (!mark) continue;
+      const from = doc.line(line).from;
+      lines.add(from, from, MARKS[mark].line);
+      gutter.add(from, from, MARKS[mark].gutter);
+    }
+    return { lines: lines.finish(), gutter: gutter.finish() };
   }
 
-  function followCaret() {
-    if (page.findingsAt.size === 0) return;
-    const line = lineOfCaret();
-    if (line === page.caretLine) return;
-    const shown = page.findingsAt.has(line) || page.findingsAt.has(page.caretLine);
-    page.caretLine = line;
-    if (shown) renderScript();
+  // An edit makes them the marks of another script: they go.
+  const marksField = K.StateField.define({
+    create: () => noMarks,
+    update(value, tr) {
+      for (const effect of tr.effects) if (effect.is(setMarks)) return marksIn(tr.state.doc, effect.value);
+      return tr.docChanged ? noMarks : value;
+    },
+    provide: (field) => K.EditorView.decorations.from(field, (value) => value.lines),
+  });
+
+  const marksGutter = K.gutter({
+    class: 'cm-marks',
+    markers: (view) => view.state.field(marksField).gutter,
+  });
+
+  // ---- the findings under their lines ----------------------------------
+
+  class FindingsWidget extends K.WidgetType {
+    constructor(findings) {
+      super();
+      this.findings = findings;
+      this.key = findings.map((f) => f.severity + ':' + f.message).join('\n');
+    }
+    eq(other) {
+      return other.key === this.key;
+    }
+    toDOM() {
+      const box = document.createElement('div');
+      box.className = 'cm-findings';
+      for (const finding of this.findings) {
+        const item = document.createElement('div');
+        item.className = 'cm-finding ' + finding.severity;
+        item.textContent = finding.severity + ': ' + finding.message;
+        box.appendChild(item);
+      }
+      return box;
+    }
+    ignoreEvent() {
+      return false;
+    }
   }
 
-  function goToLine(line) {
-    let offset = 0;
-    for (let k = 0; k < line - 1 && k < page.lines.length; k += 1) offset += page.lines[k].length + 1;
-    editor.focus();
-    editor.setSelectionRange(offset, offset);
-    editor.scrollTop = Math.max(0, (line - 3) * view.row);
-    renderScript();
+  const setFindings = K.StateEffect.define();
+
+  // findings: [{from, severity, message}], in the order of the text.
+  function findingsIn(doc, findings) {
+    const byLine = new Map();
+    for (const finding of findings) {
+      const end = doc.lineAt(Math.min(finding.from, doc.length)).to;
+      const here = byLine.get(end);
+      if (here === undefined) byLine.set(end, [finding]);
+      else here.push(finding);
+    }
+    const builder = new K.RangeSetBuilder();
+    for (const end of [...byLine.keys()].sort((a, b) => a - b))
+      builder.add(end, end, K.Decoration.widget({ widget: new FindingsWidget(byLine.get(end)), block: true, side: 1 }));
+    return builder.finish();
   }
+
+  const findingsField = K.StateField.define({
+    create: () => K.Decoration.none,
+    update(value, tr) {
+      for (const effect of tr.effects) if (effect.is(setFindings)) return findingsIn(tr.state.doc, effect.value);
+      return tr.docChanged ? value.map(tr.changes) : value;
+    },
+    provide: (field) => K.EditorView.decorations.from(field),
+  });
+
+  // ---- keys --------------------------------------------------------------
 
   // Tab indents; Esc, then Tab, leaves the editor as Tab leaves any field.
   let tabLeaves = false;
-  function editorKey(event) {
-    if (event.key === 'Escape') {
-      tabLeaves = true;
-      return;
+  const pageKeys = [
+    {
+      key: 'Tab',
+      run: (view) => {
+        if (tabLeaves) return (tabLeaves = false);
+        view.dispatch(view.state.replaceSelection('\t'), { scrollIntoView: true, userEvent: 'input' });
+        return true;
+      },
+    },
+    { key: 'F12', run: K.jumpToDefinition, preventDefault: true },
+    { key: 'Shift-F12', run: K.findReferences, preventDefault: true },
+    { key: 'F2', run: K.renameSymbol, preventDefault: true },
+    { key: 'Shift-Alt-f', run: K.formatDocument, preventDefault: true },
+    { key: 'Escape', run: K.closeReferencePanel },
+  ];
+  const escapeThenTab = K.EditorView.domEventHandlers({
+    keydown(event) {
+      if (event.key === 'Escape') tabLeaves = true;
+      else if (event.key !== 'Tab' && !['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) tabLeaves = false;
+      return false;
+    },
+  });
+
+  // ---- the script's bounds, and what comes in by paste or drop ---------
+
+  // Text that comes in any way (typed, pasted, dropped, set by a program)
+  // shows its control characters by their pictures, each in the place of
+  // its character, so that the edit keeps its length and its selection.
+  const RAW = /[\r\u0000-\u0008\u000b-\u001f\u007f]/;
+  function withPictures(tr) {
+    let raw = false;
+    tr.changes.iterChanges((fromA, toA, fromB, toB, inserted) => {
+      raw = raw || RAW.test(inserted.toString());
+    });
+    if (!raw) return tr;
+    const changes = [];
+    tr.changes.iterChanges((from, to, fromB, toB, inserted) => changes.push({ from, to, insert: page.shownText(inserted.toString()) }));
+    return { changes, selection: tr.selection, effects: tr.effects, scrollIntoView: tr.scrollIntoView, userEvent: tr.annotation(K.Transaction.userEvent) };
+  }
+
+  // A text too large is refused whole, and said so once the edit is over.
+  const withinBounds = K.EditorState.transactionFilter.of((tr) => {
+    if (!tr.docChanged) return tr;
+    const why = page.tooLargeFor(tr.newDoc.length, tr.newDoc.lines);
+    if (why !== null) {
+      queueMicrotask(() => page.refuse(why));
+      return [];
     }
-    if (event.key === 'Tab' && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey && !tabLeaves) {
-      event.preventDefault();
-      if (!document.execCommand('insertText', false, '\t')) {
-        editor.setRangeText('\t', editor.selectionStart, editor.selectionEnd, 'end');
-        page.scriptChanged();
-      }
-    }
-    tabLeaves = false;
+    return withPictures(tr);
+  });
+
+  const changes = K.EditorView.updateListener.of((update) => {
+    if (update.docChanged) page.scriptChanged();
+  });
+
+  // ---- the editor ----------------------------------------------------------
+
+  const theme = K.EditorView.theme({
+    '&': { height: '560px', border: '1px solid var(--line)', borderRadius: '4px', background: 'var(--panel)', fontSize: 'var(--code)' },
+    '&.cm-focused': { outline: '2px solid #2f5d8a55' },
+    '.cm-scroller': { fontFamily: 'ui-monospace, "DejaVu Sans Mono", monospace', lineHeight: '1.5' },
+    '.cm-content': { tabSize: '8' },
+    '.cm-gutters': { background: '#f4f2ed', color: 'var(--muted)', borderRight: '1px solid var(--line)' },
+    '.cm-marks': { width: '14px' },
+    '.cm-marks .cm-gutterElement': { padding: '0 2px', fontWeight: 'bold' },
+    '.cm-mark-ran::before': { content: '"\\25B8"', color: '#2e7d32' },
+    '.cm-mark-skipped::before': { content: '"\\2013"', color: '#888' },
+    '.cm-mark-jumped::before': { content: '"\\21B7"', color: '#b06d00' },
+    '.cm-ran': { background: 'var(--ran)' },
+    '.cm-skipped': { background: 'var(--skipped)', color: '#1d1f248c' },
+    '.cm-jumped': { background: 'var(--jumped)' },
+    '.cm-activeLine.cm-ran, .cm-activeLine.cm-skipped, .cm-activeLine.cm-jumped': { boxShadow: 'inset 3px 0 #2f5d8a55' },
+    // As wide as the text, not wider: a long finding wraps rather than widen it.
+    '.cm-findings': { width: '0', minWidth: '100%', boxSizing: 'border-box', font: '11px/1.35 system-ui, sans-serif', padding: '0 6px 3px 6px', whiteSpace: 'normal', overflowWrap: 'anywhere' },
+    '.cm-finding.error': { color: 'var(--unknown)' },
+    '.cm-finding.warning': { color: 'var(--warning)' },
+    '.cm-finding.note': { color: 'var(--muted)' },
+    '.cm-control': { font: '600 9px/1 system-ui, sans-serif', border: '1px solid #8e8aa0', borderRadius: '2px', padding: '0 1px', margin: '0 1px', color: '#6f6a88', verticalAlign: '1px' },
+    '.cm-byte': { color: '#b0a9c0' },
+    '.t-statement': { color: 'var(--statement)', fontWeight: '600' },
+    '.t-variable': { color: 'var(--variable)' },
+    '.t-label': { color: 'var(--label)' },
+    '.t-comment': { color: 'var(--comment)', fontStyle: 'italic' },
+    '.t-unknown': { color: 'var(--unknown)', textDecoration: 'wavy underline' },
+    '.t-number': { color: 'var(--number)' },
+    '.t-mistake': { color: 'var(--unknown)' },
+    '.cm-tooltip': { maxWidth: 'min(560px, 90vw)', overflowWrap: 'anywhere' },
+  });
+
+  const host = $('editor');
+  const root = host.attachShadow({ mode: 'open' });
+
+  function extensions() {
+    return [
+      K.lineNumbers(),
+      marksGutter,
+      K.highlightSpecialChars({ render: byteMark, addSpecialChars: /[\u2400-\u241f\u2421]|[\udc80-\udcff]/ }),
+      K.history(),
+      K.drawSelection(),
+      K.highlightActiveLine(),
+      K.highlightActiveLineGutter(),
+      K.highlightSelectionMatches(),
+      K.EditorState.lineSeparator.of('\n'),
+      K.EditorState.tabSize.of(8),
+      withinBounds,
+      vsq,
+      K.syntaxHighlighting(TAG_CLASSES),
+      marksField,
+      findingsField,
+      escapeThenTab,
+      K.Prec.high(K.keymap.of(pageKeys)),
+      K.keymap.of([...K.completionKeymap, ...K.searchKeymap, ...K.historyKeymap, ...K.lintKeymap, ...K.defaultKeymap]),
+      K.EditorView.contentAttributes.of({ 'aria-label': 'Script', 'aria-describedby': 'editorHelp', spellcheck: 'false', autocapitalize: 'off', autocorrect: 'off' }),
+      page.serverExtensions(),
+      changes,
+      theme,
+    ];
+  }
+
+  const view = new K.EditorView({ state: K.EditorState.create({ doc: '', extensions: extensions() }), parent: root, root });
+
+  // ---- what the rest of the page asks of it -------------------------------
+
+  const scriptText = () => view.state.doc.toString();
+  const scriptIs = (text) => view.state.doc.length === text.length && scriptText() === text;
+
+  // Takes a whole new text (an example, a link); returns whether it did.
+  function setScript(text) {
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, selection: { anchor: 0 }, scrollIntoView: true });
+    return scriptIs(text);
+  }
+
+  function showMarks(marks) {
+    view.dispatch({ effects: setMarks.of(marks) });
+  }
+
+  function showFindings(findings) {
+    view.dispatch({ effects: setFindings.of(findings) });
+  }
+
+  function goToLine(line) {
+    const at = view.state.doc.line(Math.max(1, Math.min(line, view.state.doc.lines))).from;
+    view.dispatch({ selection: { anchor: at }, effects: K.EditorView.scrollIntoView(at, { y: 'center' }) });
+    view.focus();
+  }
+
+  const lineCount = () => view.state.doc.lines;
+
+  // Where the caret is: its line, from 1, and its column in the line, from 0.
+  function caret() {
+    const head = view.state.selection.main.head;
+    const line = view.state.doc.lineAt(head);
+    return { line: line.number, column: head - line.from };
   }
 
   // The last line of the piece that ends just before `place`; the script's
@@ -182,5 +384,5 @@ function makePageEditor(page) {
     return marked;
   }
 
-  return { renderScript, lineOfCaret, followCaret, goToLine, editorKey, marksOf };
+  return { view, scriptText, scriptIs, setScript, showMarks, showFindings, goToLine, lineCount, caret, marksOf };
 }

@@ -1,28 +1,35 @@
-// vostrel-check's findings for the script: counted in the legend, listed
-// below the editor (a click takes the caret to the line), and kept by line
-// for the rows to show.
+// vostrel-check's findings, as its language server publishes them: under
+// their lines and marked in them, counted in the legend, and listed below
+// the editor (a click takes the caret to the line). The server tells of a
+// bounded number; a note after them says how many more there are.
 function makePageFindings(page) {
   'use strict';
-  const { $, element, count, vostrel } = page;
+  const K = VostrelEditorKit;
+  const { $, element, count } = page;
   const LISTED_FINDINGS = 200;
 
-  let findings = [];
+  let shown = [];
 
-  function renderFindings() {
-    page.findingsAt = new Map();
+  function tally(findings) {
+    const counts = { error: 0, warning: 0 };
     for (const finding of findings) {
-      const here = page.findingsAt.get(finding.line);
-      if (here === undefined) page.findingsAt.set(finding.line, [finding]);
-      else here.push(finding);
+      if (finding.leftOut) {
+        counts.error += finding.leftOut.errors;
+        counts.warning += finding.leftOut.warnings;
+      } else if (finding.severity in counts) {
+        counts[finding.severity] += 1;
+      }
     }
-    let errors = 0;
-    let warnings = 0;
-    for (const finding of findings) {
-      if (finding.severity === 'error') errors += 1;
-      else if (finding.severity === 'warning') warnings += 1;
-    }
+    return counts;
+  }
+
+  function renderSummary(findings) {
+    const counts = tally(findings);
     const counted = (n, word) => count(n) + ' ' + word + (n === 1 ? '' : 's');
-    $('summary').textContent = 'vostrel-check: ' + counted(errors, 'error') + ', ' + counted(warnings, 'warning');
+    $('summary').textContent = 'vostrel-check: ' + counted(counts.error, 'error') + ', ' + counted(counts.warning, 'warning');
+  }
+
+  function renderList(findings) {
     const listed = findings.slice(0, LISTED_FINDINGS).map((finding) => {
       const item = element('div');
       item.dataset.line = finding.line;
@@ -31,35 +38,26 @@ function makePageFindings(page) {
       return item;
     });
     if (findings.length > LISTED_FINDINGS)
-      listed.push(element('div', 'muted', `and ${count(findings.length - LISTED_FINDINGS)} more: vostrel-check lists them all`));
+      listed.push(element('div', 'muted', `and ${count(findings.length - LISTED_FINDINGS)} more under their lines`));
     $('findings').replaceChildren(...listed);
   }
 
-  // The checker runs once typing pauses, on the text of that moment; an
-  // answer for text since changed is dropped.
-  let checkTimer = null;
-  let checkedVersion = 0;
-
-  function scheduleCheck() {
-    clearTimeout(checkTimer);
-    const delay = 150 + Math.min(1000, page.lines.length / 200);
-    checkTimer = setTimeout(async () => {
-      const version = page.scriptVersion;
-      let found;
-      try {
-        found = await vostrel.check(page.scriptBytes());
-      } catch (error) {
-        found = [{ line: 0, severity: 'error', message: 'the checker stopped: ' + String(error && error.message) }];
-      }
-      if (version !== page.scriptVersion) return;
-      checkedVersion = version;
-      findings = found;
-      renderFindings();
-      page.caretLine = page.lineOfCaret();
-      page.renderScript();
-      document.body.dataset.checked = String(checkedVersion);
-    }, delay);
+  // findings: [{from, to, severity, message, leftOut}] in the editor's
+  // text as it stands; synced when the server had all of that text.
+  function findingsArrived(view, findings, synced) {
+    const doc = view.state.doc;
+    shown = findings.map((finding) => Object.assign({ line: doc.lineAt(Math.min(finding.from, doc.length)).number }, finding));
+    page.showFindings(shown);
+    const marked = shown.filter((finding) => !finding.leftOut);
+    view.dispatch(K.setDiagnostics(view.state, marked.map(({ from, to, severity, message }) =>
+      ({ from, to, severity: severity === 'note' ? 'info' : severity, message, source: 'vostrel-check' }))));
+    renderSummary(shown);
+    renderList(shown);
+    if (synced) document.body.dataset.checked = String(page.scriptVersion);
   }
 
-  return { renderFindings, scheduleCheck };
+  // The findings shown, for the tests: [{line, severity, message}].
+  const findings = () => shown.map(({ line, severity, message }) => ({ line, severity, message }));
+
+  return { findingsArrived, findings };
 }

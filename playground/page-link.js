@@ -3,7 +3,7 @@
 // the CRC-32 of each, so that a link cut short or mistyped is told, not run.
 function makePageLink(page) {
   'use strict';
-  const { $, count, byteText, editor } = page;
+  const { $, count, byteText } = page;
   // Chromium opens a link of up to 2 MB.
   const LINK_LIMIT = 2 * 1024 * 1024;
 
@@ -70,7 +70,7 @@ function makePageLink(page) {
       page.tell();
       return false;
     }
-    editor.value = script;
+    page.setScript(script);
     page.setLog(read.log !== null ? read.log : page.defaultLog());
     $('examples').value = '';
     page.notice = read.note || '';

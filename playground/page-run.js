@@ -31,14 +31,13 @@ function makePageRun(page) {
 
   function showResult(status) {
     page.setResult(session.result());
-    page.marks = lastPass !== null ? page.marksOf(lastPass, page.lines.length) : [];
+    page.showMarks(lastPass !== null ? page.marksOf(lastPass, page.lineCount()) : []);
     if (status === 'waiting')
       page.say('The helper waits for the game: the console log has no listing line for ' + session.waitingFor +
           ', so the refresh cannot finish. Give it a value under The game.');
     else if (lastPass !== null && lastPass.stopped) page.say(stoppedMessage(lastPass));
     else if (status === 'ended') page.say('The helper has ended. Start again for a fresh one.');
     else page.say('');
-    page.renderScript();
     page.renderOutput();
     renderAnswers();
   }
@@ -165,7 +164,7 @@ function makePageRun(page) {
   function restart() {
     session = null;
     lastPass = null;
-    page.marks = [];
+    page.showMarks([]);
     answered = [];
     busy = busy.then(async () => {
       try {

@@ -4,8 +4,9 @@
 // the log are bytes: the boxes show them through makeByteText, so that
 // what runs is what was typed, pasted or linked, byte for byte.
 //
-// Each concern is a file of its own (page-editor.js, page-findings.js,
-// page-script.js, page-game.js, page-output.js, page-run.js, page-link.js),
+// Each concern is a file of its own (page-editor.js, page-server.js,
+// page-findings.js, page-script.js, page-game.js, page-output.js,
+// page-run.js, page-link.js),
 // made on the one object `page` below: it holds what they share, and each
 // adds its functions to it, so that one calls another as page.name() and
 // finds it whatever the order they were made in.
@@ -17,7 +18,6 @@
   const vostrel = makeVostrel(VostrelEngine, wasmBytes);
   window.vostrel = vostrel;
   const $ = (id) => document.getElementById(id);
-  const editor = $('script');
   const logBox = $('log');
 
   function element(tag, className, text) {
@@ -28,19 +28,13 @@
   }
 
   const page = {
-    $, element, editor, logBox, vostrel,
+    $, element, logBox, vostrel,
     count: (n) => n.toLocaleString('en'),
     highlighter: makeHighlighter(VOSTREL_GRAMMAR),
     byteText: makeByteText(),
     // A mark at the start of a file is part of what it holds.
     decoder: new TextDecoder('utf-8', { ignoreBOM: true }),
-    // The script's lines as the rows show them, the marks of the last pass
-    // by line, the findings by line, and the line that holds the caret.
-    lines: [''],
-    marks: [],
-    findingsAt: new Map(),
-    caretLine: 1,
-    // Counts the edits, so that the checker's answer for an older text is dropped.
+    // Counts the edits; the tests wait for the findings of the last.
     scriptVersion: 0,
     // Told beside the run's own message until the next action.
     notice: '',
@@ -62,13 +56,14 @@
     page.tell();
   };
 
-  for (const make of [makePageGame, makePageEditor, makePageFindings, makePageScript, makePageOutput, makePageRun, makePageLink])
+  // The editor is made last: it takes the server's extensions and calls
+  // back into the script's and the findings' functions.
+  for (const make of [makePageGame, makePageServer, makePageFindings, makePageWrites, makePageScript, makePageOutput, makePageRun, makePageLink, makePageEditor])
     Object.assign(page, make(page));
 
   function loadExample(name) {
-    editor.value = VOSTREL_EXAMPLES[name];
+    page.setScript(VOSTREL_EXAMPLES[name]);
     $('examples').value = name;
-    page.scriptChanged();
     page.restart();
   }
 
@@ -82,11 +77,6 @@
 
   for (const name of Object.keys(VOSTREL_EXAMPLES)) $('examples').appendChild(element('option', '', name));
   $('examples').addEventListener('change', (event) => event.target.value && loadExample(event.target.value));
-  editor.addEventListener('input', page.scriptChanged);
-  editor.addEventListener('keydown', page.editorKey);
-  editor.addEventListener('scroll', page.renderScript);
-  document.addEventListener('selectionchange', () => document.activeElement === editor && page.followCaret());
-  new ResizeObserver(() => page.renderScript()).observe(editor);
   $('findings').addEventListener('click', (event) => {
     const item = event.target.closest('[data-line]');
     if (item) page.goToLine(Number(item.dataset.line));
@@ -95,10 +85,8 @@
     page.showControls(logBox);
     page.renderFields();
   });
-  for (const box of [editor, logBox]) {
-    box.addEventListener('paste', (event) => page.insertKeepingBytes(event, event.clipboardData));
-    box.addEventListener('drop', (event) => page.insertKeepingBytes(event, event.dataTransfer));
-  }
+  logBox.addEventListener('paste', (event) => page.insertKeepingBytes(event, event.clipboardData));
+  logBox.addEventListener('drop', (event) => page.insertKeepingBytes(event, event.dataTransfer));
   $('addVariable').addEventListener('click', () => page.addExtraRow('', 0));
   $('flip').addEventListener('click', () => page.act(page.flip));
   $('space').addEventListener('click', () => page.act(page.space));
@@ -114,18 +102,26 @@
       $('logtext').classList.toggle('hidden', button.dataset.view !== 'logtext');
       if (button.dataset.view === 'fields') page.renderFields();
     });
-  window.addEventListener('hashchange', () => page.loadFragment() && (page.scriptChanged(), page.restart()));
+  window.addEventListener('hashchange', () => page.loadFragment() && page.restart());
   showAnswering();
 
-  vostrel.listings().then((listings) => {
+  // For tests and the curious: the script as the editor holds it, and the
+  // findings it shows.
+  window.vostrelPage = Object.freeze({
+    script: () => page.scriptText(),
+    caret: () => page.caret(),
+    setScript: (text) => page.setScript(String(text)),
+    findings: () => page.findings(),
+  });
+
+  Promise.all([vostrel.listings(), page.startServer()]).then(([listings]) => {
     page.game = listings;
     page.FIXED = listings.names;
     if (!page.loadFragment()) {
-      editor.value = VOSTREL_EXAMPLES[START_EXAMPLE] || '';
+      page.setScript(VOSTREL_EXAMPLES[START_EXAMPLE] || '');
       $('examples').value = START_EXAMPLE in VOSTREL_EXAMPLES ? START_EXAMPLE : '';
       page.setLog(page.defaultLog());
     }
-    page.scriptChanged();
     return page.restart();
   }).then(() => {
     document.body.dataset.ready = 'yes';

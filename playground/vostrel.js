@@ -96,8 +96,37 @@ function makeVostrel(engineFactory, wasmBytes) {
       });
   }
 
+  // vostrel-check --lsp in an instance of its own: receive takes one JSON
+  // message and returns the server's messages for it, JSON text each.
+  async function languageServer() {
+    const engine = await instance();
+    return {
+      receive(message) {
+        const replies = withString(engine, String(message), (text) => engine.UTF8ToString(engine._vostrel_lsp(text)));
+        return replies.split('\n').filter((line) => line !== '');
+      },
+    };
+  }
+
+  // What the script can write, as vostrel-check prints it after the
+  // findings: "this script can write:" and a line for each file and command.
+  async function writes(script) {
+    checks.checkText('writes', 'script', script, false);
+    checking = checking || instance();
+    const checker = await checking;
+    let text;
+    try {
+      checker.FS.writeFile('check.vsq', bytesOf(script));
+      text = withString(checker, 'check.vsq', (path) => checker.UTF8ToString(checker._vostrel_writes(path)));
+    } catch (error) {
+      checking = null;
+      throw error;
+    }
+    return text.split('\n').filter((line) => line !== '');
+  }
+
   return {
-    run, start: Session.start, check, listings,
+    run, start: Session.start, check, writes, listings, languageServer,
     statementLimit: STATEMENT_LIMIT, cycleLimit: CYCLE_LIMIT, bounds: BOUNDS,
   };
 }

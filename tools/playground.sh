@@ -4,7 +4,8 @@
 # around them, in one file that works opened from disk.
 #   tools/playground.sh [OUTDIR]   builds it (default build/playground; the
 #                                  build itself is in build-playground);
-#                                  needs Debian's emscripten and Python 3
+#                                  needs Debian's emscripten, Python 3 and
+#                                  npm (the editor's packages, npm ci)
 #   tools/playground.sh deps       builds it into build/playground and installs
 #                                  the tests' Node packages (npm ci), when
 #                                  emscripten, Chromium and Node are there;
@@ -33,6 +34,16 @@ out=${1:-build/playground}
 if ! command -v em++ >/dev/null 2>&1; then
   echo "emscripten (em++) is not installed: no playground" >&2
   exit 1
+fi
+# The editor's packages, as the lockfile pins them (no install scripts:
+# esbuild's binary comes as a package of its own).
+editor=playground/editor
+if [ ! "$editor/node_modules/.package-lock.json" -nt "$editor/package-lock.json" ]; then
+  if ! command -v npm >/dev/null 2>&1; then
+    echo "npm is not installed: it installs the editor's packages (CodeMirror, esbuild)" >&2
+    exit 1
+  fi
+  (cd "$editor" && npm ci --ignore-scripts --no-audit --no-fund)
 fi
 # Debian's emscripten finds its acorn module only there.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}

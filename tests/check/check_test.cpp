@@ -118,6 +118,11 @@ const std::vector<Case> cases = {
       "s:6: error: else without an open if: the lines after it, up to the next endif, never run",
       "s:7: note: no pass runs line 7: the helper passes over it after the else without an if at line 6",
       "s:9: error: this if has no endif: whenever its condition fails, the helper skips the rest of the script"}},
+    // Beside the simulator: with the condition holding, the helper ran the
+    // if's lines and skipped the rest; with it failing, the rest ran.
+    {"an if with an else and no endif", "if #1 = 3\nsend held\nelse\nsend failed\nsend rest\n",
+     {"s:1: error: this if has no endif: whenever its condition holds, the helper runs the lines up to its else at "
+      "line 3 and skips the rest of the script"}},
     {"open with a wrong slot or mode", "open #0 w:x\nopen #10 q:x\nopen #3 A:x\nopen #3 a-x\nopen #3 a:\n",
      {"s:1: error: file slot #0 does not exist: slots run from #1 to #9",
       "s:2: error: file slot #10 does not exist: slots run from #1 to #9", "s:2: error: \"q:x\"" + BAD_MODE,
@@ -190,7 +195,8 @@ TEST(Check, ReportsEachFaultOnItsLine)
 }
 
 // The script's lines as the findings' columns count them: without a
-// leading byte-order mark, without line ends.
+// leading byte-order mark, without line ends (a line feed, and a carriage
+// return just before one; the last line's carriage return is its own).
 std::vector<std::string> scriptLines(const std::string& script)
 {
     std::vector<std::string> lines;
@@ -198,7 +204,7 @@ std::vector<std::string> scriptLines(const std::string& script)
     while (start <= script.size()) {
         std::size_t end = std::min(script.find('\n', start), script.size());
         std::string line = script.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
+        if (end < script.size() && !line.empty() && line.back() == '\r')
             line.pop_back();
         lines.push_back(line);
         start = end + 1;
@@ -283,6 +289,43 @@ TEST(Check, FindingsNameTheirKindAndPart)
     }
 }
 
+// Whatever the bytes, each span lies inside the lines it names, so an
+// editor and the report can always show it.
+TEST(Check, EverySpanLiesInsideItsLines)
+{
+    const std::string alphabet[] = {"set ", "cache ", "write ", "send ", "open #", "read #", "if #", "else", "endif",
+                                    "goto ", ":", "3 ", "#", "@", "1", "0", "x", " ", "\t", "=", ">", "+", "/", "a:",
+                                    "w:", "\r", "\n", "\r\n", MARK, "\x1b", "\xC3\xBC", ";", repeated(60, 'y')};
+    std::mt19937 random(43);
+    for (int run = 0; run < 2000; ++run) {
+        std::string script;
+        for (int k = std::uniform_int_distribution<int>(1, 40)(random); k > 0; --k)
+            script += alphabet[std::uniform_int_distribution<std::size_t>(0, std::size(alphabet) - 1)(random)];
+        std::vector<std::string> lines = scriptLines(script);
+        for (const Finding& finding : checkText(script)) {
+            SCOPED_TRACE(script + " / " + finding.code);
+            std::vector<Span> spans = {finding.span};
+            for (const Related& partner : finding.related)
+                spans.push_back(partner.span);
+            for (const Span& span : spans) {
+                ASSERT_GE(span.line, 1);
+                ASSERT_LE(span.endLine, static_cast<int>(lines.size()));
+                ASSERT_LE(span.line, span.endLine);
+                const std::string& line = lines[static_cast<std::size_t>(span.line - 1)];
+                EXPECT_GE(span.column, 0);
+                EXPECT_LE(span.column, static_cast<int>(line.size()));
+                if (span.endLine == span.line) {
+                    EXPECT_LE(span.column, span.endColumn);
+                }
+                EXPECT_LE(span.endColumn,
+                          static_cast<int>(lines[static_cast<std::size_t>(span.endLine - 1)].size()));
+            }
+            EXPECT_FALSE(finding.code.empty());
+            excerpt(lines[static_cast<std::size_t>(finding.span.line - 1)], finding.span);
+        }
+    }
+}
+
 // "Did you mean" only where one label is clearly the nearest.
 TEST(Check, ASuggestedLabelIsTheOneClearlyNearest)
 {
@@ -330,6 +373,8 @@ TEST(Check, AnExcerptShowsThePartAndNeverAControlByte)
     EXPECT_EQ(excerpt("send \x1B[2Kx\x7F \xC2\x9B#300", {1, 14, 1, 18}),
               "    send ^[[2Kx^? ^[[#300\n" + std::string(21, ' ') + "^~~~\n");
     EXPECT_EQ(excerpt("set #5", {1, 6, 1, 6}), "    set #5\n          ^\n");
+    // The second piece of a line cut inside a character.
+    EXPECT_EQ(excerpt("ab\xC3\xBCyy", {1, 3, 1, 6}), "    ab\xC3\xBCyy\n      ^~~\n");
     const std::string longLine = repeated(300, 'x') + "Bad";
     std::string shown = excerpt(longLine, {1, 300, 1, 303});
     EXPECT_EQ(shown.substr(0, 7), "    ...");

@@ -1,14 +1,17 @@
 // The language server's framing and its documents' positions, below the
 // protocol test: every way a stream can be cut, and the editor's columns
-// against the script's bytes.
+// against the script's bytes; and what it publishes of a script's findings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tools/check/encoding.h"
+#include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/document.h"
 #include "tools/check/lsp/framing.h"
+#include "tools/check/lsp/server.h"
 
 namespace {
 
@@ -156,6 +159,84 @@ TEST(LspDocument, EditorLinesAndScriptLinesOfTheSameBytes)
     // An edit at the start of the line after a lone CR lands there.
     document.replace({{1, 0}, {1, 1}}, "B", Encoding::Utf16);
     EXPECT_EQ(document.text(), "a\rB\r\nc\n\rd");
+}
+
+TEST(LspDocument, AByteThatStartsNoSoundSequenceIsOneUnit)
+{
+    // As the page's editor shows such bytes: one character each, whatever
+    // sequence they seem to begin.
+    struct Case {
+        std::string line;
+        std::size_t column;  // bytes
+        int units;
+    };
+    for (const Case& test : std::vector<Case>{
+             {"a\xFC" "b", 3, 3},         // a lone cp1252 \xFC, which would lead six bytes
+             {"\xC3\xA9\x80x", 4, 3},    // a stray continuation byte after an \xC3\xA9
+             {"\xE2\x90x", 3, 3},         // a cut sequence of three
+             {"\xF0\x9F\x98\x80x", 5, 3}, // a sound one of four: two units
+             {"\xF0\x9F\x98x", 4, 4},     // cut: each byte its own
+             {"\xED\xA0\x80", 3, 3},     // an encoded surrogate is no sound sequence
+         }) {
+        Document document(test.line);
+        EXPECT_EQ(document.positionOf(test.column, Encoding::Utf16).character, test.units) << test.line;
+        EXPECT_EQ(document.offsetOf({0, test.units}, Encoding::Utf16), test.column) << test.line;
+    }
+}
+
+TEST(LspDocument, LinesEndAtALineFeedAloneForAnEditorThatShowsCarriageReturns)
+{
+    Document document("a\rb\r\nc", lsp::LineEnds::LineFeed);
+    EXPECT_EQ(document.lineCount(), 2);
+    EXPECT_EQ(document.line(0), "a\rb\r");
+    EXPECT_EQ(document.positionOf(4, Encoding::Utf16).character, 4);
+    EXPECT_EQ(document.offsetOf({1, 0}, Encoding::Utf16), 5u);
+    EXPECT_EQ(Document("a\rb\r\nc").lineCount(), 3);
+}
+
+// The server as the page runs it: messages in, messages out, as JSON.
+struct Served {
+    std::vector<lsp::json> sent;
+    lsp::Server server{lsp::Server::Unwritten{[this](const lsp::json& message) { sent.push_back(message); }},
+                       [](const std::string&) {}};
+
+    Served()
+    {
+        server.receiveMessage({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", lsp::json::object()}}}});
+    }
+
+    lsp::json diagnosticsOf(const std::string& text)
+    {
+        sent.clear();
+        server.receiveMessage({{"jsonrpc", "2.0"},
+                               {"method", "textDocument/didOpen"},
+                               {"params", {{"textDocument", {{"uri", "file:///s.vsq"}, {"languageId", "vsq"}, {"version", 1}, {"text", text}}}}}});
+        return sent.at(0)["params"]["diagnostics"];
+    }
+};
+
+TEST(LspServer, TellsOfAtMostABoundOfFindingsAndHowManyMore)
+{
+    Served served;
+    std::string text;
+    for (int k = 0; k < 1500; ++k)
+        text += "bogus\n";
+    lsp::json diagnostics = served.diagnosticsOf(text + "send fine\n");
+    ASSERT_EQ(diagnostics.size(), lsp::MAXDIAGNOSTICS + 1);
+    const lsp::json& note = diagnostics.back();
+    EXPECT_EQ(note["severity"], 3);
+    EXPECT_EQ(note["message"], "500 more findings than the 1000 shown: vostrel-check lists them all");
+    EXPECT_EQ(note["data"]["leftOut"], (lsp::json{{"errors", 500}, {"warnings", 0}, {"notes", 0}}));
+    EXPECT_EQ(served.diagnosticsOf("bogus\n").size(), 1u);
+}
+
+TEST(LspServer, AScriptSavedAsUtf16IsToldSoOnItsFirstLine)
+{
+    Served served;
+    lsp::json diagnostics = served.diagnosticsOf(std::string("\xFF\xFEs\0e\0n\0d\0 \0x\0\n\0", 16));
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0]["range"]["start"]["line"], 0);
+    EXPECT_EQ(diagnostics[0]["message"], std::string(UTF16SCRIPT));
 }
 
 TEST(LspDocument, ChangesReplaceAcrossLines)

@@ -1,11 +1,16 @@
 // The page and the native helper on the same random scripts, logs and keys:
-// byte for byte the same report lines, command file and slot files.
+// byte for byte the same report lines, command file and slot files. And the
+// findings the page's editor shows, from the language server in the page,
+// against vostrel-check's on the same bytes.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const { launch, openPlayground, runNative, available, helper, logOf } = require('./helpers');
-const { cases } = require('./generate');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const { launch, openPlayground, runNative, available, helper, logOf, repository, waitFor } = require('./helpers');
+const { cases, oddScripts } = require('./generate');
 
 const COUNT = Number(process.env.VOSTREL_DIFFERENTIAL_CASES || 200);
 const SERIES = Number(process.env.VOSTREL_DIFFERENTIAL_SERIES || 24);
@@ -82,6 +87,68 @@ test(`file names, and ${COUNT} random scripts and logs: the page answers as the 
         }
       });
       assert.strictEqual(differences, 0, `${differences} of ${COUNT} cases differ`);
+    } finally {
+      await browser.close();
+    }
+  });
+
+const checker = process.env.VOSTREL_CHECK || path.join(repository, 'build', 'tools', 'check', 'vostrel-check');
+const CHECKED = Number(process.env.VOSTREL_DIFFERENTIAL_CHECKED || 80);
+
+// vostrel-check's findings in the script, each "LINE severity: MESSAGE"
+// in the script's own bytes (latin1 keeps each byte a character). One of
+// the whole file (a script saved as UTF-16) is on the first line in an
+// editor.
+function nativeFindings(script) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vostrel-check-'));
+  try {
+    fs.writeFileSync(path.join(dir, 's.vsq'), script);
+    const run = spawnSync(checker, ['s.vsq'], { cwd: dir, timeout: 10000 });
+    assert.strictEqual(run.signal, null, 'vostrel-check was stopped');
+    return run.stdout.toString('latin1').split('\n').filter((line) => line.startsWith('s.vsq:'))
+      .map((line) => line.replace(/^s\.vsq:(?:(\d+):)? /, (_, number) => (number || '1') + ' '));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The report shows a finding's control bytes as a console may, in caret
+// notation (a C1 control as the ESC sequence it stands for): the page's
+// findings, in their bytes, are read the same way.
+const asReported = (latin1) => latin1.replace(/\xc2[\x80-\x9f]|[\x00-\x08\x0a-\x1f\x7f]/g, (c) =>
+  (c.length === 2 ? '^[' + String.fromCharCode(c.charCodeAt(1) - 0x40) : '^' + (c === '\x7f' ? '?' : String.fromCharCode(c.charCodeAt(0) + 0x40))));
+
+test(`the editor's findings are vostrel-check's, on ${CHECKED} random scripts with odd bytes (series ${SERIES})`,
+  { skip: (missing.length > 0 || !fs.existsSync(checker)) && 'needs ' + [...missing, checker].join(', '), timeout: 240000 }, async () => {
+    const scripts = oddScripts(CHECKED, SERIES);
+    const browser = await launch();
+    try {
+      const { tab, errors } = await openPlayground(browser.context);
+      let differences = 0;
+      for (const [k, script] of scripts.entries()) {
+        // Shown in the editor as the page shows bytes, checked by the
+        // server in the page; each message read back into its bytes.
+        const before = await tab.evaluate(() => Number(document.body.dataset.checked || 0));
+        const same = await tab.evaluate((text) => {
+          const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+          const shown = makeByteText().toText(bytes);
+          return window.vostrelPage.script() === shown || window.vostrelPage.setScript(shown) === false;
+        }, script.toString('base64'));
+        if (!same) await waitFor(tab, (n) => Number(document.body.dataset.checked || 0) > n, before);
+        const page = await tab.evaluate(() => {
+          const bytes = makeByteText();
+          const latin1 = (text) => String.fromCharCode(...bytes.toBytes(text));
+          return window.vostrelPage.findings().map((f) => `${f.line} ${f.severity}: ${latin1(f.message)}`);
+        });
+        try {
+          assert.deepStrictEqual(page.map(asReported), nativeFindings(script));
+        } catch (error) {
+          differences += 1;
+          if (differences <= 3) console.log(`script ${k}: ${error.message}\n--- script\n${JSON.stringify(script.toString('latin1'))}`);
+        }
+      }
+      assert.deepStrictEqual(errors, []);
+      assert.strictEqual(differences, 0, `${differences} of ${CHECKED} scripts differ`);
     } finally {
       await browser.close();
     }

@@ -4,7 +4,7 @@
 'use strict';
 const test = require('node:test');
 const fs = require('node:fs');
-const { launch, openPlayground, runNative, available, helper, logOf } = require('./helpers');
+const { launch, openPlayground, runNative, available, helper, logOf, page } = require('./helpers');
 
 const PASSES = 20;
 const missing = available();
@@ -40,67 +40,72 @@ test('the figure: a pass over 1,000 lines in the page and in the native helper',
       `${(page / native).toFixed(2)} times the native time`);
   });
 
-// In the page: a script set into the editor (drawn, laid out and its
-// findings placed), a keystroke in it, and the check that follows once
-// typing pauses; then a script of 1,000,000 lines pasted, which the page
-// refuses before the box takes it.
+// In the page, side by side with a bare CodeMirror (no extension at all,
+// in a shadow root of its own, the same size) on the same text: the script
+// set into each (drawn and laid out), a keystroke in it (the median of
+// 15, each the edit and the layout it forces), and in the page the check
+// that follows once typing pauses (the edits sent to the language server
+// in the page until its findings are shown).
 async function editorFigures(tab, script) {
   return tab.evaluate(async (script) => {
-    const box = document.querySelector('#script');
-    const settle = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-    const checked = () => new Promise((resolve) => {
-      const seen = document.body.dataset.checked;
-      const look = () => (document.body.dataset.checked !== seen ? resolve() : setTimeout(look, 5));
-      look();
-    });
-    let started = performance.now();
-    const wasChecked = checked();
-    box.value = script;
-    box.dispatchEvent(new Event('input'));
-    void box.scrollHeight;
-    const firstRender = performance.now() - started;
-    await wasChecked;
-    await settle();
+    const K = VostrelEditorKit;
+    const page = K.EditorView.findFromDOM(document.querySelector('#editor').shadowRoot.querySelector('.cm-editor'));
+    const host = document.createElement('div');
+    document.querySelector('#editor').after(host);
+    const root = host.attachShadow({ mode: 'open' });
+    const bare = new K.EditorView({ parent: root, root, extensions: [K.EditorView.theme({ '&': { height: '560px' } })] });
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     const median = (list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
-    const typeInto = async (into) => {
-      into.focus();
-      into.setSelectionRange(5, 5);
+    const laidOut = (view) => view.contentDOM.getBoundingClientRect().height;
+    const render = (view) => {
+      const started = performance.now();
+      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: script } });
+      laidOut(view);
+      return performance.now() - started;
+    };
+    const type = async (view) => {
       const keys = [];
-      for (let k = 0; k < 7; k += 1) {
-        started = performance.now();
-        document.execCommand('insertText', false, 'x');
-        void into.scrollHeight;
+      for (let k = 0; k < 15; k += 1) {
+        const started = performance.now();
+        view.dispatch({ changes: { from: 5 + k, insert: 'x' }, selection: { anchor: 6 + k }, userEvent: 'input.type' });
+        laidOut(view);
         keys.push(performance.now() - started);
-        await settle();
+        await frame();
       }
       return median(keys);
     };
-    const keystroke = await typeInto(box);
-    started = performance.now();
-    await window.vostrel.check(script);
+    const checked = () => new Promise((resolve) => {
+      const seen = document.body.dataset.checked;
+      const look = () => (document.body.dataset.checked !== seen ? resolve() : setTimeout(look, 0));
+      look();
+    });
+    const firstRender = render(page);
+    const bareRender = render(bare);
+    await checked();
+    await frame();
+    const keystroke = await type(page);
+    // At once, before the pause would send the edits itself.
+    const wasChecked = checked();
+    const started = performance.now();
+    K.LSPPlugin.get(page).client.sync();
+    await wasChecked;
     const check = performance.now() - started;
-    // The browser's own share: a bare text box of the editor's size and font.
-    const bare = document.createElement('textarea');
-    bare.wrap = 'off';
-    bare.className = 'log';
-    document.body.appendChild(bare);
-    bare.value = script;
-    void bare.scrollHeight;
-    await settle();
-    const bareKeystroke = await typeInto(bare);
-    bare.remove();
-    return { firstRender, keystroke, check, bareKeystroke };
+    const bareKeystroke = await type(bare);
+    bare.destroy();
+    host.remove();
+    return { firstRender, bareRender, keystroke, bareKeystroke, check };
   }, script);
 }
 
 async function refusedPaste(tab, script) {
   return tab.evaluate((script) => {
-    const box = document.querySelector('#script');
+    const content = document.querySelector('#editor').shadowRoot.querySelector('.cm-content');
     const started = performance.now();
     const data = new DataTransfer();
     data.setData('text/plain', script);
-    box.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    return { busy: performance.now() - started, said: document.querySelector('#message').textContent };
+    content.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    return new Promise((resolve) => queueMicrotask(() =>
+      resolve({ busy: performance.now() - started, said: document.querySelector('#message').textContent })));
   }, script);
 }
 
@@ -116,10 +121,11 @@ test('the figures: the editor on large scripts',
       ];
       for (const [what, script] of scripts) {
         const figures = await editorFigures(tab, script);
-        console.log(`${what}: first render ${figures.firstRender.toFixed(0)} ms, a keystroke ${figures.keystroke.toFixed(1)} ms ` +
-          `(the median of 7; ${figures.bareKeystroke.toFixed(1)} ms in a bare text box), ` +
-          `the check once typing pauses ${figures.check.toFixed(0)} ms`);
+        console.log(`${what}: first render ${figures.firstRender.toFixed(0)} ms (a bare CodeMirror ${figures.bareRender.toFixed(0)} ms), ` +
+          `a keystroke ${figures.keystroke.toFixed(1)} ms (the median of 15; bare ${figures.bareKeystroke.toFixed(1)} ms, ` +
+          `${(figures.keystroke / figures.bareKeystroke).toFixed(2)} times), the check once typing pauses ${figures.check.toFixed(0)} ms`);
       }
+      console.log(`the page: ${fs.statSync(page).size.toLocaleString('en')} bytes`);
       const million = await refusedPaste(tab, 'cache #1 1\n'.repeat(1000000));
       console.log(`1,000,000 lines pasted: refused after ${million.busy.toFixed(0)} ms: ${million.said}`);
     } finally {

@@ -89,9 +89,14 @@ function scriptFor(r) {
 // Bytes a text box would change or could not hold: a lone CR, a NUL, and
 // bytes that are no UTF-8 (a cp1252 é, a cut sequence, 0xFF), each put
 // anywhere: inside a word, a file name or a line end.
-function withOddBytes(r, bytes, chance = 0.25) {
+const ODD = [[0x0d], [0x00], [0xe9], [0xc3], [0xff, 0xfe], [0x0c], [0xe2, 0x90, 0x8d]];
+// And for the checker's findings, more that stand for bytes in the page: a
+// stray continuation byte, a cp1252 ü (0xFC, a lead of six), a byte-order
+// mark, DEL, a character of U+10FF00 and on, and a sequence of four cut.
+const ODDER = [...ODD, [0x80], [0xfc], [0xef, 0xbb, 0xbf], [0x7f], [0xf4, 0x8f, 0xbd, 0x81], [0xf0, 0x9f, 0x98]];
+
+function withOddBytes(r, bytes, chance = 0.25, odd = ODD) {
   if (!r.chance(chance)) return bytes;
-  const odd = [[0x0d], [0x00], [0xe9], [0xc3], [0xff, 0xfe], [0x0c], [0xe2, 0x90, 0x8d]];
   const out = [...bytes];
   const places = [];
   for (let k = r.int(1, 4); k > 0; k -= 1) places.push(r.int(0, bytes.length));
@@ -134,4 +139,10 @@ function cases(count, series) {
   return Array.from({ length: count }, () => ({ script: scriptFor(r), log: logFor(r), keys: keysFor(r) }));
 }
 
-module.exports = { cases };
+// Scripts alone, most with odd bytes, for the checker's findings.
+function oddScripts(count, series) {
+  const r = random(series);
+  return Array.from({ length: count }, () => withOddBytes(r, scriptFor(r), 0.8, ODDER));
+}
+
+module.exports = { cases, oddScripts };

@@ -20,9 +20,9 @@ const FLAGS = [
   '--disable-component-update', '--disable-sync',
 ];
 
-// The page's own policy forbids eval, which waitForFunction needs: a test
-// of the policy itself asks for {bypassCSP: false}.
-async function launch({ bypassCSP = true } = {}) {
+// The page's own policy is enforced: it forbids eval, which Playwright's
+// waitForFunction needs, so tests wait with waitFor below instead.
+async function launch({ bypassCSP = false } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vostrel-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: browserPath,
@@ -40,6 +40,10 @@ async function launch({ bypassCSP = true } = {}) {
   };
 }
 
+// Every breach of the page's policy the browser reports, in any tab: the
+// tests that open the page check that there is none.
+const violations = [];
+
 // A tab on the playground, ready when the page says so; any request that
 // would leave the page fails the test that made it.
 async function openPlayground(context, fragment = '') {
@@ -50,6 +54,7 @@ async function openPlayground(context, fragment = '') {
     if (!request.url().startsWith('file:') && !request.url().startsWith('data:')) requests.push(request.url());
   });
   tab.on('pageerror', (error) => errors.push(String(error)));
+  tab.on('console', (entry) => /Content Security Policy/.test(entry.text()) && violations.push(entry.text()));
   await tab.goto(pageUrl + fragment);
   await tab.waitForSelector('body[data-ready="yes"]', { state: 'attached', timeout: 20000 });
   return { tab, requests, errors };
@@ -87,6 +92,34 @@ function runNative({ script, log, keys }, timeout = 10000) {
     fs.closeSync(input);
     fs.rmSync(dir, { recursive: true, force: true });
   }
+}
+
+// Waits until the function, run in the page with the argument, returns a
+// true value, and returns it; asks every 25 ms.
+async function waitFor(tab, predicate, arg, timeout = 20000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const value = await tab.evaluate(predicate, arg);
+    if (value) return value;
+    if (Date.now() > until) throw new Error('waitFor: timed out on ' + predicate.toString().slice(0, 200));
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
+// The script as the editor holds it, and set as a program sets it.
+const scriptOf = (tab) => tab.evaluate(() => window.vostrelPage.script());
+function setScript(tab, text) {
+  return tab.evaluate((text) => window.vostrelPage.setScript(text), text);
+}
+
+// Sets the script and waits for the findings the server publishes for it.
+async function setScriptChecked(tab, text) {
+  const version = await tab.evaluate(() => {
+    const before = Number(document.body.dataset.checked || 0);
+    return before;
+  });
+  await setScript(tab, text);
+  await waitFor(tab, (before) => Number(document.body.dataset.checked || 0) > before, version);
 }
 
 function available() {
@@ -130,4 +163,5 @@ function logOf(values, extra = {}) {
 
 module.exports = {
   repository, page, pageUrl, helper, launch, openPlayground, runNative, available, listing, logOf, FIXED, fragmentOf, bytesOfFragment,
+  violations, waitFor, scriptOf, setScript, setScriptChecked,
 };

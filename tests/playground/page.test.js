@@ -5,7 +5,10 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { launch, openPlayground, available, logOf, runNative, helper, fragmentOf, bytesOfFragment } = require('./helpers');
+const {
+  launch, openPlayground, available, logOf, runNative, helper, fragmentOf, bytesOfFragment, violations, waitFor, scriptOf, setScript,
+  setScriptChecked,
+} = require('./helpers');
 
 const missing = available();
 const options = { skip: missing.length > 0 && 'needs ' + missing.join(', '), timeout: 90000 };
@@ -18,13 +21,15 @@ test.before(async () => {
 });
 test.after(async () => {
   if (browser) await browser.close();
+  // No test may have made the browser report a breach of the page's policy.
+  assert.deepStrictEqual(violations, []);
 });
 
 // Clicks and waits until the action the click starts is over.
 async function press(tab, selector) {
   const before = await tab.evaluate(() => Number(document.body.dataset.actions || 0));
   await tab.locator(selector).click();
-  await tab.waitForFunction((n) => Number(document.body.dataset.actions || 0) > n, before);
+  await waitFor(tab, (n) => Number(document.body.dataset.actions || 0) > n, before);
 }
 
 async function outputTab(tab, title) {
@@ -32,20 +37,20 @@ async function outputTab(tab, title) {
   return tab.locator('#out').textContent();
 }
 
+// The mark of each line in view: its background and its sign in the gutter.
 function gutterMarks(tab) {
-  return tab.$$eval('#numbers div', (rows) => rows.map((row) => row.className || '-'));
+  return tab.evaluate(() => {
+    const root = document.querySelector('#editor').shadowRoot;
+    const kindOf = (element, prefix) => ['ran', 'skipped', 'jumped'].find((kind) => element.classList.contains(prefix + kind)) || '-';
+    const lines = [...root.querySelectorAll('.cm-line')].map((line) => kindOf(line, 'cm-'));
+    const signs = [...root.querySelectorAll('.cm-marks .cm-gutterElement')].filter((e) => e.textContent !== '' || e.className !== 'cm-gutterElement')
+      .map((sign) => kindOf(sign, 'cm-mark-'));
+    return JSON.stringify(lines.filter((kind) => kind !== '-')) === JSON.stringify(signs) ? lines : { lines, signs };
+  });
 }
 
 const message = (tab) => tab.locator('#message').textContent();
 
-// As a program sets the editor's text: at once, where fill() would type it.
-function setScript(tab, text) {
-  return tab.evaluate((text) => {
-    const box = document.querySelector('#script');
-    box.value = text;
-    box.dispatchEvent(new Event('input'));
-  }, text);
-}
 
 const SCRIPT = [
   'open #1 w:out.txt',    // 1
@@ -65,7 +70,7 @@ const SCRIPT = [
 test('a script typed, #1 set, the trigger flipped: console, command file, slot file and marks', options, async () => {
   const { tab, requests, errors } = await openPlayground(browser.context);
   await tab.locator('#answers').uncheck();
-  await tab.locator('#script').fill(SCRIPT);
+  await setScript(tab, SCRIPT);
   await tab.locator('#var1').fill('3');
   await press(tab, '#flip');
 
@@ -98,7 +103,7 @@ test('a script typed, #1 set, the trigger flipped: console, command file, slot f
 
 test('space forces a pass; #0 = 2 runs one a cycle, a count past the bound is clamped and told; start again', options, async () => {
   const { tab } = await openPlayground(browser.context);
-  await tab.locator('#script').fill('set #3 #3+1\nsend pass\nsend a\nsend b\nsend c\n');
+  await setScript(tab, 'set #3 #3+1\nsend pass\nsend a\nsend b\nsend c\n');
   await press(tab, '#space');
   assert.strictEqual((await tab.locator('#out').textContent()).split('pass\n').length, 2);
   await tab.locator('#holdCycles').fill('3');
@@ -126,7 +131,7 @@ test('a long hold gives the tab back between cycles, and Stop ends it', options,
   const before = await tab.evaluate(() => Number(document.body.dataset.actions));
   await tab.locator('#hold').click();
   await tab.locator('#stop').click();
-  await tab.waitForFunction((n) => Number(document.body.dataset.actions) > n, before);
+  await waitFor(tab, (n) => Number(document.body.dataset.actions) > n, before);
   assert.match(await message(tab), /^Stopped after \d+ of 1,000 cycles\.$/);
   assert.strictEqual(await tab.locator('#stop').isHidden(), true);
   await tab.close();
@@ -146,7 +151,7 @@ test('the game answers: a toggle toggles, the demo counts; switched off, it does
   assert.match(await tab.locator('#gameSaid').textContent(), /the game set joyadvaxisz to 3/);
 
   await tab.locator('#examples').selectOption('toggle.vsq');
-  await tab.waitForFunction(() => document.querySelector('#out').textContent.startsWith('Vostrel'));
+  await waitFor(tab, () => document.querySelector('#out').textContent.startsWith('Vostrel'));
   await tab.locator('#var3').fill('0');
   const seen = [];
   for (let k = 0; k < 3; k += 1) {
@@ -172,7 +177,7 @@ test('the game answers: a toggle toggles, the demo counts; switched off, it does
 
 test('a pass cut short is told with its reason; a log without a line the helper needs is told', options, async () => {
   const { tab } = await openPlayground(browser.context);
-  await tab.locator('#script').fill(':again\nset #1 1\ngoto again\n');
+  await setScript(tab, ':again\nset #1 1\ngoto again\n');
   await press(tab, '#flip');
   assert.match(await message(tab), /stopped after 100,000 statements: it never reaches the end of the script \(a goto that jumps back/);
   // Held at 2 for many cycles, it stops at the first pass it had to stop.
@@ -188,11 +193,11 @@ test('a pass cut short is told with its reason; a log without a line the helper 
   // Too large for the page's editor: refused, and the script stays.
   await setScript(tab, 'cache #1 1\n'.repeat(300000));
   assert.match(await message(tab), /^This script has 300,001 lines: the playground takes scripts of up to 200,000 lines/);
-  assert.strictEqual((await tab.locator('#script').inputValue()).length, 1100011);
+  assert.strictEqual((await scriptOf(tab)).length, 1100011);
 
   await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
   await tab.locator('#log').fill(logOf([0, 1]).replace(/^joyadvaxisz.*\n/m, ''));
-  await tab.locator('#script').fill('set #2 1\n');
+  await setScript(tab, 'set #2 1\n');
   await press(tab, '#flip');
   assert.match(await message(tab), /waits for the game.*joyadvaxisz/);
   await tab.close();
@@ -211,7 +216,7 @@ test('the fields show and change the lines the helper reads; a number beyond 32 
   await tab.locator('#var2').fill('3000000000');
   assert.match(await message(tab), /joyadvaxisy: 3000000000 is not a whole number from -2147483648 to 2147483647/);
   assert.strictEqual(await tab.locator('#var2.invalid').count(), 1);
-  await tab.locator('#script').fill('send #1 #2\n');
+  await setScript(tab, 'send #1 #2\n');
   await press(tab, '#flip');
   assert.ok((await tab.locator('#out').textContent()).endsWith('8 0\n'));
   const log = await tab.locator('#log').inputValue();
@@ -219,104 +224,159 @@ test('the fields show and change the lines the helper reads; a number beyond 32 
   await tab.close();
 });
 
-test('findings under their lines as the script is typed, each in its own colour, and listed in full', options, async () => {
+const caret = (tab) => tab.evaluate(() => window.vostrelPage.caret());
+
+test('findings under their lines, each in its own colour, counted and listed; a click in the list goes to the line', options, async () => {
   const { tab } = await openPlayground(browser.context);
-  await tab.locator('#script').fill('Set #1 2\n; fine\ngoto nowhere\nif #1 > 2\nendif\n');
-  await tab.waitForFunction(() => document.querySelectorAll('#rows .finding .error').length === 2);
-  const rows = await tab.$$eval('#rows .row', (all) => all.map((row) => (row.querySelector('.finding') || {}).textContent || ''));
-  assert.match(rows[0], /error: "Set" is not a command/);
-  assert.strictEqual(rows[1], '');
-  assert.match(rows[2], /finds no label/);
-  assert.match(rows[3], /^note: /);
-  assert.strictEqual(await tab.locator('#rows .row:nth-child(4) .finding .note').count(), 1);
-  assert.deepStrictEqual(await tab.$$eval('#rows .row:nth-child(1) span span', (s) => s.map((x) => [x.textContent, x.className])).then((t) => t[0]), ['Set', 't-unknown']);
-  assert.strictEqual(await tab.$$eval('#rows .row:nth-child(2) .t-comment', (s) => s.map((x) => x.textContent).join('')), '; fine');
-  // The list below gives every finding in full, and takes the caret there.
-  const listed = await tab.$$eval('#findings div', (all) => all.map((item) => item.textContent));
+  await setScriptChecked(tab, 'Set #1 2\n; fine\ngoto nowhere\nif #1 > 2\nendif\n');
+  // Each finding under the line it is about: the line before it in the text.
+  const under = await tab.evaluate(() => [...document.querySelector('#editor').shadowRoot.querySelectorAll('.cm-findings')].map((box) =>
+    [box.previousElementSibling.textContent, [...box.children].map((item) => item.className + ' ' + item.textContent)]));
+  assert.strictEqual(under.length, 3);
+  assert.strictEqual(under[0][0], 'Set #1 2');
+  assert.match(under[0][1][0], /^cm-finding error error: "Set" is not a command/);
+  assert.strictEqual(under[1][0], 'goto nowhere');
+  assert.match(under[1][1][0], /finds no label/);
+  assert.strictEqual(under[2][0], 'if #1 > 2');
+  assert.match(under[2][1][0], /^cm-finding note note: /);
+  const colours = await tab.evaluate(() => {
+    const root = document.querySelector('#editor').shadowRoot;
+    return ['t-unknown', 't-comment', 't-statement'].map((kind) => root.querySelector('.' + kind).textContent);
+  });
+  assert.deepStrictEqual(colours, ['Set', '; fine', 'goto']);
+  assert.strictEqual(await tab.locator('#summary').textContent(), 'vostrel-check: 2 errors, 0 warnings');
+  // The list below gives every finding in full, and a click takes the caret there.
+  const listed = await tab.locator('#findings div').allTextContents();
   assert.strictEqual(listed.length, 3);
   assert.match(listed[0], /^line 1: error: "Set" is not a command: the helper prints "Main Parse Error\." for this line; commands are lower case: "set"$/);
   await tab.locator('#findings div').nth(1).click();
-  assert.strictEqual(await tab.evaluate(() => document.querySelector('#script').selectionStart), 16);
+  assert.deepStrictEqual(await caret(tab), { line: 3, column: 0 });
+  assert.strictEqual(await tab.evaluate(() => document.activeElement.id), 'editor');
   await tab.close();
 });
 
-test('the rows follow every edit: typed, joined, split, pasted and undone', options, async () => {
+test('a script of errors on every line: the server tells of the first 1,000 and says how many more there are', options, async () => {
   const { tab } = await openPlayground(browser.context);
-  await tab.locator('#script').fill('set #1 1\nsend a\nsend b\n; end\n');
-  const edits = [
-    [3, 3, 'x'], [8, 9, ''], [0, 0, 'one\ntwo\n'], [4, 20, ''], [2, 2, '\n\n'], [0, 1000, 'all new\nlines'], ['undo'], ['undo'],
-  ];
-  for (const edit of edits) {
-    const agree = await tab.evaluate(([from, to, text]) => {
-      const box = document.querySelector('#script');
-      box.focus();
-      if (from === 'undo') document.execCommand('undo');
-      else {
-        box.setSelectionRange(from, to);
-        document.execCommand('insertText', false, text);
-      }
-      const rows = [...document.querySelectorAll('#rows .row')].map((row) => row.querySelector('.text').textContent);
-      return JSON.stringify(rows) === JSON.stringify(box.value.split('\n')) || JSON.stringify([rows, box.value]);
-    }, edit);
-    assert.strictEqual(agree, true, JSON.stringify(edit));
-  }
+  await setScriptChecked(tab, 'bogus\n'.repeat(1500) + 'goto nowhere\n');
+  assert.strictEqual(await tab.locator('#summary').textContent(), 'vostrel-check: 1,501 errors, 0 warnings');
+  const findings = await tab.evaluate(() => window.vostrelPage.findings());
+  assert.strictEqual(findings.length, 1001);
+  assert.deepStrictEqual(findings[1000], { line: 1, severity: 'note', message: '501 more findings than the 1000 shown: vostrel-check lists them all' });
+  assert.match(await tab.locator('#findings div').last().textContent(), /^and 801 more under their lines$/);
   await tab.close();
 });
 
-test('a long finding wraps under its line, whole on the caret\'s line, at 700 and 1280 pixels', options, async () => {
+test('a long finding wraps under its line, inside the editor, at 700 and 1280 pixels', options, async () => {
   const { tab } = await openPlayground(browser.context);
   for (const width of [700, 1280]) {
     await tab.setViewportSize({ width, height: 900 });
-    await tab.locator('#script').fill('set #1 2\n\ufeffsend x\nsend y\n');
-    await tab.waitForFunction(() => document.querySelectorAll('#rows .finding').length === 1);
-    const listed = (await tab.locator('#findings div').allTextContents()).map((item) => item.replace(/^line \d+: /, '')).join('  \u00b7  ');
-    await tab.locator('#findings div').first().click();
-    await tab.waitForSelector('#rows .row.caret .finding');
+    await setScriptChecked(tab, `set #1 2\n\ufeffsend x\nsend y ${width}\n`);
     const shown = await tab.evaluate(() => {
-      const finding = document.querySelector('#rows .row.caret .finding');
+      const root = document.querySelector('#editor').shadowRoot;
+      const finding = root.querySelector('.cm-findings');
       const box = finding.getBoundingClientRect();
-      const code = document.querySelector('#script').getBoundingClientRect();
+      const code = root.querySelector('.cm-scroller').getBoundingClientRect();
       const page = document.documentElement;
       return {
-        text: finding.textContent,
-        line: finding.parentNode.dataset.line,
-        lines: Math.round(box.height / 11),
-        clipped: finding.scrollHeight > finding.clientHeight + 1,
-        inside: box.left >= code.left && box.right <= code.right && box.bottom <= code.bottom,
+        line: finding.previousElementSibling.textContent,
+        lines: Math.round(box.height / parseFloat(getComputedStyle(finding).lineHeight)),
+        inside: box.left >= code.left && box.right <= code.right,
         wide: page.scrollWidth - page.clientWidth,
       };
     });
-    assert.strictEqual(shown.text, listed);
     assert.ok(shown.lines >= 2, `${width} px: ${shown.lines} line(s)`);
-    assert.deepStrictEqual({ line: shown.line, clipped: shown.clipped, inside: shown.inside, wide: shown.wide },
-      { line: '2', clipped: false, inside: true, wide: 0 }, `${width} px`);
+    assert.deepStrictEqual({ line: shown.line, inside: shown.inside, wide: shown.wide }, { line: '\u2022send x', inside: true, wide: 0 }, `${width} px`);
   }
   await tab.close();
 });
 
-test('the editor: Tab indents and Esc, Tab leaves; control characters and carriage returns are shown', options, async () => {
+test('the editor: Tab indents and Esc, Tab leaves; control characters and carriage returns are drawn by the page', options, async () => {
   const { tab } = await openPlayground(browser.context);
-  await tab.locator('#script').fill('');
-  await tab.locator('#script').focus();
+  await setScript(tab, '');
+  await tab.locator('.cm-content').click();
   await tab.keyboard.press('Tab');
   await tab.keyboard.type('send a');
-  assert.strictEqual(await tab.locator('#script').inputValue(), '\tsend a');
+  assert.strictEqual(await scriptOf(tab), '\tsend a');
   await tab.keyboard.press('Escape');
   await tab.keyboard.press('Tab');
-  assert.notStrictEqual(await tab.evaluate(() => document.activeElement.id), 'script');
+  assert.notStrictEqual(await tab.evaluate(() => document.activeElement.id), 'editor');
   // A form feed set by a program, and CR LF pasted: each shows by its picture.
-  await tab.locator('#script').fill('send \f x\n');
-  assert.strictEqual(await tab.locator('#script').inputValue(), 'send \u240c x\n');
-  await tab.evaluate(() => {
-    const box = document.querySelector('#script');
-    box.focus();
-    box.setSelectionRange(box.value.length, box.value.length);
+  await setScript(tab, 'send \f x\n');
+  assert.strictEqual(await scriptOf(tab), 'send \u240c x\n');
+  await tab.locator('.cm-content').click();
+  await tab.keyboard.press('Control+End');
+  await tab.locator('.cm-content').evaluate((content) => {
     const data = new DataTransfer();
     data.setData('text/plain', 'send b\r\nsend c\r');
-    box.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    content.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
   });
-  assert.strictEqual(await tab.locator('#script').inputValue(), 'send \u240c x\nsend b\u240d\nsend c\u240d');
-  assert.deepStrictEqual(await tab.$$eval('#rows .t-byte', (all) => all.map((mark) => mark.textContent)), ['\u240c', '\u240d', '\u240d']);
+  assert.strictEqual(await scriptOf(tab), 'send \u240c x\nsend b\u240d\nsend c\u240d');
+  // Drawn as the control's name in a box, in letters every font has; no
+  // Control Picture reaches the screen.
+  const drawn = await tab.evaluate(() => {
+    const root = document.querySelector('#editor').shadowRoot;
+    return {
+      marks: [...root.querySelectorAll('.cm-control')].map((mark) => [mark.textContent, mark.title, getComputedStyle(mark).borderStyle]),
+      pictures: /[\u2400-\u2421]/.test(root.querySelector('.cm-content').innerText),
+    };
+  });
+  assert.deepStrictEqual(drawn, {
+    marks: [['FF', 'a control character, byte 0x0C', 'solid'], ['CR', 'a carriage return, byte 0x0D', 'solid'], ['CR', 'a carriage return, byte 0x0D', 'solid']],
+    pictures: false,
+  });
+  // Undone, the paste goes as a whole.
+  await tab.keyboard.press('Control+z');
+  assert.strictEqual(await scriptOf(tab), 'send \u240c x\n');
+  await tab.close();
+});
+
+test('the language server in the page: hover, completion, go to label and to read, references and rename, by keys and mouse', options, async () => {
+  const { tab, requests, errors } = await openPlayground(browser.context);
+  await setScriptChecked(tab, ':top\nread #7 fov\nset #7 #7+1\ngoto top\n');
+  const line = (n) => tab.locator('.cm-line').nth(n - 1);
+
+  // Hover over #7: what binds it.
+  await line(3).locator('.t-variable').first().hover();
+  await tab.locator('.cm-tooltip-hover').waitFor();
+  assert.match(await tab.locator('.cm-tooltip-hover').textContent(), /#7 is bound by read:\s*fov at line 2/);
+  await tab.mouse.move(0, 0);
+
+  // Completion after #: the console variables, by number and name.
+  await line(4).click();
+  await tab.keyboard.press('End');
+  await tab.keyboard.press('Enter');
+  await tab.keyboard.type('send #');
+  await tab.locator('.cm-tooltip-autocomplete').waitFor();
+  const offered = await tab.locator('.cm-tooltip-autocomplete li').allTextContents();
+  assert.ok(offered.some((option) => /^#1\s*joyadvaxisx/.test(option)), JSON.stringify(offered.slice(0, 5)));
+  await tab.keyboard.press('ArrowDown');
+  await tab.keyboard.press('Enter');
+  assert.strictEqual((await scriptOf(tab)).split('\n')[4], 'send #1');
+
+  // F12 on a goto goes to its label; on #7, to the read that binds it.
+  await line(4).locator('.t-label').click();
+  await tab.keyboard.press('F12');
+  await waitFor(tab, () => window.vostrelPage.caret().line === 1);
+  await line(3).locator('.t-variable').first().click();
+  await tab.keyboard.press('F12');
+  await waitFor(tab, () => window.vostrelPage.caret().line === 2);
+
+  // Shift+F12 lists where the label is used.
+  await line(4).locator('.t-label').click();
+  await tab.keyboard.press('Shift+F12');
+  await tab.locator('.cm-lsp-reference-panel').waitFor();
+  assert.strictEqual(await tab.locator('.cm-lsp-reference-panel .cm-lsp-reference').count(), 2);
+  await tab.keyboard.press('Escape');
+
+  // F2 renames the label and every goto to it.
+  await line(4).locator('.t-label').click();
+  await tab.keyboard.press('F2');
+  await tab.locator('.cm-lsp-rename-panel input[name=name]').waitFor();
+  await tab.locator('.cm-lsp-rename-panel input[name=name]').fill('start');
+  await tab.keyboard.press('Enter');
+  await waitFor(tab, () => window.vostrelPage.script().startsWith(':start\n'));
+  assert.strictEqual(await scriptOf(tab), ':start\nread #7 fov\nset #7 #7+1\ngoto start\nsend #1\n');
+  assert.deepStrictEqual([requests, errors], [[], []]);
   await tab.close();
 });
 
@@ -342,7 +402,7 @@ test('scripts with CR LF, a lone CR and bytes that are not UTF-8 keep their byte
       // The page shows bytes that are not UTF-8 as U+FFFD; the rest alike.
       assert.strictEqual(console.toString('utf8'), native.console.toString('utf8'), what);
       await tab.locator('#share').click();
-      await tab.waitForFunction(() => document.querySelector('#shared').textContent !== '');
+      await waitFor(tab, () => document.querySelector('#shared').textContent !== '');
       const back = bytesOfFragment(await tab.evaluate(() => location.hash));
       assert.deepStrictEqual(back.script, script, what);
       assert.deepStrictEqual(back.log.toString(), logOf([0]).replace(/\n/g, '\r\n'), what);
@@ -355,41 +415,41 @@ test('links: a changed, cut or hand-made link is told and leaves the page as it 
   for (const bad of [good.slice(0, -5), good.replace('c2VuZCBsaW5rZWQK', 'c2VuZCBsaW5rZWRK'), '#script=hello', '#nothing', '#sum=0-0&script=%%%']) {
     const { tab } = await openPlayground(browser.context, bad);
     assert.match(await message(tab), /This link holds no script the page can read/, bad);
-    assert.strictEqual(await tab.locator('#script').inputValue(), example('demo.vsq'), bad);
+    assert.strictEqual(await scriptOf(tab), example('demo.vsq'), bad);
     await tab.close();
   }
   const { tab } = await openPlayground(browser.context, good);
-  assert.strictEqual(await tab.locator('#script').inputValue(), 'send linked\n');
+  assert.strictEqual(await scriptOf(tab), 'send linked\n');
   // Changed by hand in the address bar: the page keeps the script it has.
   await tab.evaluate(() => (location.hash = '#sum=1-2&script=abcd'));
-  await tab.waitForFunction(() => /keeps what it had/.test(document.querySelector('#message').textContent));
-  assert.strictEqual(await tab.locator('#script').inputValue(), 'send linked\n');
+  await waitFor(tab, () => /keeps what it had/.test(document.querySelector('#message').textContent));
+  assert.strictEqual(await scriptOf(tab), 'send linked\n');
   await setScript(tab, ('; ' + 'y'.repeat(96) + '\n').repeat(16000));
   await tab.locator('#share').click();
-  await tab.waitForFunction(() => document.querySelector('#shared').textContent !== '');
+  await waitFor(tab, () => document.querySelector('#shared').textContent !== '');
   assert.match(await tab.locator('#shared').textContent(), /too large for a link/);
   await tab.close();
 });
 
 test('the examples menu loads an example; a link keeps a mark, tabs and NUL bytes', options, async () => {
   const { tab } = await openPlayground(browser.context);
-  await tab.locator('#script').fill('write hello [#1] #1\n');
+  await setScript(tab, 'write hello [#1] #1\n');
   assert.strictEqual(await tab.locator('#examples').inputValue(), '');
   await tab.locator('#var1').fill('42');
   await tab.locator('#share').click();
   const shared = await openPlayground(browser.context, await tab.evaluate(() => location.hash));
-  assert.strictEqual(await shared.tab.locator('#script').inputValue(), 'write hello [#1] #1\n');
+  assert.strictEqual(await scriptOf(shared.tab), 'write hello [#1] #1\n');
   assert.strictEqual(await shared.tab.locator('#var1').inputValue(), '42');
   await shared.tab.close();
-  await tab.locator('#script').fill('\ufeffsend\tx\u2400\n');
+  await setScript(tab, '\ufeffsend\tx\u2400\n');
   await tab.locator('#share').click();
   const marked = await openPlayground(browser.context, await tab.evaluate(() => location.hash));
-  assert.strictEqual(await marked.tab.locator('#script').inputValue(), '\ufeffsend\tx\u2400\n');
+  assert.strictEqual(await scriptOf(marked.tab), '\ufeffsend\tx\u2400\n');
   assert.deepStrictEqual([...bytesOfFragment(await tab.evaluate(() => location.hash)).script].slice(-2), [0, 0x0a]);
   await marked.tab.close();
 
   await tab.locator('#examples').selectOption('toggle.vsq');
-  assert.strictEqual(await tab.locator('#script').inputValue(), example('toggle.vsq'));
+  assert.strictEqual(await scriptOf(tab), example('toggle.vsq'));
   await tab.close();
 });
 
@@ -401,9 +461,9 @@ test('file, label and variable names such as __proto__ or buffer are only names;
   const { tab, errors } = await openPlayground(browser.context);
   const script = HOSTILE.map((name, k) => `open #${k + 1} w:${name}\n${k + 1} in ${name}\n`).join('') +
     HOSTILE.map((name, k) => `read #${k + 7} ${name}\ngoto ${name}\n:${name}\n`).join('') +
-    'open #6 w:<img>.txt\nopen #6 w:&lt;b&gt;.txt\n6 <b>bold</b>\nsend #7 #11\n';
+    'open #6 w:page.txt\n6 <b>bold</b>\nsend <img src=x>\nsend #7 #11\n';
   await tab.locator('#answers').uncheck();
-  await tab.locator('#script').fill(script);
+  await setScript(tab, script);
   await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
   await tab.locator('#log').fill(logOf([0], Object.fromEntries([['__proto__', 4], ['toString', 6]])));
   await press(tab, '#flip');
@@ -411,10 +471,8 @@ test('file, label and variable names such as __proto__ or buffer are only names;
   assert.match(out, /Label found: toString at \d+\n/);
   assert.ok(out.endsWith('4 6\n'), out);
   for (const name of HOSTILE) assert.strictEqual(await outputTab(tab, 'slot ' + (HOSTILE.indexOf(name) + 1) + ': ' + name + ''), `in ${name}\r\n`);
-  // Markup in a name or a line is shown as text, never made part of the page
-  // (a < in a file name is refused, and the refusal shows it).
-  assert.ok(out.includes('unable to open <img>.txt: a file name holds no <.\n'), out);
-  assert.strictEqual(await outputTab(tab, 'slot 6: &lt;b&gt;.txt'), '<b>bold</b>\r\n');
+  // Markup in a name or a line is shown as text, never made part of the page.
+  assert.strictEqual(await outputTab(tab, 'slot 6: page.txt'), '<b>bold</b>\r\n');
   assert.deepStrictEqual(await tab.evaluate(() => document.querySelectorAll('img, b').length), 0);
   const run = await tab.evaluate(async (script) => {
     const result = await window.vostrel.run({ script, log: null });
@@ -431,7 +489,7 @@ test('file, label and variable names such as __proto__ or buffer are only names;
 
 test('a run that fails shows its error, and the next action starts a fresh helper', options, async () => {
   const { tab, errors } = await openPlayground(browser.context);
-  await tab.locator('#script').fill('send fine\n');
+  await setScript(tab, 'send fine\n');
   // The engine brought down mid-run, as a WebAssembly abort would.
   await tab.evaluate(() => {
     const start = window.vostrel.start;
@@ -556,7 +614,7 @@ test('at 700 pixels: one column, no sideways scroll, nothing cut; a long read na
   await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
   await tab.locator('#log').fill(logOf([0], { ['r_' + 'verylongname'.repeat(8)]: 5 }));
   await tab.locator('#gameTabs button', { hasText: 'Console variables' }).click();
-  await tab.locator('#script').fill(`read #7 r_${'verylongname'.repeat(8)}\n`);
+  await setScript(tab, `read #7 r_${'verylongname'.repeat(8)}\n`);
   await press(tab, '#flip');
   const layout = await tab.evaluate(() => {
     const page = document.documentElement;

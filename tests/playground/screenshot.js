@@ -2,7 +2,7 @@
 //   node tests/playground/screenshot.js docs/playground.png
 // (tools/playground.sh and npm ci in tests/playground first).
 'use strict';
-const { launch, openPlayground } = require('./helpers');
+const { launch, openPlayground, setScriptChecked, waitFor } = require('./helpers');
 
 const SCRIPT = `; mirror the x axis into y, count the flips, log each one
 open #1 a:flips.txt
@@ -24,11 +24,13 @@ send done
   try {
     const { tab } = await openPlayground(browser.context);
     await tab.setViewportSize({ width: 1280, height: 720 });
-    await tab.locator('#script').fill(SCRIPT);
+    await setScriptChecked(tab, SCRIPT);
     await tab.locator('#var1').fill('-5');
     await tab.locator('#flip').click();
-    await tab.waitForFunction(() => document.querySelector('#out').textContent.includes('done'));
-    await tab.waitForFunction(() => document.querySelectorAll('#rows .finding').length > 0);
+    await waitFor(tab, () => document.querySelector('#out').textContent.includes('done'));
+    // The hover of #3, as an author would see it.
+    await tab.locator('.cm-line').nth(2).locator('.t-variable').first().hover();
+    await tab.locator('.cm-tooltip-hover').waitFor();
     await tab.screenshot({ path: process.argv[2] || 'playground.png' });
   } finally {
     await browser.close();

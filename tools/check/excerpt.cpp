@@ -55,8 +55,14 @@ std::string excerpt(std::string_view line, const Span& span)
     std::size_t column = std::min(static_cast<std::size_t>(std::max(span.column, 0)), line.size());
     std::size_t end = span.endLine == span.line ? static_cast<std::size_t>(std::max(span.endColumn, 0)) : line.size();
     end = std::clamp(end, column, line.size());
+    // A piece past the cut may start inside a character: the caret goes
+    // under the whole of it.
+    while (column > 0 && column < line.size() && continues(static_cast<unsigned char>(line[column])))
+        --column;
     std::size_t from = shownFrom(line, column);
     std::size_t to = std::min(line.size(), from + SHOWN);
+    while (to < line.size() && continues(static_cast<unsigned char>(line[to])))
+        ++to;
     std::string shown = from > 0 ? "..." : "";
     std::string marks(shown.size(), ' ');
     for (std::size_t at = from; at < to;) {

@@ -27,7 +27,9 @@ const char* const USAGE =
         "       vostrel-check --help | -h | --version\n",
         "       vostrel-check --help | -h | /? | --version\n")
     "Checks each script for mistakes without running it and reports them as\n"
-    "FILE:LINE: error: MESSAGE (or warning, or note), then how many there were.\n"
+    "FILE:LINE: error: MESSAGE (or warning, or note), then what the script can\n"
+    "write (the files it opens, the first words of its commands for the game),\n"
+    "then how many findings there were.\n"
     "With --lsp it is a language server for editors instead, with the same\n"
     "findings as you type, on standard input and output. --words lists the\n"
     "statements, one a line: the word, how it is written and its help, apart\n"

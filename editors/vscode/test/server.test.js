@@ -42,8 +42,9 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     const capabilities = server.initialized.capabilities;
     assert.strictEqual(capabilities.positionEncoding, 'utf-16');
     assert.strictEqual(capabilities.textDocumentSync.change, 2);
-    for (const provider of ['hover', 'definition', 'references', 'documentSymbol', 'rename'])
+    for (const provider of ['hover', 'definition', 'references', 'documentSymbol', 'rename', 'foldingRange', 'documentHighlight', 'selectionRange', 'inlayHint', 'signatureHelp'])
       assert.ok(capabilities[provider + 'Provider'], provider);
+    assert.deepStrictEqual(capabilities.codeActionProvider, { codeActionKinds: ['quickfix'] });
     assert.strictEqual(capabilities.renameProvider.prepareProvider, true);
     assert.strictEqual(server.initialized.serverInfo.name, 'vostrel-check');
   });
@@ -267,9 +268,9 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     published = await server.change(uri, 3, [{ text: 'x'.repeat(98) + 'üyy\n' }]);
     assert.ok(published.diagnostics.some((d) => d.message.includes('\uFFFD')), JSON.stringify(published));
     // The piece past the cut starts at byte 99, inside the ü: its range
-    // starts after the character it cuts and ends at the line's end.
+    // takes in the character it cuts and ends at the line's end.
     assert.deepStrictEqual(published.diagnostics.filter((d) => d.code === 'long-line').map((d) => d.range),
-      [range(0, 99, 101)]);
+      [range(0, 98, 101)]);
     connectionClose(server, uri);
     assert.deepStrictEqual((await server.diagnostics.next(uri)).diagnostics, []);
   });
@@ -296,6 +297,21 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     // CR LF, LF and a lone CR in one script, with a mark before it all.
     published = await server.change(uri, 5, [{ text: '\uFEFFsend ü\r\nSet #1 1\rsend #300\nSet #2 2\n' }]);
     assert.deepStrictEqual(published.diagnostics.map((d) => d.range), [range(1, 0, 3), range(3, 0, 3)]);
+    connectionClose(server, uri);
+    await server.diagnostics.next(uri);
+  });
+
+  await t.test('a finding names its code, its partners and the lines no pass runs', async () => {
+    const uri = 'file:///partners.vsq';
+    const published = await server.open(uri, ':a\n: a\ngoto b\nsend never\n:b\nif #1 = 1\nelse\nelse\nendif\n');
+    const shown = published.diagnostics.map((d) => [d.code, d.range, d.severity, d.tags || [],
+      (d.relatedInformation || []).map((r) => [r.location.uri, r.location.range, r.message])]);
+    assert.deepStrictEqual(shown, [
+      ['duplicate-label', range(1, 2, 3), 2, [], [[uri, range(0, 1, 2), 'the label goto goes to']]],
+      ['unreachable', range(3, 0, 10), 4, [1], [[uri, range(2, 5, 6), 'the goto']]],
+      ['second-else', range(7, 0, 4), 2, [],
+        [[uri, range(5, 0, 2), 'the if of this block'], [uri, range(6, 0, 4), 'its first else']]],
+    ]);
     connectionClose(server, uri);
     await server.diagnostics.next(uri);
   });
@@ -401,6 +417,11 @@ test('folding, highlights, references of #N, selection ranges and inlay hints', 
       [11, 7, 'joyadvaxisx'], [12, 7, 'sensitivity'],
     ]);
     assert.match(hints[2].tooltip, /the variable whose number #7 \(sensitivity\) holds/);
+    // The if after an endif comes without the CR the helper reads past.
+    await server.change(uri, 2, [{ text: 'if #1 = 1\rx\nendif\n' }]);
+    const cut = await ask('textDocument/inlayHint', { range: { start: range(0, 0).start, end: range(3, 0).end } });
+    assert.deepStrictEqual(cut.map((h) => h.label), ['joyadvaxisx', 'if #1 = 1^Mx']);
+    await server.change(uri, 3, [{ text: BLOCKS }]);
     const some = await ask('textDocument/inlayHint', { range: { start: range(7, 13).start, end: range(8, 7).end } });
     assert.deepStrictEqual(some.map((h) => h.position.line), [7, 7, 8]);
     const none = await ask('textDocument/inlayHint', { range: { start: range(7, 14).start, end: range(8, 6).end } });

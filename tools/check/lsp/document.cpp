@@ -6,19 +6,42 @@ namespace lsp {
 
 namespace {
 
-bool startsCharacter(unsigned char byte)
+// The length of the sound UTF-8 sequence of two or more bytes at k, or 0:
+// no overlong form, no surrogate, nothing past U+10FFFF.
+std::size_t sequenceAt(std::string_view text, std::size_t k)
 {
-    return (byte & 0xC0) != 0x80;
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    unsigned char lead = byte(k);
+    std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || k + length > text.size())
+        return 0;
+    for (std::size_t n = 1; n < length; ++n)
+        if ((byte(k + n) & 0xC0) != 0x80)
+            return 0;
+    unsigned char second = byte(k + 1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second >= 0x90))
+        return 0;
+    return length;
 }
 
-// A character of four UTF-8 bytes lies outside the Basic Multilingual
-// Plane and takes two UTF-16 code units. A byte that starts no sound
-// sequence counts as one character of its own, as an editor shows it.
-int unitsOf(unsigned char lead, Encoding encoding)
+// One character of the text at k: its bytes, and the UTF-16 units it
+// counts. A byte that starts no sound sequence is a character of its own,
+// as an editor shows it; a character of four bytes lies outside the Basic
+// Multilingual Plane and takes two units.
+struct Character {
+    std::size_t bytes;
+    int units;
+};
+
+Character characterAt(std::string_view text, std::size_t k)
 {
-    if (encoding == Encoding::Utf8)
-        return 1;
-    return lead >= 0xF0 ? 2 : 1;
+    if (static_cast<unsigned char>(text[k]) < 0x80)
+        return {1, 1};
+    std::size_t length = sequenceAt(text, k);
+    if (length == 0)
+        return {1, 1};
+    return {length, length == 4 ? 2 : 1};
 }
 
 // The line holding the offset, among lines that start at starts.
@@ -35,7 +58,7 @@ std::size_t Document::lineEnd(std::size_t number) const
     if (number + 1 >= lineStarts.size())
         return content.size();
     std::size_t end = lineStarts[number + 1] - 1;
-    if (content[end] == '\n' && end > lineStarts[number] && content[end - 1] == '\r')
+    if (ends == LineEnds::Protocol && content[end] == '\n' && end > lineStarts[number] && content[end - 1] == '\r')
         --end;
     return end;
 }
@@ -58,13 +81,12 @@ std::size_t Document::offsetOf(Position position, Encoding encoding) const
     if (encoding == Encoding::Utf8)
         return start + std::min<std::size_t>(static_cast<std::size_t>(std::max(position.character, 0)), text.size());
     int units = 0;
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        unsigned char byte = static_cast<unsigned char>(text[k]);
-        if (!startsCharacter(byte) && k > 0)
-            continue;
+    for (std::size_t k = 0; k < text.size();) {
         if (units >= position.character)
             return start + k;
-        units += unitsOf(byte, encoding);
+        Character character = characterAt(text, k);
+        units += character.units;
+        k += character.bytes;
     }
     return start + text.size();
 }
@@ -77,11 +99,12 @@ Position Document::positionOf(std::size_t offset, Encoding encoding) const
     std::size_t column = std::min(offset, lineEnd(number)) - start;
     if (encoding == Encoding::Utf8)
         return {static_cast<int>(number), static_cast<int>(column)};
+    std::string_view text = std::string_view(content).substr(start, lineEnd(number) - start);
     int units = 0;
-    for (std::size_t k = 0; k < column; ++k) {
-        unsigned char byte = static_cast<unsigned char>(content[start + k]);
-        if (startsCharacter(byte) || k == 0)
-            units += unitsOf(byte, encoding);
+    for (std::size_t k = 0; k < column;) {
+        Character character = characterAt(text, k);
+        units += character.units;
+        k += character.bytes;
     }
     return {static_cast<int>(number), units};
 }
@@ -122,7 +145,7 @@ void Document::replace(Range range, std::string_view text, Encoding encoding)
 }
 
 // A carriage return ends an editor's line unless a line feed follows it,
-// which ends the line in its place.
+// which ends the line in its place; with LineEnds::LineFeed it ends none.
 void Document::indexLines()
 {
     lineStarts.assign(1, 0);
@@ -130,7 +153,7 @@ void Document::indexLines()
     for (std::size_t k = content.find_first_of("\r\n"); k != std::string::npos;
          k = content.find_first_of("\r\n", k + 1)) {
         bool crBeforeFeed = content[k] == '\r' && k + 1 < content.size() && content[k + 1] == '\n';
-        if (crBeforeFeed)
+        if (crBeforeFeed || (content[k] == '\r' && ends == LineEnds::LineFeed))
             continue;
         lineStarts.push_back(k + 1);
         if (content[k] == '\n')

@@ -18,8 +18,14 @@
 namespace lsp {
 
 // How a position's character counts: UTF-16 code units, the protocol's
-// default, or bytes of UTF-8 when the client offers that.
+// default, or bytes of UTF-8 when the client offers that. A byte that
+// starts no sound UTF-8 sequence is one unit, as an editor shows it.
 enum class Encoding { Utf16, Utf8 };
+
+// Where the editor's lines end: as the protocol has it, or at a line feed
+// alone, for an editor that shows a carriage return as a character of its
+// line (the playground's, which keeps a script's bytes as they are).
+enum class LineEnds { Protocol, LineFeed };
 
 struct Position {
     int line = 0;  // from 0, where the checker counts from 1
@@ -33,7 +39,10 @@ struct Range {
 
 class Document {
 public:
-    explicit Document(std::string text) : content(std::move(text)) { indexLines(); }
+    explicit Document(std::string text, LineEnds ends = LineEnds::Protocol) : content(std::move(text)), ends(ends)
+    {
+        indexLines();
+    }
 
     const std::string& text() const { return content; }
 
@@ -65,6 +74,7 @@ private:
     std::size_t lineEnd(std::size_t number) const;
 
     std::string content;
+    LineEnds ends;
     std::vector<std::size_t> lineStarts;
     std::vector<std::size_t> scriptStarts;
 };

@@ -30,6 +30,7 @@ struct Script {
 // (the section "vostrel": inlayHints, comparisonNote).
 struct View {
     Encoding encoding = Encoding::Utf16;
+    LineEnds lineEnds = LineEnds::Protocol;  // initializationOptions "lineEnds": "lineFeed" for the other
     bool plainText = false;  // hovers in plain text, not markdown
     bool inlayHints = true;
     bool comparisonNote = true;  // the note on what > and < compare

@@ -165,11 +165,15 @@ json diagnostics(const Script& script, const View& view)
     Encoding encoding = view.encoding;
     json list = json::array();
     std::size_t more = 0;
+    // Those left out by severity, for an editor that counts them all.
+    std::size_t errors = 0, warnings = 0;
     for (const Finding& finding : script.report.findings) {
         if (!view.comparisonNote && isComparisonNote(finding))
             continue;
         if (list.size() == MAXDIAGNOSTICS) {
             ++more;
+            errors += finding.severity == Severity::Error;
+            warnings += finding.severity == Severity::Warning;
             continue;
         }
         list.push_back(diagnostic(script, finding, encoding));
@@ -179,7 +183,8 @@ json diagnostics(const Script& script, const View& view)
                         {"severity", SEVERITY_INFORMATION},
                         {"source", "vostrel-check"},
                         {"message", countOf(more, "more finding", "more findings") + " than the " +
-                                        std::to_string(MAXDIAGNOSTICS) + " shown: vostrel-check lists them all"}});
+                                        std::to_string(MAXDIAGNOSTICS) + " shown: vostrel-check lists them all"},
+                        {"data", {{"leftOut", {{"errors", errors}, {"warnings", warnings}, {"notes", more - errors - warnings}}}}}});
     return list;
 }
 

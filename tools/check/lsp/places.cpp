@@ -55,8 +55,16 @@ json spanRange(const Document& document, const Span& span, Encoding encoding)
         std::size_t length = scriptLine(document, number - 1).text.size();
         return offsetOf(document, number, std::min(static_cast<std::size_t>(std::max(column, 0)), length));
     };
+    // A piece past the cut may start or end inside a character: the range
+    // takes in the whole of it.
+    const std::string& text = document.text();
+    auto inside = [&](std::size_t at) { return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
     std::size_t start = offset(span.line, span.column);
+    while (start > 0 && inside(start))
+        --start;
     std::size_t end = std::max(start, offset(std::max(span.endLine, span.line), span.endColumn));
+    while (inside(end))
+        ++end;
     return {{"start", positionJson(document.positionOf(start, encoding))},
             {"end", positionJson(document.positionOf(end, encoding))}};
 }

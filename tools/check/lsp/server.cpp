@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tools/check/encoding.h"
 #include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/formatting.h"
 #include "tools/check/lsp/framing.h"
@@ -113,6 +114,23 @@ bool wantsPlainText(const json& capabilities)
     return false;
 }
 
+// What the checker finds in the text. A script saved as UTF-16 (an editor
+// that hands on its bytes as they are, as the playground's does) is told
+// so on its first line, as vostrel-check tells of the file, in the place
+// of a finding on every line.
+ScriptReport examined(const std::string& text)
+{
+    ScriptReport report = ::examineText(text);
+    if (looksLikeUtf16(text)) {
+        Finding whole;
+        whole.line = 1;
+        whole.message = std::string(UTF16SCRIPT);
+        whole.span = {1, 0, 1, 0};
+        report.findings = {whole};
+    }
+    return report;
+}
+
 bool isRequestId(const json& id)
 {
     return id.is_string() || id.is_number_integer();
@@ -165,6 +183,16 @@ std::span<const Server::Method> Server::methods()
     return table;
 }
 
+// A finding quotes a piece of its line, and a piece may end inside a
+// character: such bytes go out as U+FFFD, as JSON must be UTF-8.
+Server::Server(Sink written, Sink log)
+    : send([written = std::move(written)](const json& message) {
+          written(message.dump(-1, ' ', false, json::error_handler_t::replace));
+      }),
+      log(std::move(log))
+{
+}
+
 void Server::take(std::string_view body)
 {
     if (std::string beyond = beyondBounds(body); !beyond.empty()) {
@@ -178,6 +206,11 @@ void Server::take(std::string_view body)
         fail(nullptr, PARSE_ERROR, "the message is not JSON");
         return;
     }
+    takeMessage(std::move(message));
+}
+
+void Server::takeMessage(json message)
+{
     if (member(message, "method") == "$/cancelRequest" && !message.contains("id")) {
         cancel(member(message, "params"));
         return;
@@ -312,6 +345,8 @@ json Server::initialize(const json& params)
     client.configurationChanges =
         member(capabilities, {"workspace", "didChangeConfiguration", "dynamicRegistration"}) == true;
     const json& options = member(params, "initializationOptions");
+    if (member(options, "lineEnds") == "lineFeed")
+        view.lineEnds = LineEnds::LineFeed;
     takeSettings(member(options, "vostrel").is_object() ? member(options, "vostrel") : options);
     json announced = {{"positionEncoding", view.encoding == Encoding::Utf8 ? "utf-8" : "utf-16"}};
     for (const Method& method : methods()) {
@@ -433,10 +468,11 @@ void Server::open(const json& params)
     const json& item = member(params, "textDocument");
     const std::string& uri = text(item, "uri");
     const json& version = member(item, "version");
-    Script opened{uri, Document(text(item, "text")), {}, version.is_number_integer() ? version.get<long long>() : 0};
+    Script opened{uri, Document(text(item, "text"), view.lineEnds), {},
+                  version.is_number_integer() ? version.get<long long>() : 0};
     if (!hold(opened))
         return;
-    opened.report = ::examineText(opened.document.text());
+    opened.report = examined(opened.document.text());
     auto [place, added] = scripts.insert_or_assign(uri, std::move(opened));
     (void)added;
     publish(place->second);
@@ -484,7 +520,7 @@ void Server::change(const json& params)
         throw RequestError{INVALID_PARAMS, "\"contentChanges\" must be an array"};
     for (const json& edit : changes) {
         if (member(edit, "range").is_null())
-            changed.document = Document(text(edit, "text"));
+            changed.document = Document(text(edit, "text"), view.lineEnds);
         else
             changed.document.replace(rangeIn(edit), text(edit, "text"), view.encoding);
     }
@@ -492,7 +528,7 @@ void Server::change(const json& params)
         changed.version = member(item, "version").get<long long>();
     if (!hold(changed))
         return;
-    changed.report = ::examineText(changed.document.text());
+    changed.report = examined(changed.document.text());
     publish(changed);
 }
 
@@ -598,11 +634,9 @@ void Server::fail(const json& id, int code, const std::string& message)
     write({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
 }
 
-// A finding quotes a piece of its line, and a piece may end inside a
-// character: such bytes go out as U+FFFD, as JSON must be UTF-8.
 void Server::write(const json& message)
 {
-    send(message.dump(-1, ' ', false, json::error_handler_t::replace));
+    send(message);
 }
 
 // Messages read already wait while more follow without waiting for input,

@@ -26,9 +26,16 @@ namespace lsp {
 class Server {
 public:
     using Sink = std::function<void(const std::string&)>;
+    using MessageSink = std::function<void(const json&)>;
 
     // send takes each message's body, log each line for the log.
-    Server(Sink send, Sink log) : send(std::move(send)), log(std::move(log)) {}
+    Server(Sink send, Sink log);
+    // For a caller that writes JSON its own way: its send takes each
+    // message before it is written.
+    struct Unwritten {
+        MessageSink send;
+    };
+    Server(Unwritten unwritten, Sink log) : send(std::move(unwritten.send)), log(std::move(log)) {}
 
     // Handles one message's body at once.
     void receive(std::string_view body)
@@ -42,6 +49,12 @@ public:
     void take(std::string_view body);
     // Handles the messages taken, in the order they came.
     void settle();
+    // Handles one message, read already, at once.
+    void receiveMessage(json message)
+    {
+        takeMessage(std::move(message));
+        settle();
+    }
 
     bool exited() const { return state == State::Exited; }
     // 0 after shutdown and exit, 1 after an exit without shutdown.
@@ -60,6 +73,7 @@ public:
 private:
     enum class State { Starting, Running, ShuttingDown, Exited };
 
+    void takeMessage(json message);
     void dispatch(const json& message);
     void request(const std::string& method, const json& id, const json& params);
     void notification(const std::string& method, const json& params);
@@ -105,7 +119,7 @@ private:
     void fail(const json& id, int code, const std::string& message);
     void write(const json& message);
 
-    Sink send;
+    MessageSink send;
     Sink log;
     State state = State::Starting;
     int exitCode = 1;

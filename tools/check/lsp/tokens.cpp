@@ -43,7 +43,7 @@ private:
 
     void skipSpace();
     const char* takeWord();
-    bool takeReference(int type, int modifiers, char& sigil);
+    bool takeReference(int type, int modifiers);
     void ignoreRest();
 
     void label();
@@ -99,13 +99,13 @@ const char* PieceTokens::takeWord()
 
 // The %c%d of "%s %c%d %s": any character, taken as # unless it is @, and
 // the number after it, blanks allowed between.
-bool PieceTokens::takeReference(int type, int modifiers, char& sigil)
+bool PieceTokens::takeReference(int type, int modifiers)
 {
     skipSpace();
     if (*at == '\0')
         return false;
     const char* start = at;
-    sigil = *at++;
+    char sigil = *at++;
     skipSpace();
     const char* digits = (*at == '+' || *at == '-') ? at + 1 : at;
     if (!isDecimalDigit(*digits))
@@ -175,8 +175,7 @@ void PieceTokens::jump()
 
 void PieceTokens::arithmetic()
 {
-    char sigil = '#';
-    if (!takeReference(VARIABLE, MODIFICATION, sigil))
+    if (!takeReference(VARIABLE, MODIFICATION))
         return;
     const char* argument = takeWord();
     if (ExpressionReader::isExpression(argument))
@@ -237,8 +236,7 @@ void PieceTokens::expression(const char* argument, const char* end)
 
 void PieceTokens::binding()
 {
-    char sigil = '#';
-    if (!takeReference(VARIABLE, DECLARATION, sigil))
+    if (!takeReference(VARIABLE, DECLARATION))
         return;
     const char* name = takeWord();
     add(name, at, PROPERTY);
@@ -247,8 +245,7 @@ void PieceTokens::binding()
 
 void PieceTokens::opening()
 {
-    char sigil = '#';
-    if (!takeReference(SLOT, 0, sigil))
+    if (!takeReference(SLOT, 0))
         return;
     const char* argument = takeWord();
     if (isOpenMode(std::string(argument, at))) {
@@ -262,8 +259,7 @@ void PieceTokens::opening()
 // a reference or a literal.
 void PieceTokens::condition()
 {
-    char sigil = '#';
-    if (!takeReference(VARIABLE, 0, sigil))
+    if (!takeReference(VARIABLE, 0))
         return;
     skipSpace();
     if (*at == '\0')
