@@ -402,7 +402,7 @@ test('folding, highlights, references of #N, selection ranges and inlay hints', 
     const chain = [];
     for (let at = around; at; at = at.parent)
       chain.push(at.range);
-    assert.deepStrictEqual(chain, [range(4, 9, 11), range(4, 2, 13), { start: range(3, 0).start, end: range(9, 5).end },
+    assert.deepStrictEqual(chain, [range(4, 9, 11), range(4, 9, 13), range(4, 2, 13), { start: range(3, 0).start, end: range(9, 5).end },
       { start: range(0, 0).start, end: range(12, 7).end }]);
     // The helper's line runs on past the lone CR.
     assert.deepStrictEqual(outside.range, range(11, 0, 4));
