@@ -112,6 +112,8 @@
     caret: () => page.caret(),
     setScript: (text) => page.setScript(String(text)),
     findings: () => page.findings(),
+    // Whether the findings shown are those of the script as it stands.
+    checked: () => document.body.dataset.checked === String(page.scriptVersion),
   });
 
   Promise.all([vostrel.listings(), page.startServer()]).then(([listings]) => {

@@ -114,12 +114,8 @@ function setScript(tab, text) {
 
 // Sets the script and waits for the findings the server publishes for it.
 async function setScriptChecked(tab, text) {
-  const version = await tab.evaluate(() => {
-    const before = Number(document.body.dataset.checked || 0);
-    return before;
-  });
   await setScript(tab, text);
-  await waitFor(tab, (before) => Number(document.body.dataset.checked || 0) > before, version);
+  await waitFor(tab, () => window.vostrelPage.checked());
 }
 
 function available() {

@@ -203,6 +203,28 @@ test('a pass cut short is told with its reason; a log without a line the helper 
   await tab.close();
 });
 
+test('a script as large as the page takes, in letters beyond ASCII, is checked whole; a byte more is refused', options, async () => {
+  const { tab } = await openPlayground(browser.context);
+  const held = await tab.evaluate(async () => (await window.vostrel.languageServer()).held);
+  // 'send ' and 24 Cyrillic letters: 54 bytes a line, and a last line of
+  // what is left, to the byte.
+  const line = 'send ' + '\u043f\u0440\u0438\u0432\u0435\u0442'.repeat(4) + '\n';
+  const lines = Math.floor(held / 54) - 1;
+  const rest = held - lines * 54;
+  // The last line a mistake: its finding shows the server checked it all.
+  const script = line.repeat(lines) + 'Set ' + 'x'.repeat(rest - 5) + '\n';
+  assert.strictEqual(Buffer.byteLength(script), held);
+  await setScriptChecked(tab, script);
+  const findings = await tab.evaluate(() => window.vostrelPage.findings());
+  assert.deepStrictEqual(findings.map((f) => [f.line, f.severity]), [[lines + 1, 'error']]);
+  assert.match(findings[0].message, /^"Set" is not a command/);
+  await setScript(tab, script + 'x');
+  assert.match(await message(tab), new RegExp(`^This script has ${(held + 1).toLocaleString('en')} bytes: the playground takes ` +
+    `scripts of up to 200,000 lines and ${held.toLocaleString('en')} bytes`));
+  assert.strictEqual(await tab.evaluate(() => window.vostrelPage.script().length), script.length);
+  await tab.close();
+});
+
 test('the fields show and change the lines the helper reads; a number beyond 32 bits is refused', options, async () => {
   const { tab } = await openPlayground(browser.context);
   await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
@@ -346,12 +368,11 @@ test('the language server in the page: hover, completion, go to label and to rea
   await tab.keyboard.press('End');
   await tab.keyboard.press('Enter');
   await tab.keyboard.type('send #');
-  await tab.locator('.cm-tooltip-autocomplete').waitFor();
-  const offered = await tab.locator('.cm-tooltip-autocomplete li').allTextContents();
-  assert.ok(offered.some((option) => /^#1\s*joyadvaxisx/.test(option)), JSON.stringify(offered.slice(0, 5)));
-  await tab.keyboard.press('ArrowDown');
-  await tab.keyboard.press('Enter');
-  assert.strictEqual((await scriptOf(tab)).split('\n')[4], 'send #1');
+  const option = tab.locator('.cm-tooltip-autocomplete li', { hasText: 'joyadvaxisx' });
+  await option.waitFor();
+  assert.match(await option.textContent(), /^#1\s*joyadvaxisx/);
+  await option.click();
+  await waitFor(tab, () => window.vostrelPage.script().split('\n')[4] === 'send #1');
 
   // F12 on a goto goes to its label; on #7, to the read that binds it.
   await line(4).locator('.t-label').click();

@@ -109,6 +109,21 @@ Position Document::positionOf(std::size_t offset, Encoding encoding) const
     return {static_cast<int>(number), units};
 }
 
+std::size_t Document::characterStart(std::size_t offset) const
+{
+    for (std::size_t back = 1; back <= 3 && back <= offset && offset < content.size(); ++back) {
+        if ((static_cast<unsigned char>(content[offset - back]) & 0xC0) != 0x80)
+            return sequenceAt(content, offset - back) > back ? offset - back : offset;
+    }
+    return offset;
+}
+
+std::size_t Document::characterEnd(std::size_t offset) const
+{
+    std::size_t start = characterStart(offset);
+    return start < offset ? start + sequenceAt(content, start) : offset;
+}
+
 std::string_view Document::scriptLine(int number) const
 {
     if (number < 0 || number >= scriptLineCount())
