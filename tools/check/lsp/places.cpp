@@ -5,6 +5,7 @@
 #include "engine/syntax.h"
 #include "link/linereader.h"
 #include "text/scan.h"
+#include "text/utf8.h"
 
 namespace lsp {
 
@@ -58,13 +59,8 @@ json spanRange(const Document& document, const Span& span, Encoding encoding)
     // A piece past the cut may start or end inside a character: the range
     // takes in the whole of it.
     const std::string& text = document.text();
-    auto inside = [&](std::size_t at) { return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
-    std::size_t start = offset(span.line, span.column);
-    while (start > 0 && inside(start))
-        --start;
-    std::size_t end = std::max(start, offset(std::max(span.endLine, span.line), span.endColumn));
-    while (inside(end))
-        ++end;
+    std::size_t start = characterStart(text, offset(span.line, span.column));
+    std::size_t end = std::max(start, characterEnd(text, offset(std::max(span.endLine, span.line), span.endColumn)));
     return {{"start", positionJson(document.positionOf(start, encoding))},
             {"end", positionJson(document.positionOf(end, encoding))}};
 }
