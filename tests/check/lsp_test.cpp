@@ -101,6 +101,36 @@ TEST(LspFraming, ABodyOfMegabytesComesWhole)
     EXPECT_EQ(reads[0].text, body);
 }
 
+// After the first message, whether a whole second one is read already: only
+// then may the server wait before it answers, or it would wait for input
+// its client holds back until the answer comes.
+TEST(LspFraming, TellsWhetherAWholeMessageIsReadAlready)
+{
+    const std::string first = lsp::framed("{\"a\":1}");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {first, false},
+        {first + lsp::framed("{}"), true},
+        {first + "\r\n", false},
+        {first + "Content-Length: 9\r\n\r\n{\"b\"", false},
+        {first + "content-length:2\n\n{}", true},
+        {first + "Content-Length: 2\r\n", false},
+        {first + "Content-Type: x\r\n\r\n{}", false},
+    };
+    for (const auto& [stream, holds] : cases) {
+        std::size_t at = 0;
+        MessageReader reader([&](char* buffer, std::size_t size) {
+            std::size_t count = std::min(size, stream.size() - at);
+            stream.copy(buffer, count, at);
+            at += count;
+            return count;
+        });
+        std::string body;
+        std::string problem;
+        ASSERT_EQ(reader.next(body, problem), MESSAGE) << stream;
+        EXPECT_EQ(reader.holdsMessage(), holds) << stream;
+    }
+}
+
 TEST(LspDocument, PositionsCountUtf16UnitsOrBytes)
 {
     // ü is two bytes and one unit, 😀 four bytes and two units.
@@ -208,6 +238,18 @@ TEST(LspPlaces, ASpanRangeTakesInTheCharactersItCuts)
         EXPECT_EQ(range["end"]["line"], test.range.end.line) << test.text;
         EXPECT_EQ(range["end"]["character"], test.range.end.character) << test.text;
     }
+}
+
+TEST(LspDocument, ACharacterIsASoundSequenceOrAByteOfItsOwn)
+{
+    // "é" (C3 A9), then a line of a stray continuation byte: it stays on
+    // its own line, as one character.
+    Document document("\xC3\xA9\n\x80x");
+    EXPECT_EQ(document.characterStart(1), 0u);
+    EXPECT_EQ(document.characterEnd(1), 2u);
+    EXPECT_EQ(document.characterStart(3), 3u);
+    EXPECT_EQ(document.characterEnd(3), 3u);
+    EXPECT_EQ(document.characterStart(4), 4u);
 }
 
 TEST(LspDocument, LinesEndAtALineFeedAloneForAnEditorThatShowsCarriageReturns)

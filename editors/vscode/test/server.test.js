@@ -402,7 +402,7 @@ test('folding, highlights, references of #N, selection ranges and inlay hints', 
     const chain = [];
     for (let at = around; at; at = at.parent)
       chain.push(at.range);
-    assert.deepStrictEqual(chain, [range(4, 9, 11), range(4, 2, 13), { start: range(3, 0).start, end: range(9, 5).end },
+    assert.deepStrictEqual(chain, [range(4, 9, 11), range(4, 9, 13), range(4, 2, 13), { start: range(3, 0).start, end: range(9, 5).end },
       { start: range(0, 0).start, end: range(12, 7).end }]);
     // The helper's line runs on past the lone CR.
     assert.deepStrictEqual(outside.range, range(11, 0, 4));
@@ -625,6 +625,8 @@ const BAD_INPUT = [
   ['a length shorter than the body', Buffer.concat([Buffer.from('Content-Length: 5\r\n\r\n'),
     Buffer.from(JSON.stringify({ jsonrpc: '2.0', id: 9, method: 'shutdown' }))]), { id: null, code: -32700 }],
   ['a message that is no object', frame('[1, 2]'), { id: null, code: -32600 }],
+  ['a message nested a million levels deep', frame('['.repeat(1e6) + ']'.repeat(1e6)), { id: null, code: -32600 }],
+  ['a message of two million values', frame('[' + '0,'.repeat(2e6) + '0]'), { id: null, code: -32600 }],
   ['an unknown method', frame({ jsonrpc: '2.0', id: 9, method: 'vostrel/nothing' }), { id: 9, code: -32601 }],
   ['an unknown notification', frame({ jsonrpc: '2.0', method: 'vostrel/nothing' }), null],
   ['a request for a document never opened',

@@ -92,6 +92,16 @@ Position Document::positionOf(std::size_t offset, Encoding encoding) const
     return {static_cast<int>(number), units};
 }
 
+std::size_t Document::characterStart(std::size_t offset) const
+{
+    return ::characterStart(content, offset);
+}
+
+std::size_t Document::characterEnd(std::size_t offset) const
+{
+    return ::characterEnd(content, offset);
+}
+
 std::string_view Document::scriptLine(int number) const
 {
     if (number < 0 || number >= scriptLineCount())

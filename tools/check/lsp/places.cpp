@@ -57,10 +57,10 @@ json spanRange(const Document& document, const Span& span, Encoding encoding)
         return offsetOf(document, number, std::min(static_cast<std::size_t>(std::max(column, 0)), length));
     };
     // A piece past the cut may start or end inside a character: the range
-    // takes in the whole of it.
-    const std::string& text = document.text();
-    std::size_t start = characterStart(text, offset(span.line, span.column));
-    std::size_t end = std::max(start, characterEnd(text, offset(std::max(span.endLine, span.line), span.endColumn)));
+    // takes in the whole of it. A byte that no sound sequence takes in is a
+    // character of its own, and stays on its line.
+    std::size_t start = document.characterStart(offset(span.line, span.column));
+    std::size_t end = document.characterEnd(std::max(start, offset(std::max(span.endLine, span.line), span.endColumn)));
     return {{"start", positionJson(document.positionOf(start, encoding))},
             {"end", positionJson(document.positionOf(end, encoding))}};
 }
