@@ -22,7 +22,8 @@ constexpr int LOGLOOKMS = 250;
 
 const char* const GAMEUSAGE =
     "vostrel-helper: --game needs the game's command after --:\n"
-    "  vostrel-helper --game [--dir FOLDER] [--report FILE] [SCRIPT] -- COMMAND [ARGUMENT...]\n";
+    "  vostrel-helper --game [--dir FOLDER] [--report FILE] [--write-folder FOLDER]...\n"
+    "                 [SCRIPT] -- COMMAND [ARGUMENT...]\n";
 
 }  // namespace
 
@@ -120,8 +121,10 @@ std::string shownCommand(const std::vector<std::string>& command)
 std::string now()
 {
     const std::time_t clock = std::time(nullptr);
-    char text[32] = "";
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&clock));
+    const std::tm* utc = std::gmtime(&clock);
+    char text[32] = "an unknown time";
+    if (utc != nullptr)
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", utc);
     return text;
 }
 
@@ -240,6 +243,64 @@ std::string workIn(const std::string& dir)
 
 }  // namespace
 
+namespace {
+
+// The side's options, and its folder entered: from here on the paths in
+// them are taken from there.
+SideOptions enterSide(const GameLine& line)
+{
+    SideOptions options = readSideOptions(line.helper);
+    if (options.problem.empty())
+        options.problem = workIn(options.dir);
+    options.dir.clear();
+    return options;
+}
+
+// The report, when there is to be one, begun and taking every line.
+std::unique_ptr<ReportFile> beginCopy(Console& console, const GameLine& line,
+                                      const SideOptions& options)
+{
+    const std::string path = reportPath(options, platform::showsOnConsole(stdout));
+    if (path.empty())
+        return nullptr;
+    auto report = std::make_unique<ReportFile>(path);
+    if (!report->begin())
+        return nullptr;
+    beginReport(*report, line, options);
+    console.copyTo(report.get());
+    return report;
+}
+
+// Whatever keeps the helper from running, the game runs on without it.
+int runSide(Console& console, const SideOptions& options, long long launched, ReportFile* report,
+            bool& ended)
+{
+    if (!options.problem.empty()) {
+        console.print("vostrel-helper: " + options.problem + "; the game runs without the helper.\n");
+        return 2;
+    }
+    if (!scriptOpens(options.script)) {
+        console.print(SCRIPTOPENERROR);
+        return STARTFAILED;
+    }
+    ended = !awaitLog(console, launched);
+    if (ended) {
+        console.print("The game ended before it wrote its console log.\n");
+        return 0;
+    }
+    if (report != nullptr)
+        report->write("console log: " + platform::consoleLogPath() + "\n");
+    StartedHelper started = startHelper(console, options.script.c_str(), options.writeFolders);
+    if (started.helper == nullptr)
+        return STARTFAILED;
+    const int status = runCycles(*started.helper);
+    console.print("Vostrel Helper ended: " + std::to_string(status) + " files closed.\n");
+    ended = true;
+    return status;
+}
+
+}  // namespace
+
 int runBesideGame(int argc, char** argv, bool* ended)
 {
     const long long launched = platform::fileClockSecondsAgo(LOGSLACKSECONDS);
@@ -249,44 +310,12 @@ int runBesideGame(int argc, char** argv, bool* ended)
     // A game that cannot be followed is one that has gone.
     if (!platform::endWithGame(argv[2]))
         platform::requestEnd();
-    SideOptions options = readSideOptions(line.helper);
-    if (options.problem.empty())
-        options.problem = workIn(options.dir);
-    // From the helper's folder now.
-    options.dir.clear();
-    const std::string report = reportPath(options, platform::showsOnConsole(stdout));
-
+    const SideOptions options = enterSide(line);
     Console console(stdout);
-    std::unique_ptr<ReportFile> copy;
-    if (!report.empty())
-        copy = std::make_unique<ReportFile>(report);
-    if (copy != nullptr && copy->begin()) {
-        beginReport(*copy, line, options);
-        console.copyTo(copy.get());
-    }
-    // Whatever is wrong, the game runs on: only the helper does not.
-    if (!options.problem.empty()) {
-        console.print("vostrel-helper: " + options.problem + "; the game runs without the helper.\n");
-        return 2;
-    }
-    if (!scriptOpens(options.script)) {
-        console.print(SCRIPTOPENERROR);
-        return STARTFAILED;
-    }
-    if (!awaitLog(console, launched)) {
-        console.print("The game ended before it wrote its console log.\n");
-        if (ended != nullptr)
-            *ended = true;
-        return 0;
-    }
-    if (copy != nullptr)
-        copy->write("console log: " + platform::consoleLogPath() + "\n");
-    StartedHelper started = startHelper(console, options.script.c_str(), options.writeFolders);
-    if (started.helper == nullptr)
-        return STARTFAILED;
-    const int status = runCycles(*started.helper);
-    console.print("Vostrel Helper ended: " + std::to_string(status) + " files closed.\n");
+    std::unique_ptr<ReportFile> report = beginCopy(console, line, options);
+    bool endedWell = false;
+    const int status = runSide(console, options, launched, report.get(), endedWell);
     if (ended != nullptr)
-        *ended = true;
+        *ended = endedWell;
     return status;
 }

@@ -14,6 +14,10 @@
 constexpr const char* GAMEOPTION = "--game";
 constexpr const char* SIDEOPTION = "--beside-game";
 
+// How long the side's window may take to become its own, when a failure
+// keeps it open for the player to read.
+constexpr int SIDESETTLEMS = 2000;
+
 // A --game command line, from its first word after the option (and, for
 // the side, the game's id).
 struct GameLine {

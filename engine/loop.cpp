@@ -39,7 +39,8 @@ void emptyCommandFile(Helper& helper)
 void runPass(Helper& helper)
 {
     if (helper.scriptNames != nullptr)
-        followPath(helper.script, helper.scriptPath, *helper.scriptNames);
+        followPath(helper.script, helper.scriptPath, *helper.scriptNames,
+                   [&helper](const std::string& path) { return helper.disk->openScript(path); });
     rescanLabels(helper);
     emptyCommandFile(helper);
     helper.script.seek(0);

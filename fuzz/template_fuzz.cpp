@@ -13,6 +13,7 @@
 #include "engine/statements.h"
 #include "fuzz/workspace.h"
 #include "platform/platform.h"
+#include "text/controls.h"
 
 namespace {
 
@@ -32,18 +33,30 @@ std::string slotOrCommandFile(const std::string& word)
     return word[0] == '1' ? "slot.txt" : "writescript.cfg";
 }
 
-// The console shows the expanded text and a line feed; the file holds the
-// same text, with CR LF only in mode 0 and nothing at all in mode 9.
+// The console shows the expanded text and a line feed, a C1 control in
+// caret notation; the file holds the same text, with CR LF only in mode 0
+// and nothing at all in mode 9. A text with a control byte in it is
+// refused, and the file gets nothing.
 void checkFileMatchesConsole(const std::string& word, const std::string& shown, const std::string& written,
                              int32_t outputMode)
 {
+    if (shown.find(" returned failure, the text holds the control byte ") != std::string::npos) {
+        if (!written.empty())
+            std::abort();
+        return;
+    }
     const std::string prefix = word == "send" ? "" : "Write operation successful:\t";
     if (shown.compare(0, prefix.size(), prefix) != 0 || shown.empty() || shown.back() != '\n')
         std::abort();
     std::string text = shown.substr(prefix.size());
     text.pop_back();
-    std::string expected = outputMode == CONSOLE_ONLY ? "" : outputMode == 0 ? text + "\r\n" : text;
-    if (written != expected)
+    std::string body = written;
+    if (outputMode == 0) {
+        if (body.size() < 2 || body.compare(body.size() - 2, 2, "\r\n") != 0)
+            std::abort();
+        body.resize(body.size() - 2);
+    }
+    if (outputMode == CONSOLE_ONLY ? !written.empty() : showControls(body) != text)
         std::abort();
 }
 

@@ -268,23 +268,13 @@ Named whatPathNames(const std::string& path, std::FILE* file)
     return named == held ? Named::HeldFile : Named::AnotherFile;
 }
 
-}  // namespace
-
 // Until the path is seen to name the file the reader holds it is looked up
 // on every call: it may name no file yet, or one that cannot be opened yet,
 // and when that file is made readable or filled no name changes.
-bool followPath(LineReader& reader, const std::string& path, platform::NameWatch& names)
+bool openAnew(LineReader& reader, const std::string& path, platform::NameWatch& names, const FileOpener& open)
 {
-    return followPath(reader, [&path] { return path; }, names);
-}
-
-bool followPath(LineReader& reader, const std::function<std::string()>& lookUp, platform::NameWatch& names)
-{
-    if (reader.file() != nullptr && !names.mayHaveChanged())
-        return false;
-    const std::string path = lookUp();
     Named named = whatPathNames(path, reader.file());
-    std::FILE* fresh = named == Named::AnotherFile ? platform::openRegular(path) : nullptr;
+    std::FILE* fresh = named == Named::AnotherFile ? open(path) : nullptr;
     if (fresh == nullptr) {
         if (named != Named::HeldFile)
             names.lookAgain();
@@ -294,4 +284,25 @@ bool followPath(LineReader& reader, const std::function<std::string()>& lookUp, 
         std::fclose(reader.file());
     reader.replaceFile(fresh);
     return true;
+}
+
+}  // namespace
+
+bool followPath(LineReader& reader, const std::string& path, platform::NameWatch& names)
+{
+    return followPath(reader, path, names, platform::openRegular);
+}
+
+bool followPath(LineReader& reader, const std::string& path, platform::NameWatch& names, const FileOpener& open)
+{
+    if (reader.file() != nullptr && !names.mayHaveChanged())
+        return false;
+    return openAnew(reader, path, names, open);
+}
+
+bool followPath(LineReader& reader, const std::function<std::string()>& lookUp, platform::NameWatch& names)
+{
+    if (reader.file() != nullptr && !names.mayHaveChanged())
+        return false;
+    return openAnew(reader, lookUp(), names, platform::openRegular);
 }

@@ -83,6 +83,10 @@ private:
 // says it may name another file. Returns whether it changed files; the old
 // one is closed.
 bool followPath(LineReader& reader, const std::string& path, platform::NameWatch& names);
+// The same, opening the file the path names through `open` (as the
+// engine's file seam opens the script) rather than openRegular().
+using FileOpener = std::function<std::FILE*(const std::string&)>;
+bool followPath(LineReader& reader, const std::string& path, platform::NameWatch& names, const FileOpener& open);
 // The same for a file whose path is itself looked up, only when `names`
 // says it may have changed.
 bool followPath(LineReader& reader, const std::function<std::string()>& lookUp, platform::NameWatch& names);

@@ -87,6 +87,8 @@ inline bool consoleIsOwn(const ConsoleFacts& facts)
 // console is its own, shows "Press any key to close this window." after
 // its last line and waits for a key, so that the player can read what it
 // printed before the window closes. Otherwise, and on POSIX, nothing.
-void holdOwnConsole();
+// settleMs gives a console that a launcher is letting go of (--game) that
+// long to become the program's own.
+void holdOwnConsole(int settleMs = 0);
 
 }  // namespace platform

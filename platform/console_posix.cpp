@@ -40,6 +40,6 @@ bool showsOnConsole(std::FILE* stream)
 void useBinaryStandardStreams() {}
 
 // A terminal outlives the programs started in it.
-void holdOwnConsole() {}
+void holdOwnConsole(int) {}
 
 }  // namespace platform

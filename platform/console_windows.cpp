@@ -238,10 +238,18 @@ void waitForKey(HANDLE input)
 
 }  // namespace
 
-void holdOwnConsole()
+void holdOwnConsole(int settleMs)
 {
-    if (!consoleIsOwn(consoleFacts()))
-        return;
+    for (int waited = 0;; waited += 20) {
+        const ConsoleFacts facts = consoleFacts();
+        if (consoleIsOwn(facts))
+            break;
+        // Only a console that the keys and the lines use may yet become
+        // the program's own.
+        if (!facts.inputIsConsole || !facts.outputIsConsole || waited >= settleMs)
+            return;
+        Sleep(20);
+    }
     writeOutput(stdout, "Press any key to close this window.\n");
     waitForKey(consoleInput());
 }

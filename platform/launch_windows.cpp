@@ -212,6 +212,40 @@ std::wstring ownPath()
     }
 }
 
+// One of this program's standard handles, for the side to inherit: a
+// console's own handles may not be inheritable as they are.
+HANDLE inheritable(DWORD which)
+{
+    HANDLE own = GetStdHandle(which);
+    HANDLE copy = nullptr;
+    if (own == nullptr || own == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return copy;
+}
+
+// The side takes its place in the console as it starts to run; a console
+// let go of before that, with nobody else in it, would be gone.
+void letGoOfConsole(DWORD side, HANDLE process)
+{
+    for (int tries = 0; tries < 200; ++tries) {
+        DWORD attached[16];
+        const DWORD count = GetConsoleProcessList(attached, 16);
+        if (count == 0)
+            return;
+        for (DWORD k = 0; k < count && k < 16; ++k) {
+            if (attached[k] == side) {
+                FreeConsole();
+                return;
+            }
+        }
+        if (WaitForSingleObject(process, 10) == WAIT_OBJECT_0)
+            break;
+    }
+    FreeConsole();
+}
+
 }  // namespace
 
 // The side runs in this program's console. The launcher lets go of it
@@ -230,9 +264,17 @@ bool HelperSide::start(const std::vector<std::string>& arguments, int (*)(int, c
     }
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inheritable(STD_INPUT_HANDLE);
+    startup.hStdOutput = inheritable(STD_OUTPUT_HANDLE);
+    startup.hStdError = inheritable(STD_ERROR_HANDLE);
     PROCESS_INFORMATION made = {};
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                        nullptr, nullptr, &startup, &made)) {
+    const BOOL created = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_SUSPENDED, nullptr, nullptr, &startup, &made);
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        if (handle != nullptr)
+            CloseHandle(handle);
+    if (!created) {
         error = messageOf(GetLastError());
         return false;
     }
@@ -244,7 +286,7 @@ bool HelperSide::start(const std::vector<std::string>& arguments, int (*)(int, c
     ResumeThread(made.hThread);
     CloseHandle(made.hThread);
     state->process = made.hProcess;
-    FreeConsole();
+    letGoOfConsole(made.dwProcessId, made.hProcess);
     return true;
 }
 

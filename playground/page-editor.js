@@ -239,10 +239,24 @@ function makePageEditor(page) {
     return { changes, selection: tr.selection, effects: tr.effects, scrollIntoView: tr.scrollIntoView, userEvent: tr.annotation(K.Transaction.userEvent) };
   }
 
+  // The bytes the text stands for, kept as it changes: an edit costs the
+  // bytes it takes out and puts in, not those of the whole script.
+  function bytesAfter(tr) {
+    let bytes = tr.startState.field(bytesField);
+    tr.changes.iterChanges((fromA, toA, fromB, toB, inserted) => {
+      bytes += page.byteLength(inserted.toString()) - page.byteLength(tr.startState.sliceDoc(fromA, toA));
+    });
+    return bytes;
+  }
+  const bytesField = K.StateField.define({
+    create: (state) => page.byteLength(state.doc.toString()),
+    update: (bytes, tr) => (tr.docChanged ? bytesAfter(tr) : bytes),
+  });
+
   // A text too large is refused whole, and said so once the edit is over.
   const withinBounds = K.EditorState.transactionFilter.of((tr) => {
     if (!tr.docChanged) return tr;
-    const why = page.tooLargeFor(tr.newDoc.length, tr.newDoc.lines);
+    const why = page.tooLargeFor(bytesAfter(tr), tr.newDoc.lines);
     if (why !== null) {
       queueMicrotask(() => page.refuse(why));
       return [];
@@ -303,6 +317,7 @@ function makePageEditor(page) {
       K.highlightSelectionMatches(),
       K.EditorState.lineSeparator.of('\n'),
       K.EditorState.tabSize.of(8),
+      bytesField,
       withinBounds,
       vsq,
       K.syntaxHighlighting(TAG_CLASSES),

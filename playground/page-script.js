@@ -6,8 +6,31 @@ function makePageScript(page) {
   const { $, count, byteText } = page;
   // Past these the editor itself stays quick, but the page's runs and
   // links of the whole script would not: a script much larger would freeze
-  // the tab for seconds at a time.
-  const SCRIPT_BOUNDS = { lines: 200000, characters: 4000000 };
+  // the tab for seconds at a time. The bytes are as many as the language
+  // server in the page holds (it says how many once it runs), so that it
+  // checks every script the page takes.
+  const SCRIPT_BOUNDS = { lines: 200000, bytes: 4 << 20 };
+  const holdBytes = (bytes) => {
+    SCRIPT_BOUNDS.bytes = bytes;
+  };
+
+  // How many bytes the text stands for (bytetext.js): a picture or a lone
+  // surrogate one, every other character its UTF-8.
+  function byteLength(text) {
+    let bytes = 0;
+    for (let k = 0; k < text.length; k += 1) {
+      const code = text.charCodeAt(k);
+      if (code < 0x80) bytes += 1;
+      else if (code < 0x800) bytes += 2;
+      else if ((code >= 0x2400 && code < 0x2420) || code === 0x2421 || (code >= 0xdc80 && code <= 0xdcff)) bytes += 1;
+      else if (code >= 0xd800 && code <= 0xdbff && isLowAt(text, k + 1)) {
+        bytes += 4;
+        k += 1;
+      } else bytes += 3;
+    }
+    return bytes;
+  }
+  const isLowAt = (text, k) => k < text.length && text.charCodeAt(k) >= 0xdc00 && text.charCodeAt(k) <= 0xdfff;
 
   const scriptBytes = () => byteText.toBytes(page.scriptText());
 
@@ -45,18 +68,18 @@ function makePageScript(page) {
 
   function boundsText() {
     return `the playground takes scripts of up to ${count(SCRIPT_BOUNDS.lines)} lines and ` +
-      `${count(SCRIPT_BOUNDS.characters)} characters (vostrel-check and the helper take any)`;
+      `${count(SCRIPT_BOUNDS.bytes)} bytes (vostrel-check and the helper take any)`;
   }
 
-  // Why a script of so many characters and lines is too large for the
-  // page, or null.
-  function tooLargeFor(characters, lines) {
-    if (characters > SCRIPT_BOUNDS.characters) return `This script has ${count(characters)} characters: ${boundsText()}.`;
+  // Why a script of so many bytes and lines is too large for the page, or
+  // null.
+  function tooLargeFor(bytes, lines) {
+    if (bytes > SCRIPT_BOUNDS.bytes) return `This script has ${count(bytes)} bytes: ${boundsText()}.`;
     if (lines > SCRIPT_BOUNDS.lines) return `This script has ${count(lines)} lines: ${boundsText()}.`;
     return null;
   }
 
-  const tooLarge = (text) => tooLargeFor(text.length, text.split('\n').length);
+  const tooLarge = (text) => tooLargeFor(byteLength(text), text.split('\n').length);
 
   function refuse(why) {
     page.notice = why + ' The page keeps the script it had.';
@@ -70,5 +93,5 @@ function makePageScript(page) {
     if (example !== '' && !page.scriptIs(VOSTREL_EXAMPLES[example])) $('examples').value = '';
   }
 
-  return { scriptBytes, shownText, showControls, insertKeepingBytes, tooLarge, tooLargeFor, refuse, scriptChanged };
+  return { scriptBytes, shownText, showControls, insertKeepingBytes, byteLength, holdBytes, tooLarge, tooLargeFor, refuse, scriptChanged };
 }

@@ -124,6 +124,7 @@ function makePageServer(page) {
   // Starts the server in an instance of the engine of its own.
   async function startServer() {
     server = await page.vostrel.languageServer();
+    page.holdBytes(server.held);
     client.connect(transport);
     await client.initializing;
   }

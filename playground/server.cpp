@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/server.h"
 
 namespace {
@@ -180,5 +181,8 @@ EMSCRIPTEN_KEEPALIVE const char* vostrel_lsp(const char* message)
     page->server.receiveMessage(read);
     return page->replies.c_str();
 }
+
+// The most bytes of script the server holds: the page takes no larger one.
+EMSCRIPTEN_KEEPALIVE int vostrel_lsp_held() { return static_cast<int>(lsp::MAXHELD); }
 
 }  // extern "C"

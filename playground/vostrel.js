@@ -97,10 +97,12 @@ function makeVostrel(engineFactory, wasmBytes) {
   }
 
   // vostrel-check --lsp in an instance of its own: receive takes one JSON
-  // message and returns the server's messages for it, JSON text each.
+  // message and returns the server's messages for it, JSON text each;
+  // held is the most bytes of script it holds.
   async function languageServer() {
     const engine = await instance();
     return {
+      held: engine._vostrel_lsp_held(),
       receive(message) {
         const replies = withString(engine, String(message), (text) => engine.UTF8ToString(engine._vostrel_lsp(text)));
         return replies.split('\n').filter((line) => line !== '');

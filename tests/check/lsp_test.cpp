@@ -11,6 +11,7 @@
 #include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/document.h"
 #include "tools/check/lsp/framing.h"
+#include "tools/check/lsp/places.h"
 #include "tools/check/lsp/server.h"
 
 namespace {
@@ -100,6 +101,36 @@ TEST(LspFraming, ABodyOfMegabytesComesWhole)
     EXPECT_EQ(reads[0].text, body);
 }
 
+// After the first message, whether a whole second one is read already: only
+// then may the server wait before it answers, or it would wait for input
+// its client holds back until the answer comes.
+TEST(LspFraming, TellsWhetherAWholeMessageIsReadAlready)
+{
+    const std::string first = lsp::framed("{\"a\":1}");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {first, false},
+        {first + lsp::framed("{}"), true},
+        {first + "\r\n", false},
+        {first + "Content-Length: 9\r\n\r\n{\"b\"", false},
+        {first + "content-length:2\n\n{}", true},
+        {first + "Content-Length: 2\r\n", false},
+        {first + "Content-Type: x\r\n\r\n{}", false},
+    };
+    for (const auto& [stream, holds] : cases) {
+        std::size_t at = 0;
+        MessageReader reader([&](char* buffer, std::size_t size) {
+            std::size_t count = std::min(size, stream.size() - at);
+            stream.copy(buffer, count, at);
+            at += count;
+            return count;
+        });
+        std::string body;
+        std::string problem;
+        ASSERT_EQ(reader.next(body, problem), MESSAGE) << stream;
+        EXPECT_EQ(reader.holdsMessage(), holds) << stream;
+    }
+}
+
 TEST(LspDocument, PositionsCountUtf16UnitsOrBytes)
 {
     // ü is two bytes and one unit, 😀 four bytes and two units.
@@ -182,6 +213,43 @@ TEST(LspDocument, AByteThatStartsNoSoundSequenceIsOneUnit)
         EXPECT_EQ(document.positionOf(test.column, Encoding::Utf16).character, test.units) << test.line;
         EXPECT_EQ(document.offsetOf({0, test.units}, Encoding::Utf16), test.column) << test.line;
     }
+}
+
+// A finding's range takes in a character its span cuts, and only a
+// character: a byte of none after a line's last character stays on its own
+// line, as the page's editor has it.
+TEST(LspPlaces, ASpanRangeTakesInTheCharactersItCuts)
+{
+    struct Case {
+        std::string text;
+        Span span;
+        lsp::Range range;  // in UTF-16
+    };
+    for (const Case& test : std::vector<Case>{
+             {"on\xF4\x8F\xBD\x81\n\x80\n", {2, 0, 2, 1}, {{1, 0}, {1, 1}}},
+             {"ab\xC3\xBCyy\n", {1, 3, 1, 6}, {{0, 2}, {0, 5}}},
+             {"ab\xC3\xBCyy\n", {1, 0, 1, 3}, {{0, 0}, {0, 3}}},
+             {"a\x80\x80" "b\n", {1, 2, 1, 3}, {{0, 2}, {0, 3}}},
+         }) {
+        lsp::Document document(test.text);
+        lsp::json range = lsp::spanRange(document, test.span, Encoding::Utf16);
+        EXPECT_EQ(range["start"]["line"], test.range.start.line) << test.text;
+        EXPECT_EQ(range["start"]["character"], test.range.start.character) << test.text;
+        EXPECT_EQ(range["end"]["line"], test.range.end.line) << test.text;
+        EXPECT_EQ(range["end"]["character"], test.range.end.character) << test.text;
+    }
+}
+
+TEST(LspDocument, ACharacterIsASoundSequenceOrAByteOfItsOwn)
+{
+    // "é" (C3 A9), then a line of a stray continuation byte: it stays on
+    // its own line, as one character.
+    Document document("\xC3\xA9\n\x80x");
+    EXPECT_EQ(document.characterStart(1), 0u);
+    EXPECT_EQ(document.characterEnd(1), 2u);
+    EXPECT_EQ(document.characterStart(3), 3u);
+    EXPECT_EQ(document.characterEnd(3), 3u);
+    EXPECT_EQ(document.characterStart(4), 4u);
 }
 
 TEST(LspDocument, LinesEndAtALineFeedAloneForAnEditorThatShowsCarriageReturns)

@@ -5,7 +5,9 @@
 //
 //     vostrel-own-console PROGRAM TEXT [ARGUMENT...]
 //
-// TEXT is a line the program prints before the prompt. Exit status 0 when
+// TEXT is a line the program prints before the prompt; "-" says instead
+// that the program must end by itself, soon and with exit status 0, as the
+// helper with --game does after the game's normal end. Exit status 0 when
 // all holds, 1 when not, 77 when Wine has no display to show a console
 // window on.
 #include <windows.h>
@@ -134,6 +136,18 @@ std::string promptAndKey(const PROCESS_INFORMATION& started, const std::wstring&
     return failure;
 }
 
+// Beside a game that ends at once, the launcher ends with it, its side
+// too: sooner than the side could be ended by force, which a side holding
+// its window for a key would need.
+std::string endsByItself(const PROCESS_INFORMATION& started)
+{
+    if (WaitForSingleObject(started.hProcess, 4500) != WAIT_OBJECT_0)
+        return "the program did not end by itself within 4.5 s";
+    DWORD code = 1;
+    GetExitCodeProcess(started.hProcess, &code);
+    return code == 0 ? "" : "the program ended with exit code " + std::to_string(code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -159,7 +173,8 @@ int main(int argc, char** argv)
     // Detached from any console of its own, this program can attach to the
     // program's; its own output is a pipe or a file and stays so.
     FreeConsole();
-    std::string failure = promptAndKey(started, wide(argv[2]));
+    const bool byItself = std::string(argv[2]) == "-";
+    std::string failure = byItself ? endsByItself(started) : promptAndKey(started, wide(argv[2]));
     bool ended = WaitForSingleObject(started.hProcess, 10000) == WAIT_OBJECT_0;
     if (failure.empty() && !ended)
         failure = "the program did not end after the key";
@@ -172,6 +187,8 @@ int main(int argc, char** argv)
         std::printf("%s: %s\n", command.c_str(), failure.c_str());
         return 1;
     }
-    std::printf("%s waited for a key in a console of its own\n", command.c_str());
+    std::printf(byItself ? "%s ended by itself in a console of its own\n"
+                         : "%s waited for a key in a console of its own\n",
+                command.c_str());
     return 0;
 }

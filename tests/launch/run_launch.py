@@ -165,6 +165,23 @@ def ended_by(folder, sig, slots):
     return failures
 
 
+def ended_while_waiting(folder):
+    """TERM while the refresh waits for a listing the game has not written
+    yet: the helper does not wait on for it."""
+    write(folder.log, listing(0).replace("joyadvaxisv     :        0\n", ""))
+    write(folder.path("readscript.vsq"), "write said #1\n")
+    process = folder.helper([])
+    failures = []
+    if read_until(process, BANNER) is None:
+        failures.append("no banner")
+    time.sleep(0.3)
+    process.send_signal(signal.SIGTERM)
+    status = finish(process, seconds=3)
+    if status != 2:
+        failures.append(f"TERM during a waiting refresh: exit status {status}, not 2 within 3 s")
+    return failures
+
+
 def case_interrupt(folder):
     """Wine turns SIGINT into the console's Ctrl+C."""
     return ended_by(folder, signal.SIGINT, 1)
@@ -174,7 +191,7 @@ def case_signals(folder):
     failures = []
     for sig, slots in ((signal.SIGTERM, 0), (signal.SIGINT, 1), (signal.SIGHUP, 2)):
         failures += ended_by(folder, sig, slots)
-    return failures
+    return failures + ended_while_waiting(folder)
 
 
 # ---- with --game ----------------------------------------------------------

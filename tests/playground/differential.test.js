@@ -128,13 +128,11 @@ test(`the editor's findings are vostrel-check's, on ${CHECKED} random scripts wi
       for (const [k, script] of scripts.entries()) {
         // Shown in the editor as the page shows bytes, checked by the
         // server in the page; each message read back into its bytes.
-        const before = await tab.evaluate(() => Number(document.body.dataset.checked || 0));
-        const same = await tab.evaluate((text) => {
+        await tab.evaluate((text) => {
           const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-          const shown = makeByteText().toText(bytes);
-          return window.vostrelPage.script() === shown || window.vostrelPage.setScript(shown) === false;
+          window.vostrelPage.setScript(makeByteText().toText(bytes));
         }, script.toString('base64'));
-        if (!same) await waitFor(tab, (n) => Number(document.body.dataset.checked || 0) > n, before);
+        await waitFor(tab, () => window.vostrelPage.checked());
         const page = await tab.evaluate(() => {
           const bytes = makeByteText();
           const latin1 = (text) => String.fromCharCode(...bytes.toBytes(text));

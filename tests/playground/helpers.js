@@ -114,12 +114,8 @@ function setScript(tab, text) {
 
 // Sets the script and waits for the findings the server publishes for it.
 async function setScriptChecked(tab, text) {
-  const version = await tab.evaluate(() => {
-    const before = Number(document.body.dataset.checked || 0);
-    return before;
-  });
   await setScript(tab, text);
-  await waitFor(tab, (before) => Number(document.body.dataset.checked || 0) > before, version);
+  await waitFor(tab, () => window.vostrelPage.checked());
 }
 
 function available() {
@@ -150,10 +146,15 @@ function fragmentOf(script, log) {
   return `#sum=${crc32(s)}-${crc32(l)}&script=${s.toString('base64url')}&log=${l.toString('base64url')}`;
 }
 
-// The script and log a fragment holds.
+// The script and log a fragment holds, compressed (z=1, as the page makes
+// links) or not.
 function bytesOfFragment(fragment) {
   const fields = new URLSearchParams(fragment.slice(1));
-  return { script: Buffer.from(fields.get('script'), 'base64url'), log: Buffer.from(fields.get('log'), 'base64url') };
+  const bytes = (name) => {
+    const held = Buffer.from(fields.get(name), 'base64url');
+    return fields.get('z') === '1' ? require('node:zlib').inflateSync(held) : held;
+  };
+  return { script: bytes('script'), log: bytes('log') };
 }
 
 function logOf(values, extra = {}) {

@@ -17,6 +17,8 @@ const ready = path.join(__dirname, 'node_modules', '.vostrel-ready');
 function missing() {
   if (!process.env.VOSTREL_CHECK)
     return 'VOSTREL_CHECK names no checker';
+  if (parseInt(process.versions.node, 10) < 20)
+    return `code-server and the .vsix packer need Node 20 or later, not ${process.version}`;
   if (!fs.existsSync(ready))
     return 'code-server is not installed in tests/vscode (tools/vscode.sh deps installs it)';
   if (!fs.existsSync(process.env.VOSTREL_CHROMIUM || '/usr/bin/chromium'))

@@ -42,8 +42,9 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     const capabilities = server.initialized.capabilities;
     assert.strictEqual(capabilities.positionEncoding, 'utf-16');
     assert.strictEqual(capabilities.textDocumentSync.change, 2);
-    for (const provider of ['hover', 'definition', 'references', 'documentSymbol', 'rename'])
+    for (const provider of ['hover', 'definition', 'references', 'documentSymbol', 'rename', 'foldingRange', 'documentHighlight', 'selectionRange', 'inlayHint', 'signatureHelp'])
       assert.ok(capabilities[provider + 'Provider'], provider);
+    assert.deepStrictEqual(capabilities.codeActionProvider, { codeActionKinds: ['quickfix'] });
     assert.strictEqual(capabilities.renameProvider.prepareProvider, true);
     assert.strictEqual(server.initialized.serverInfo.name, 'vostrel-check');
   });
@@ -267,9 +268,9 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     published = await server.change(uri, 3, [{ text: 'x'.repeat(98) + 'üyy\n' }]);
     assert.ok(published.diagnostics.some((d) => d.message.includes('\uFFFD')), JSON.stringify(published));
     // The piece past the cut starts at byte 99, inside the ü: its range
-    // starts after the character it cuts and ends at the line's end.
+    // takes in the character it cuts and ends at the line's end.
     assert.deepStrictEqual(published.diagnostics.filter((d) => d.code === 'long-line').map((d) => d.range),
-      [range(0, 99, 101)]);
+      [range(0, 98, 101)]);
     connectionClose(server, uri);
     assert.deepStrictEqual((await server.diagnostics.next(uri)).diagnostics, []);
   });
@@ -401,7 +402,7 @@ test('folding, highlights, references of #N, selection ranges and inlay hints', 
     const chain = [];
     for (let at = around; at; at = at.parent)
       chain.push(at.range);
-    assert.deepStrictEqual(chain, [range(4, 9, 11), range(4, 2, 13), { start: range(3, 0).start, end: range(9, 5).end },
+    assert.deepStrictEqual(chain, [range(4, 9, 11), range(4, 9, 13), range(4, 2, 13), { start: range(3, 0).start, end: range(9, 5).end },
       { start: range(0, 0).start, end: range(12, 7).end }]);
     // The helper's line runs on past the lone CR.
     assert.deepStrictEqual(outside.range, range(11, 0, 4));
@@ -416,6 +417,11 @@ test('folding, highlights, references of #N, selection ranges and inlay hints', 
       [11, 7, 'joyadvaxisx'], [12, 7, 'sensitivity'],
     ]);
     assert.match(hints[2].tooltip, /the variable whose number #7 \(sensitivity\) holds/);
+    // The if after an endif comes without the CR the helper reads past.
+    await server.change(uri, 2, [{ text: 'if #1 = 1\rx\nendif\n' }]);
+    const cut = await ask('textDocument/inlayHint', { range: { start: range(0, 0).start, end: range(3, 0).end } });
+    assert.deepStrictEqual(cut.map((h) => h.label), ['joyadvaxisx', 'if #1 = 1^Mx']);
+    await server.change(uri, 3, [{ text: BLOCKS }]);
     const some = await ask('textDocument/inlayHint', { range: { start: range(7, 13).start, end: range(8, 7).end } });
     assert.deepStrictEqual(some.map((h) => h.position.line), [7, 7, 8]);
     const none = await ask('textDocument/inlayHint', { range: { start: range(7, 14).start, end: range(8, 6).end } });
@@ -619,6 +625,8 @@ const BAD_INPUT = [
   ['a length shorter than the body', Buffer.concat([Buffer.from('Content-Length: 5\r\n\r\n'),
     Buffer.from(JSON.stringify({ jsonrpc: '2.0', id: 9, method: 'shutdown' }))]), { id: null, code: -32700 }],
   ['a message that is no object', frame('[1, 2]'), { id: null, code: -32600 }],
+  ['a message nested a million levels deep', frame('['.repeat(1e6) + ']'.repeat(1e6)), { id: null, code: -32600 }],
+  ['a message of two million values', frame('[' + '0,'.repeat(2e6) + '0]'), { id: null, code: -32600 }],
   ['an unknown method', frame({ jsonrpc: '2.0', id: 9, method: 'vostrel/nothing' }), { id: 9, code: -32601 }],
   ['an unknown notification', frame({ jsonrpc: '2.0', method: 'vostrel/nothing' }), null],
   ['a request for a document never opened',

@@ -57,6 +57,12 @@ public:
     // line's end.
     Position positionOf(std::size_t offset, Encoding encoding) const;
 
+    // Where the character that holds the byte at offset starts, and where
+    // it ends when offset is inside it: a character is a sound UTF-8
+    // sequence, or a byte of its own, as positions count them.
+    std::size_t characterStart(std::size_t offset) const;
+    std::size_t characterEnd(std::size_t offset) const;
+
     // The helper's lines, numbered from 0.
     int scriptLineCount() const { return static_cast<int>(scriptStarts.size()); }
     // The line as the helper reads it, without its line feed and the

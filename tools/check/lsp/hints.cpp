@@ -3,6 +3,7 @@
 // looking up what #7 or a far endif is.
 #include <algorithm>
 
+#include "text/controls.h"
 #include "tools/check/lsp/features.h"
 #include "tools/check/lsp/structure.h"
 
@@ -21,11 +22,14 @@ struct Hint {
     std::string tooltip;
 };
 
+// A label is drawn inside the line, where a CR from the script (the
+// helper reads on past a lone one) or an escape would break it: control
+// bytes show in caret notation.
 json hintJson(const Document& document, const Hint& hint, Encoding encoding)
 {
     Position at = document.positionOf(hint.offset, encoding);
     json shown = {{"position", {{"line", at.line}, {"character", at.character}}},
-                  {"label", hint.label},
+                  {"label", showControls(hint.label)},
                   {"paddingLeft", true}};
     if (!hint.tooltip.empty())
         shown["tooltip"] = hint.tooltip;

@@ -5,6 +5,7 @@
 #include "engine/syntax.h"
 #include "link/linereader.h"
 #include "text/scan.h"
+#include "text/utf8.h"
 
 namespace lsp {
 
@@ -55,8 +56,11 @@ json spanRange(const Document& document, const Span& span, Encoding encoding)
         std::size_t length = scriptLine(document, number - 1).text.size();
         return offsetOf(document, number, std::min(static_cast<std::size_t>(std::max(column, 0)), length));
     };
-    std::size_t start = offset(span.line, span.column);
-    std::size_t end = std::max(start, offset(std::max(span.endLine, span.line), span.endColumn));
+    // A piece past the cut may start or end inside a character: the range
+    // takes in the whole of it. A byte that no sound sequence takes in is a
+    // character of its own, and stays on its line.
+    std::size_t start = document.characterStart(offset(span.line, span.column));
+    std::size_t end = document.characterEnd(std::max(start, offset(std::max(span.endLine, span.line), span.endColumn)));
     return {{"start", positionJson(document.positionOf(start, encoding))},
             {"end", positionJson(document.positionOf(end, encoding))}};
 }

@@ -104,21 +104,27 @@ json blockHighlights(const Script& script, const Block& block, Encoding encoding
     return found;
 }
 
-// The spot of the word the column is on: a label's or goto's name, a
-// variable, or the blank-separated word.
-Spot wordSpot(const Script& script, const std::vector<VariableUse>& uses, const Place& place)
+// The blank-separated word the column is on.
+Spot blankWord(const Place& place)
 {
-    LabelPlace label = labelPlaceAt(script, place.line, place.column);
-    if (label.found)
-        return label.spot;
-    if (const VariableUse* use = useAt(uses, place.line, place.column))
-        return use->spot;
     Spot spot{place.column, place.column};
     while (spot.start > 0 && !isBlank(place.text[spot.start - 1]))
         --spot.start;
     while (spot.end < place.text.size() && !isBlank(place.text[spot.end]))
         ++spot.end;
     return spot;
+}
+
+// What the column is on inside its word: a label's or goto's name, or a
+// variable, as in #1 of #1*2+#7; the word itself where there is neither.
+Spot nameSpot(const Script& script, const std::vector<VariableUse>& uses, const Place& place)
+{
+    LabelPlace label = labelPlaceAt(script, place.line, place.column);
+    if (label.found)
+        return label.spot;
+    if (const VariableUse* use = useAt(uses, place.line, place.column))
+        return use->spot;
+    return blankWord(place);
 }
 
 json rangeBetween(const Document& document, std::size_t from, std::size_t to, Encoding encoding)
@@ -130,7 +136,7 @@ json rangeBetween(const Document& document, std::size_t from, std::size_t to, En
 }
 
 // From the outermost range in: the whole script, each block around the
-// line, the line's text, the word.
+// line, the line's text, the word, the name or variable in it.
 std::vector<json> rangesAround(const Script& script, const std::vector<Block>& blocks,
                                const std::vector<VariableUse>& uses, const Place& place, Encoding encoding)
 {
@@ -144,9 +150,10 @@ std::vector<json> rangesAround(const Script& script, const std::vector<Block>& b
         ranges.push_back(rangeBetween(document, offsetOf(document, first, 0), end, encoding));
     }
     ranges.push_back(spotRange(document, place.line, textSpot(place.text), encoding));
-    Spot word = wordSpot(script, uses, place);
-    if (word.end > word.start)
-        ranges.push_back(spotRange(document, place.line, word, encoding));
+    for (Spot spot : {blankWord(place), nameSpot(script, uses, place)}) {
+        if (spot.end > spot.start)
+            ranges.push_back(spotRange(document, place.line, spot, encoding));
+    }
     ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
     return ranges;
 }
