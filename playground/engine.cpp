@@ -41,16 +41,25 @@ public:
 // only long.
 enum Event : int32_t { PASS = 1, STATEMENT = 2, WENT = 3, STOPPED = 4 };
 
+// Before a pass and after each of its first STEPSKEPT statements, for
+// stepping through it: where the console stood, and the value of #0 to
+// #100.
+constexpr long long STEPSKEPT = 5000;
+constexpr int STEPVALUES = 101;
+
 class Trace : public PassObserver {
 public:
-    Trace(const std::string& scriptPath, long long limit, const LineReader& script)
-        : scriptPath(scriptPath), limit(limit), script(script)
+    Trace(const std::string& scriptPath, long long limit, const LineReader& script, const Helper& helper,
+          const std::string& console)
+        : scriptPath(scriptPath), limit(limit), script(script), helper(helper), console(console)
     {
     }
 
     void passBegins() override
     {
         statements = 0;
+        steps.clear();
+        keepStep();
         jumpedBack = false;
         places.clear();
         if (std::FILE* script = platform::openRegular(scriptPath)) {
@@ -77,6 +86,8 @@ public:
     // was not cut short.
     bool endPass() override
     {
+        if (statements <= STEPSKEPT)
+            keepStep();
         if (statements < limit || !pieceBeginsAt(script.tell()))
             return false;
         add(STOPPED, lastStatement, jumpedBack ? 1 : 0, -1);
@@ -84,8 +95,16 @@ public:
     }
 
     std::vector<int32_t> events;
+    std::vector<int32_t> steps;  // 1 + STEPVALUES numbers a statement
 
 private:
+    void keepStep()
+    {
+        steps.push_back(static_cast<int32_t>(console.size()));
+        for (int n = 0; n < STEPVALUES; ++n)
+            steps.push_back(helper.variables.value(n));
+    }
+
     void add(Event kind, long long at, int32_t way, long long to)
     {
         if (kind == STATEMENT)
@@ -133,6 +152,8 @@ private:
     long long lastStatement = 0;
     bool jumpedBack = false;
     const LineReader& script;
+    const Helper& helper;
+    const std::string& console;
     std::vector<PiecePlace> places;
 };
 
@@ -178,7 +199,7 @@ EMSCRIPTEN_KEEPALIVE int vostrel_start(const char* path, int statementLimit)
     Helper* helper = session->started.helper.get();
     if (helper == nullptr)
         return 0;
-    session->trace = std::make_unique<Trace>(path, statementLimit, helper->script);
+    session->trace = std::make_unique<Trace>(path, statementLimit, helper->script, *helper, session->output);
     helper->observer = session->trace.get();
     return 1;
 }
@@ -220,6 +241,9 @@ EMSCRIPTEN_KEEPALIVE void vostrel_console_clear()
 
 EMSCRIPTEN_KEEPALIVE const int32_t* vostrel_trace_data() { return session->trace ? session->trace->events.data() : nullptr; }
 EMSCRIPTEN_KEEPALIVE int vostrel_trace_size() { return session->trace ? static_cast<int>(session->trace->events.size()) : 0; }
+
+EMSCRIPTEN_KEEPALIVE const int32_t* vostrel_steps_data() { return session->trace ? session->trace->steps.data() : nullptr; }
+EMSCRIPTEN_KEEPALIVE int vostrel_steps_size() { return session->trace ? static_cast<int>(session->trace->steps.size()) : 0; }
 
 EMSCRIPTEN_KEEPALIVE void vostrel_trace_clear()
 {

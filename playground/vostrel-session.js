@@ -6,6 +6,8 @@
 function makeVostrelSessions({ instance, bytesOf, withString, decoder, checks, STATEMENT_LIMIT, CYCLE_LIMIT, BOUNDS }) {
   const { checkFields, checkText, checkWhole, keyBytes, checkKey } = checks;
   const SCRIPT = 'readscript.vsq';
+  // A kept step: where the console stood, then #0 to #100.
+  const STEP = 102;
   const WAYS = ['held', 'toElse', 'toEndif', 'toEnd', 'closed', 'noBlock', 'jumped', 'noLabel'];
 
   function makeDirectories(engine, path) {
@@ -133,10 +135,22 @@ function makeVostrelSessions({ instance, bytesOf, withString, decoder, checks, S
       this.engine._vostrel_trace_clear();
     }
 
-    // The last pass in the trace, or null.
+    // The last pass in the trace, or null. Its first steps (as many as
+    // the engine keeps) have `after`: where the console stood after the
+    // statement, and the values of #0 to #100; the pass has `before`, the
+    // same before its first statement.
     lastPass() {
       const passes = decodeTrace(this.engine);
-      return passes.length > 0 ? passes[passes.length - 1] : null;
+      if (passes.length === 0) return null;
+      const pass = passes[passes.length - 1];
+      const engine = this.engine;
+      const at = engine._vostrel_steps_data() >> 2;
+      const kept = engine.HEAP32.slice(at, at + engine._vostrel_steps_size());
+      const record = (k) => ({ console: kept[k * STEP], values: kept.subarray(k * STEP + 1, (k + 1) * STEP) });
+      const records = Math.floor(kept.length / STEP);
+      if (records > 0) pass.before = record(0);
+      for (let k = 1; k < records && k - 1 < pass.steps.length; k += 1) pass.steps[k - 1].after = record(k);
+      return pass;
     }
 
     variableName(n) {
