@@ -16,6 +16,7 @@
 #include "link/consolelog.h"
 #include "link/linereader.h"
 #include "link/variables.h"
+#include "platform/memorydisk.h"
 #include "platform/platform.h"
 #include "tools/check/checker.h"
 #include "tools/check/writes.h"
@@ -40,16 +41,25 @@ public:
 // only long.
 enum Event : int32_t { PASS = 1, STATEMENT = 2, WENT = 3, STOPPED = 4 };
 
+// Before a pass and after each of its first STEPSKEPT statements, for
+// stepping through it: where the console stood, and the value of #0 to
+// #100.
+constexpr long long STEPSKEPT = 5000;
+constexpr int STEPVALUES = 101;
+
 class Trace : public PassObserver {
 public:
-    Trace(const std::string& scriptPath, long long limit, const LineReader& script)
-        : scriptPath(scriptPath), limit(limit), script(script)
+    Trace(const std::string& scriptPath, long long limit, const LineReader& script, const Helper& helper,
+          const std::string& console)
+        : scriptPath(scriptPath), limit(limit), script(script), helper(helper), console(console)
     {
     }
 
     void passBegins() override
     {
         statements = 0;
+        steps.clear();
+        keepStep();
         jumpedBack = false;
         places.clear();
         if (std::FILE* script = platform::openRegular(scriptPath)) {
@@ -76,6 +86,8 @@ public:
     // was not cut short.
     bool endPass() override
     {
+        if (statements <= STEPSKEPT)
+            keepStep();
         if (statements < limit || !pieceBeginsAt(script.tell()))
             return false;
         add(STOPPED, lastStatement, jumpedBack ? 1 : 0, -1);
@@ -83,8 +95,16 @@ public:
     }
 
     std::vector<int32_t> events;
+    std::vector<int32_t> steps;  // 1 + STEPVALUES numbers a statement
 
 private:
+    void keepStep()
+    {
+        steps.push_back(static_cast<int32_t>(console.size()));
+        for (int n = 0; n < STEPVALUES; ++n)
+            steps.push_back(helper.variables.value(n));
+    }
+
     void add(Event kind, long long at, int32_t way, long long to)
     {
         if (kind == STATEMENT)
@@ -132,6 +152,8 @@ private:
     long long lastStatement = 0;
     bool jumpedBack = false;
     const LineReader& script;
+    const Helper& helper;
+    const std::string& console;
     std::vector<PiecePlace> places;
 };
 
@@ -177,7 +199,7 @@ EMSCRIPTEN_KEEPALIVE int vostrel_start(const char* path, int statementLimit)
     Helper* helper = session->started.helper.get();
     if (helper == nullptr)
         return 0;
-    session->trace = std::make_unique<Trace>(path, statementLimit, helper->script);
+    session->trace = std::make_unique<Trace>(path, statementLimit, helper->script, *helper, session->output);
     helper->observer = session->trace.get();
     return 1;
 }
@@ -220,6 +242,9 @@ EMSCRIPTEN_KEEPALIVE void vostrel_console_clear()
 EMSCRIPTEN_KEEPALIVE const int32_t* vostrel_trace_data() { return session->trace ? session->trace->events.data() : nullptr; }
 EMSCRIPTEN_KEEPALIVE int vostrel_trace_size() { return session->trace ? static_cast<int>(session->trace->events.size()) : 0; }
 
+EMSCRIPTEN_KEEPALIVE const int32_t* vostrel_steps_data() { return session->trace ? session->trace->steps.data() : nullptr; }
+EMSCRIPTEN_KEEPALIVE int vostrel_steps_size() { return session->trace ? static_cast<int>(session->trace->steps.size()) : 0; }
+
 EMSCRIPTEN_KEEPALIVE void vostrel_trace_clear()
 {
     if (session->trace)
@@ -238,22 +263,53 @@ EMSCRIPTEN_KEEPALIVE const char* vostrel_name(int n)
     return helper != nullptr ? helper->variables.name(n) : "";
 }
 
-// The slot files open registered, as "slot path\n" lines, each path as the
-// memory file system names its file (platform::storedName); what is
-// buffered for them is written out first, so the file system holds every
-// line.
-EMSCRIPTEN_KEEPALIVE const char* vostrel_slots()
+// The slots open registered, entry k of the table each: its number, its
+// path's bytes as the script wrote them, and the bytes of its file.
+EMSCRIPTEN_KEEPALIVE int vostrel_slot_count()
 {
-    session->text.clear();
-    if (Helper* helper = session->started.helper.get()) {
-        if (!session->ended)
-            std::fflush(nullptr);
-        for (int k = 0; k < helper->files; ++k) {
-            const customfile& slot = helper->customfiles[k];
-            session->text += std::to_string(slot.numhandle) + " " + platform::storedName(slot.filename.c_str()) + "\n";
-        }
-    }
-    return session->text.c_str();
+    Helper* helper = session->started.helper.get();
+    return helper != nullptr ? helper->files : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int vostrel_slot_number(int k)
+{
+    return session->started.helper->customfiles[k].numhandle;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vostrel_slot_name(int k)
+{
+    return session->started.helper->customfiles[k].filename.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int vostrel_slot_name_size(int k)
+{
+    return static_cast<int>(std::strlen(vostrel_slot_name(k)));
+}
+
+// A file the helper wrote: -1 is writescript.cfg, 0 and up the slot
+// entries. The page's disk is in memory (platform/disk_browser.cpp).
+const std::string* writtenFile(int k)
+{
+    Helper* helper = session->started.helper.get();
+    auto* disk = helper != nullptr ? dynamic_cast<platform::MemoryDisk*>(helper->disk.get()) : nullptr;
+    if (disk == nullptr || k >= helper->files)
+        return nullptr;
+    const std::string key = k < 0 ? helper->commandFile : platform::MemoryDisk::keyOf(vostrel_slot_name(k));
+    auto found = disk->files.find(key);
+    return found == disk->files.end() ? nullptr : &found->second;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vostrel_file_data(int k)
+{
+    const std::string* bytes = writtenFile(k);
+    return bytes != nullptr ? bytes->data() : "";
+}
+
+// -1 when there is no such file.
+EMSCRIPTEN_KEEPALIVE int vostrel_file_size(int k)
+{
+    const std::string* bytes = writtenFile(k);
+    return bytes != nullptr ? static_cast<int>(bytes->size()) : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vostrel_log_path()
@@ -262,7 +318,6 @@ EMSCRIPTEN_KEEPALIVE const char* vostrel_log_path()
     return path.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* vostrel_command_file() { return COMMANDFILE; }
 
 // The page plays the game: its fields show and change the listing lines the
 // helper would find in a console log, found by the helper's own scan.

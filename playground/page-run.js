@@ -30,8 +30,10 @@ function makePageRun(page) {
   }
 
   function showResult(status) {
-    page.setResult(session.result());
+    const result = session.result();
+    page.setResult(result);
     page.showMarks(lastPass !== null ? page.marksOf(lastPass, page.lineCount()) : []);
+    page.passToStep(lastPass, result.variables);
     if (status === 'waiting')
       page.say('The helper waits for the game: the console log has no listing line for ' + session.waitingFor +
           ', so the refresh cannot finish. Give it a value under The game.');
@@ -93,9 +95,12 @@ function makePageRun(page) {
       session.setLog(log);
       session.clearTrace();
       status = session.cycle(key);
-      page.keepConsole(session.takeConsole());
+      const printed = session.takeConsole();
+      page.keepConsole(printed);
       const pass = session.lastPass();
       if (pass !== null) {
+        // What the pass printed, which its steps point into.
+        pass.console = printed;
         lastPass = pass;
         log = answer(log);
       }
@@ -165,6 +170,7 @@ function makePageRun(page) {
     session = null;
     lastPass = null;
     page.showMarks([]);
+    page.passToStep(null);
     answered = [];
     busy = busy.then(async () => {
       try {
