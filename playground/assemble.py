@@ -33,6 +33,7 @@ PAGE_SCRIPTS = [
     "page-output.js",
     "page-run.js",
     "page-link.js",
+    "page-steps.js",
     "page.js",
 ]
 

@@ -328,6 +328,7 @@ function makePageEditor(page) {
       K.keymap.of([...K.completionKeymap, ...K.searchKeymap, ...K.historyKeymap, ...K.lintKeymap, ...K.defaultKeymap]),
       K.EditorView.contentAttributes.of({ 'aria-label': 'Script', 'aria-describedby': 'editorHelp', spellcheck: 'false', autocapitalize: 'off', autocorrect: 'off' }),
       page.serverExtensions(),
+      page.stepExtensions(),
       changes,
       theme,
     ];

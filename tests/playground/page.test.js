@@ -563,7 +563,10 @@ test('window.vostrel.run takes bytes and strings, and says how the run ended', o
     [BANNER + 'Open operation successful:\ta.txt\nWrite operation successful:\thi\n', 'hi\r\n', 3, false, 1],
     [5, true, null],
     ['Error opening file C:\\HELPER.LOG\n', 0],
-    [{ line: 1, piece: 1 }, { line: 1, piece: 2 }, { line: 2, piece: 1, way: 'jumped', to: { line: 5, piece: 1 } }],
+    [
+      { line: 1, piece: 1, printed: 'y'.repeat(94) + '\n' }, { line: 1, piece: 2, printed: 'Main Parse Error.\n' },
+      { line: 2, piece: 1, way: 'jumped', to: { line: 5, piece: 1 } },
+    ],
     [1, true, 'loop', true, false, false],
     [false, false, 4],
     [true, 'length', 50],
