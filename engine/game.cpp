@@ -22,7 +22,8 @@ constexpr int LOGLOOKMS = 250;
 
 const char* const GAMEUSAGE =
     "vostrel-helper: --game needs the game's command after --:\n"
-    "  vostrel-helper --game [--dir FOLDER] [--report FILE] [SCRIPT] -- COMMAND [ARGUMENT...]\n";
+    "  vostrel-helper --game [--dir FOLDER] [--report FILE] [--write-folder FOLDER]...\n"
+    "                 [SCRIPT] -- COMMAND [ARGUMENT...]\n";
 
 }  // namespace
 
@@ -120,8 +121,10 @@ std::string shownCommand(const std::vector<std::string>& command)
 std::string now()
 {
     const std::time_t clock = std::time(nullptr);
-    char text[32] = "";
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&clock));
+    const std::tm* utc = std::gmtime(&clock);
+    char text[32] = "an unknown time";
+    if (utc != nullptr)
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", utc);
     return text;
 }
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t CONSOLE_ONLY = 9;
-
 // The variable that #n or @n stands for; -1, outside the table, when @n
 // has no variable n to look in, so that it reads as 0 and as "empty".
 int64_t referencedVariable(const VariableTable& variables, char sigil, int32_t n)

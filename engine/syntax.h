@@ -118,6 +118,9 @@ struct OutputText {
     const char* text = "";
     int32_t outputMode = 0;
 };
+// The outputMode of a digit and a tab, and of every send: the text is only
+// shown, and nothing reaches the file.
+constexpr int32_t CONSOLE_ONLY = 9;
 OutputText outputText(const char* line);
 
 // One item of an output text: a reference, or a character as it stands.

@@ -1,43 +1,10 @@
-// The page's side of the disk: its memory file system has no links and
-// nothing of the player's around it, so the folder rule's text is all
-// there is to apply; the files open as files_posix.cpp opens them.
+// The page's side of the disk: the files a script writes are held in
+// memory (memorydisk.h), where the page reads them; the script itself is
+// read from the page's memory file system.
 #include "platform/disk.h"
-
-#include "platform/files.h"
-#include "platform/pathrule.h"
+#include "platform/memorydisk.h"
 
 namespace platform {
-
-namespace {
-
-Opened openStream(const std::string& path, WriteMode mode)
-{
-    Opened opened;
-    if (std::FILE* file = openShared(path, mode == WriteMode::Add ? "ab" : "wb"))
-        opened.file = std::make_unique<StreamFile>(file);
-    return opened;
-}
-
-class PageDisk : public Disk {
-public:
-    Opened openCommandFile(const std::string& path, WriteMode mode) override { return openStream(path, mode); }
-
-    Opened openScriptFile(const std::string& path, WriteMode mode) override
-    {
-        if (auto refusal = pathRefusal(path)) {
-            Opened opened;
-            opened.refusal = *refusal;
-            return opened;
-        }
-        if (path.empty())
-            return {};
-        return openStream(path, mode);
-    }
-
-    std::FILE* openScript(const std::string& path) override { return openRegular(path); }
-};
-
-}  // namespace
 
 // The page names no further folder.
 bool checkFurtherFolder(const std::string&, std::string& reason)
@@ -48,7 +15,7 @@ bool checkFurtherFolder(const std::string&, std::string& reason)
 
 std::unique_ptr<Disk> systemDisk(std::vector<std::string>)
 {
-    return std::make_unique<PageDisk>();
+    return std::make_unique<MemoryDisk>();
 }
 
 }  // namespace platform

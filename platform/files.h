@@ -23,15 +23,6 @@ bool canCreateIn(const std::string& directory);
 // neither does not open.
 std::FILE* openShared(const std::string& path, const char* mode);
 
-#ifdef __EMSCRIPTEN__
-// The name a path's file has in the page's memory file system, which holds
-// names as UTF-8 text: the path itself when it is UTF-8; a byte that is no
-// UTF-8 becomes the character U+10FF00 plus the byte, as does each byte of
-// such a character in the path, so that names of other bytes never meet in
-// one file. openShared() and openRegular() take the path as it is.
-std::string storedName(const std::string& path);
-#endif
-
 // Opens a file by path for reading, without keeping the game out, only
 // when it is a regular file: a FIFO, a device, a socket or a directory is
 // refused at once, without waiting for a writer to come. For the files the

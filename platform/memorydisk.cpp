@@ -41,6 +41,14 @@ Opened refused(std::string reason)
     return opened;
 }
 
+// "x/" and "x/." name the folder x, never a file, as the system has it.
+bool namesAFolder(const std::string& path)
+{
+    std::size_t last = path.find_last_of("/\\");
+    std::string name = last == std::string::npos ? path : path.substr(last + 1);
+    return name.empty() || name == ".";
+}
+
 std::string folderOf(const std::string& key)
 {
     std::size_t slash = key.rfind('/');
@@ -91,7 +99,7 @@ Opened MemoryDisk::openScriptFile(const std::string& path, WriteMode mode)
             return refused("a link in it leads out of the folder");
     }
     const std::string folder = folderOf(key);
-    if (key.empty() || (!folder.empty() && folders.count(folder) == 0) || folders.count(key) != 0)
+    if (namesAFolder(path) || (!folder.empty() && folders.count(folder) == 0) || folders.count(key) != 0)
         return {};
     return open(key, mode);
 }

@@ -20,6 +20,7 @@
 #include "link/consolelog.h"
 #include "link/linereader.h"
 #include "link/variables.h"
+#include "platform/memorydisk.h"
 #include "platform/platform.h"
 #include "tools/check/checker.h"
 #include "tools/check/writes.h"
@@ -338,22 +339,53 @@ EMSCRIPTEN_KEEPALIVE const char* vostrel_name(int n)
     return helper != nullptr ? helper->variables.name(n) : "";
 }
 
-// The slot files open registered, as "slot path\n" lines, each path as the
-// memory file system names its file (platform::storedName); what is
-// buffered for them is written out first, so the file system holds every
-// line.
-EMSCRIPTEN_KEEPALIVE const char* vostrel_slots()
+// The slots open registered, entry k of the table each: its number, its
+// path's bytes as the script wrote them, and the bytes of its file.
+EMSCRIPTEN_KEEPALIVE int vostrel_slot_count()
 {
-    session->text.clear();
-    if (Helper* helper = session->started.helper.get()) {
-        if (!session->ended)
-            std::fflush(nullptr);
-        for (int k = 0; k < helper->files; ++k) {
-            const customfile& slot = helper->customfiles[k];
-            session->text += std::to_string(slot.numhandle) + " " + platform::storedName(slot.filename.c_str()) + "\n";
-        }
-    }
-    return session->text.c_str();
+    Helper* helper = session->started.helper.get();
+    return helper != nullptr ? helper->files : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int vostrel_slot_number(int k)
+{
+    return session->started.helper->customfiles[k].numhandle;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vostrel_slot_name(int k)
+{
+    return session->started.helper->customfiles[k].filename.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int vostrel_slot_name_size(int k)
+{
+    return static_cast<int>(std::strlen(vostrel_slot_name(k)));
+}
+
+// A file the helper wrote: -1 is writescript.cfg, 0 and up the slot
+// entries. The page's disk is in memory (platform/disk_browser.cpp).
+const std::string* writtenFile(int k)
+{
+    Helper* helper = session->started.helper.get();
+    auto* disk = helper != nullptr ? dynamic_cast<platform::MemoryDisk*>(helper->disk.get()) : nullptr;
+    if (disk == nullptr || k >= helper->files)
+        return nullptr;
+    const std::string key = k < 0 ? helper->commandFile : platform::MemoryDisk::keyOf(vostrel_slot_name(k));
+    auto found = disk->files.find(key);
+    return found == disk->files.end() ? nullptr : &found->second;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vostrel_file_data(int k)
+{
+    const std::string* bytes = writtenFile(k);
+    return bytes != nullptr ? bytes->data() : "";
+}
+
+// -1 when there is no such file.
+EMSCRIPTEN_KEEPALIVE int vostrel_file_size(int k)
+{
+    const std::string* bytes = writtenFile(k);
+    return bytes != nullptr ? static_cast<int>(bytes->size()) : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vostrel_log_path()
@@ -362,7 +394,6 @@ EMSCRIPTEN_KEEPALIVE const char* vostrel_log_path()
     return path.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* vostrel_command_file() { return COMMANDFILE; }
 
 // The page plays the game: its fields show and change the listing lines the
 // helper would find in a console log, found by the helper's own scan.

@@ -1,6 +1,9 @@
 // Copy link: the script and the console log, byte for byte, in the link's
-// fragment, #sum=S-L&script=...&log=...: the bytes in base64url, and first
-// the CRC-32 of each, so that a link cut short or mistyped is told, not run.
+// fragment, #z=1&sum=S-L&script=...&log=...: the bytes compressed by the
+// browser's own deflate, in base64url, and first the CRC-32 of each (of the
+// bytes themselves), so that a link cut short or mistyped is told, not run.
+// A link without z=1, as earlier pages made them, holds the bytes as they
+// are, and opens as it did.
 function makePageLink(page) {
   'use strict';
   const { $, count, byteText } = page;
@@ -32,19 +35,40 @@ function makePageLink(page) {
     return Uint8Array.from(binary, (c) => c.charCodeAt(0));
   }
 
-  function linkFragment(script, log) {
-    return '#sum=' + crc32(script) + '-' + crc32(log) + '&script=' + toBase64Url(script) + '&log=' + toBase64Url(log);
+  // The bytes through a (de)compression stream of the browser's own.
+  async function through(stream, bytes) {
+    const out = new Response(new Blob([bytes]).stream().pipeThrough(stream));
+    return new Uint8Array(await out.arrayBuffer());
+  }
+  const deflated = (bytes) => through(new CompressionStream('deflate'), bytes);
+
+  // The bytes, or null when they are no deflate stream.
+  async function inflated(bytes) {
+    try {
+      return await through(new DecompressionStream('deflate'), bytes);
+    } catch (error) {
+      return null;
+    }
+  }
+
+  async function linkFragment(script, log) {
+    return '#z=1&sum=' + crc32(script) + '-' + crc32(log) + '&script=' + toBase64Url(await deflated(script)) +
+      '&log=' + toBase64Url(await deflated(log));
   }
 
   const NO_SCRIPT = 'This link holds no script the page can read: it may have been cut short or changed. ';
 
   // What the fragment holds: {script, log} (log null when it has none), or
   // {refused: why}, or null when there is no fragment at all.
-  function readFragment(hash) {
+  async function readFragment(hash) {
     if (hash === '' || hash === '#') return null;
     const fields = new URLSearchParams(hash.slice(1));
-    const script = fields.has('script') ? fromBase64Url(fields.get('script')) : null;
-    const log = fields.has('log') ? fromBase64Url(fields.get('log')) : null;
+    const field = async (name) => {
+      const bytes = fields.has(name) ? fromBase64Url(fields.get(name)) : null;
+      return bytes !== null && fields.get('z') === '1' ? inflated(bytes) : bytes;
+    };
+    const script = await field('script');
+    const log = await field('log');
     if (script === null || (fields.has('log') && log === null)) return { refused: NO_SCRIPT };
     if (fields.has('sum')) {
       if (fields.get('sum') !== crc32(script) + '-' + crc32(log || new Uint8Array(0))) return { refused: NO_SCRIPT };
@@ -54,9 +78,9 @@ function makePageLink(page) {
   }
 
   // Takes the link's script and log; a link that is not valid leaves the
-  // page as it was and says so. Returns whether it took them.
-  function loadFragment() {
-    const read = readFragment(location.hash);
+  // page as it was and says so. Resolves to whether it took them.
+  async function loadFragment() {
+    const read = await readFragment(location.hash);
     if (read === null) return false;
     if (read.refused) {
       page.notice = read.refused + (page.hasResult() ? 'The page keeps what it had.' : 'The page shows its own start instead.');
@@ -78,7 +102,7 @@ function makePageLink(page) {
   }
 
   async function share() {
-    const fragment = linkFragment(page.scriptBytes(), page.logBytes());
+    const fragment = await linkFragment(page.scriptBytes(), page.logBytes());
     const link = location.href.replace(/#.*$/, '') + fragment;
     if (link.length > LINK_LIMIT) {
       $('shared').textContent = `too large for a link: it would be ${count(link.length)} characters, and a browser opens ` +

@@ -102,7 +102,7 @@
       $('logtext').classList.toggle('hidden', button.dataset.view !== 'logtext');
       if (button.dataset.view === 'fields') page.renderFields();
     });
-  window.addEventListener('hashchange', () => page.loadFragment() && page.restart());
+  window.addEventListener('hashchange', async () => (await page.loadFragment()) && page.restart());
   showAnswering();
 
   // For tests and the curious: the script as the editor holds it, and the
@@ -116,10 +116,10 @@
     checked: () => document.body.dataset.checked === String(page.scriptVersion),
   });
 
-  Promise.all([vostrel.listings(), page.startServer()]).then(([listings]) => {
+  Promise.all([vostrel.listings(), page.startServer()]).then(async ([listings]) => {
     page.game = listings;
     page.FIXED = listings.names;
-    if (!page.loadFragment()) {
+    if (!(await page.loadFragment())) {
       page.setScript(VOSTREL_EXAMPLES[START_EXAMPLE] || '');
       $('examples').value = START_EXAMPLE in VOSTREL_EXAMPLES ? START_EXAMPLE : '';
       page.setLog(page.defaultLog());

@@ -3,7 +3,7 @@
 // time, so that a fresh helper is fresh down to its last table and file.
 'use strict';
 
-function makeVostrelSessions({ instance, bytesOf, withString, readFile, decoder, encoder, checks, STATEMENT_LIMIT, CYCLE_LIMIT, BOUNDS }) {
+function makeVostrelSessions({ instance, bytesOf, withString, decoder, checks, STATEMENT_LIMIT, CYCLE_LIMIT, BOUNDS }) {
   const { checkFields, checkText, checkWhole, keyBytes, checkKey } = checks;
   const SCRIPT = 'readscript.vsq';
   const WAYS = ['held', 'toElse', 'toEndif', 'toEnd', 'closed', 'noBlock', 'jumped', 'noLabel'];
@@ -22,16 +22,9 @@ function makeVostrelSessions({ instance, bytesOf, withString, readFile, decoder,
     }
   }
 
-  // The memory file system holds a name as text: a byte of the script's
-  // name that is no UTF-8 is there the character U+10FF00 plus the byte.
-  function bytesOfStoredName(stored) {
-    const bytes = [];
-    for (const character of stored) {
-      const code = character.codePointAt(0);
-      if (code >= 0x10ff00) bytes.push(code - 0x10ff00);
-      else bytes.push(...encoder.encode(character));
-    }
-    return Uint8Array.from(bytes);
+  // Bytes the engine holds, copied out; null for a size of -1.
+  function heapBytes(engine, at, size) {
+    return size < 0 ? null : engine.HEAPU8.slice(at, at + size);
   }
 
   // The passes in the engine's trace (events of six numbers, playground/engine.cpp).
@@ -177,23 +170,27 @@ function makeVostrelSessions({ instance, bytesOf, withString, readFile, decoder,
       return this.engine.UTF8ToString(this.engine._vostrel_name(n));
     }
 
-    // Each slot's file by its name as text (the script's bytes read as
-    // UTF-8) and by its name in the memory file system (stored).
+    // Each slot by its entry in the table and its name as text (the
+    // script's bytes read as UTF-8).
     slots() {
-      const text = this.engine.UTF8ToString(this.engine._vostrel_slots());
-      return text
-        .split('\n')
-        .filter((line) => line !== '')
-        .map((line) => {
-          const space = line.indexOf(' ');
-          const stored = line.slice(space + 1);
-          return { slot: Number(line.slice(0, space)), name: decoder.decode(bytesOfStoredName(stored)), stored };
-        });
+      const engine = this.engine;
+      const slots = [];
+      for (let k = 0; k < engine._vostrel_slot_count(); k += 1) {
+        const name = heapBytes(engine, engine._vostrel_slot_name(k), engine._vostrel_slot_name_size(k));
+        slots.push({ slot: engine._vostrel_slot_number(k), name: decoder.decode(name), entry: k });
+      }
+      return slots;
+    }
+
+    // A file the helper wrote, from the engine's disk in memory: -1 is
+    // writescript.cfg, the others a slot's entry. null when there is none.
+    written(k) {
+      return heapBytes(this.engine, this.engine._vostrel_file_data(k), this.engine._vostrel_file_size(k));
     }
 
     // writescript.cfg as the last pass left it, or null before any pass.
     commandFile() {
-      return readFile(this.engine, this.engine.UTF8ToString(this.engine._vostrel_command_file()));
+      return this.written(-1);
     }
 
     result() {
@@ -203,8 +200,8 @@ function makeVostrelSessions({ instance, bytesOf, withString, readFile, decoder,
       // Keyed by the script's own names: no name may reach a prototype.
       const files = Object.create(null);
       const slots = this.slots();
-      for (const { name, stored } of slots) {
-        const bytes = readFile(engine, stored);
+      for (const { name, entry } of slots) {
+        const bytes = this.written(entry);
         if (bytes !== null) files[name] = bytes;
       }
       const variables = [];

@@ -373,8 +373,12 @@ TEST(Check, AnExcerptShowsThePartAndNeverAControlByte)
     EXPECT_EQ(excerpt("send \x1B[2Kx\x7F \xC2\x9B#300", {1, 14, 1, 18}),
               "    send ^[[2Kx^? ^[[#300\n" + std::string(21, ' ') + "^~~~\n");
     EXPECT_EQ(excerpt("set #5", {1, 6, 1, 6}), "    set #5\n          ^\n");
-    // The second piece of a line cut inside a character.
+    // The second piece of a line cut inside a character; bytes of no
+    // character, each on its own.
     EXPECT_EQ(excerpt("ab\xC3\xBCyy", {1, 3, 1, 6}), "    ab\xC3\xBCyy\n      ^~~\n");
+    EXPECT_EQ(excerpt("\x80", {1, 0, 1, 1}), "    \x80\n    ^\n");
+    EXPECT_EQ(excerpt("\xF4\x8F\xBD\x81\x80 x", {1, 4, 1, 5}), "    \xF4\x8F\xBD\x81\x80 x\n     ^\n");
+    EXPECT_EQ(excerpt("a\x80\x80#300", {1, 3, 1, 7}), "    a\x80\x80#300\n       ^~~~\n");
     const std::string longLine = repeated(300, 'x') + "Bad";
     std::string shown = excerpt(longLine, {1, 300, 1, 303});
     EXPECT_EQ(shown.substr(0, 7), "    ...");

@@ -11,6 +11,7 @@
 #include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/document.h"
 #include "tools/check/lsp/framing.h"
+#include "tools/check/lsp/places.h"
 #include "tools/check/lsp/server.h"
 
 namespace {
@@ -211,6 +212,31 @@ TEST(LspDocument, AByteThatStartsNoSoundSequenceIsOneUnit)
         Document document(test.line);
         EXPECT_EQ(document.positionOf(test.column, Encoding::Utf16).character, test.units) << test.line;
         EXPECT_EQ(document.offsetOf({0, test.units}, Encoding::Utf16), test.column) << test.line;
+    }
+}
+
+// A finding's range takes in a character its span cuts, and only a
+// character: a byte of none after a line's last character stays on its own
+// line, as the page's editor has it.
+TEST(LspPlaces, ASpanRangeTakesInTheCharactersItCuts)
+{
+    struct Case {
+        std::string text;
+        Span span;
+        lsp::Range range;  // in UTF-16
+    };
+    for (const Case& test : std::vector<Case>{
+             {"on\xF4\x8F\xBD\x81\n\x80\n", {2, 0, 2, 1}, {{1, 0}, {1, 1}}},
+             {"ab\xC3\xBCyy\n", {1, 3, 1, 6}, {{0, 2}, {0, 5}}},
+             {"ab\xC3\xBCyy\n", {1, 0, 1, 3}, {{0, 0}, {0, 3}}},
+             {"a\x80\x80" "b\n", {1, 2, 1, 3}, {{0, 2}, {0, 3}}},
+         }) {
+        lsp::Document document(test.text);
+        lsp::json range = lsp::spanRange(document, test.span, Encoding::Utf16);
+        EXPECT_EQ(range["start"]["line"], test.range.start.line) << test.text;
+        EXPECT_EQ(range["start"]["character"], test.range.start.character) << test.text;
+        EXPECT_EQ(range["end"]["line"], test.range.end.line) << test.text;
+        EXPECT_EQ(range["end"]["character"], test.range.end.character) << test.text;
     }
 }
 

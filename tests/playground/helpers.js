@@ -146,10 +146,15 @@ function fragmentOf(script, log) {
   return `#sum=${crc32(s)}-${crc32(l)}&script=${s.toString('base64url')}&log=${l.toString('base64url')}`;
 }
 
-// The script and log a fragment holds.
+// The script and log a fragment holds, compressed (z=1, as the page makes
+// links) or not.
 function bytesOfFragment(fragment) {
   const fields = new URLSearchParams(fragment.slice(1));
-  return { script: Buffer.from(fields.get('script'), 'base64url'), log: Buffer.from(fields.get('log'), 'base64url') };
+  const bytes = (name) => {
+    const held = Buffer.from(fields.get(name), 'base64url');
+    return fields.get('z') === '1' ? require('node:zlib').inflateSync(held) : held;
+  };
+  return { script: bytes('script'), log: bytes('log') };
 }
 
 function logOf(values, extra = {}) {

@@ -51,6 +51,14 @@ function gutterMarks(tab) {
 
 const message = (tab) => tab.locator('#message').textContent();
 
+// Copy link, and the fragment it makes once the page has compressed it.
+async function share(tab) {
+  await tab.evaluate(() => (document.querySelector('#shared').textContent = ''));
+  await tab.locator('#share').click();
+  await waitFor(tab, () => document.querySelector('#shared').textContent !== '');
+  return tab.evaluate(() => location.hash);
+}
+
 
 const SCRIPT = [
   'open #1 w:out.txt',    // 1
@@ -445,7 +453,29 @@ test('links: a changed, cut or hand-made link is told and leaves the page as it 
   await tab.evaluate(() => (location.hash = '#sum=1-2&script=abcd'));
   await waitFor(tab, () => /keeps what it had/.test(document.querySelector('#message').textContent));
   assert.strictEqual(await scriptOf(tab), 'send linked\n');
-  await setScript(tab, ('; ' + 'y'.repeat(96) + '\n').repeat(16000));
+  // A long script's link is short: deflated, and it opens byte for byte.
+  const long = ('; ' + 'y'.repeat(96) + '\n').repeat(16000);
+  await setScript(tab, long);
+  await tab.locator('#share').click();
+  await waitFor(tab, () => document.querySelector('#shared').textContent !== '');
+  const fragment = await tab.evaluate(() => location.hash);
+  assert.match(fragment, /^#z=1&sum=/);
+  assert.ok(fragment.length < 20000, `${fragment.length} characters`);
+  assert.strictEqual(bytesOfFragment(fragment).script.toString(), long);
+  const reopened = await openPlayground(browser.context, fragment);
+  assert.strictEqual(await scriptOf(reopened.tab), long);
+  await reopened.tab.close();
+  // Compressed bytes that are no deflate stream, or that are cut short, are told.
+  for (const bad of [fragment.replace(/&script=[^&]{8}/, '&script=AAAAAAAA'), fragment.replace(/&log=.*$/, '&log=eJzL')]) {
+    await tab.evaluate((hash) => (location.hash = hash), bad);
+    await waitFor(tab, () => /This link holds no script/.test(document.querySelector('#message').textContent));
+    await tab.evaluate(() => (document.querySelector('#message').textContent = ''));
+  }
+  // A script too random to deflate well makes a link too large.
+  let seed = 7;
+  const letter = () => String.fromCharCode(33 + ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 16) % 90);
+  await setScript(tab, Array.from({ length: 30000 }, () => '; ' + Array.from({ length: 90 }, letter).join('') + '\n').join(''));
+  await tab.evaluate(() => (document.querySelector('#shared').textContent = ''));
   await tab.locator('#share').click();
   await waitFor(tab, () => document.querySelector('#shared').textContent !== '');
   assert.match(await tab.locator('#shared').textContent(), /too large for a link/);
@@ -457,14 +487,12 @@ test('the examples menu loads an example; a link keeps a mark, tabs and NUL byte
   await setScript(tab, 'write hello [#1] #1\n');
   assert.strictEqual(await tab.locator('#examples').inputValue(), '');
   await tab.locator('#var1').fill('42');
-  await tab.locator('#share').click();
-  const shared = await openPlayground(browser.context, await tab.evaluate(() => location.hash));
+  const shared = await openPlayground(browser.context, await share(tab));
   assert.strictEqual(await scriptOf(shared.tab), 'write hello [#1] #1\n');
   assert.strictEqual(await shared.tab.locator('#var1').inputValue(), '42');
   await shared.tab.close();
   await setScript(tab, '\ufeffsend\tx\u2400\n');
-  await tab.locator('#share').click();
-  const marked = await openPlayground(browser.context, await tab.evaluate(() => location.hash));
+  const marked = await openPlayground(browser.context, await share(tab));
   assert.strictEqual(await scriptOf(marked.tab), '\ufeffsend\tx\u2400\n');
   assert.deepStrictEqual([...bytesOfFragment(await tab.evaluate(() => location.hash)).script].slice(-2), [0, 0x0a]);
   await marked.tab.close();

@@ -33,12 +33,13 @@ protected:
 
 TEST_F(MemoryDiskTest, APassWritesItsFilesThere)
 {
-    EXPECT_EQ(pass("open #1 w:logs/./out.txt\n1 x #1\nset #1 5\nwrite hi\nopen #2 w:nodir/x.txt\n"),
+    EXPECT_EQ(pass("open #1 w:logs/./out.txt\n1 x #1\nset #1 5\nwrite hi\nopen #2 w:nodir/x.txt\nopen #2 w:logs/\n"),
               "Open operation successful:\tlogs/./out.txt\n"
               "Write operation successful:\tx 0\n"
               "Set operation successful:\tjoyadvaxisx 5\n"
               "Write operation successful:\thi\n"
-              "Open operation returned failure, unable to open nodir/x.txt.\n");
+              "Open operation returned failure, unable to open nodir/x.txt.\n"
+              "Open operation returned failure, unable to open logs/.\n");
     EXPECT_EQ(disk->files["logs/out.txt"], "x 0\r\n");
     EXPECT_EQ(disk->files[f.commandPath()], "joyadvaxisx 5\r\nhi\r\n");
     EXPECT_FALSE(fixture::fileExists(f.commandPath()));

@@ -61,5 +61,6 @@ std::string reportLine(const std::string& path, const Finding& finding);
 // around the caret.
 std::string excerpt(std::string_view line, const Span& span);
 
+
 // "N errors, N warnings" ("1 error, 1 warning"); notes are not counted.
 std::string summaryLine(const Tally& tally);

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "text/controls.h"
-
+#include "text/utf8.h"
 #include "tools/check/checker.h"
 
 namespace {
@@ -13,26 +13,15 @@ namespace {
 constexpr std::size_t SHOWN = 160;  // bytes of a long line shown around its part
 const std::string INDENT = "    ";
 
-bool continues(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
 // A character of the line as it may go to a terminal, moving past it, and
-// how many columns it takes: a control byte in the caret notation every
-// report line uses (text/controls.h); 0 for a byte that goes on one
-// before it.
+// how many columns it takes: a control in the caret notation every report
+// line uses (text/controls.h), any other character as one.
 std::string shownCharacter(std::string_view line, std::size_t& at, std::size_t& width)
 {
-    unsigned char byte = static_cast<unsigned char>(line[at]);
-    std::size_t length = 1;
-    if (byte == 0xC2 && at + 1 < line.size() && static_cast<unsigned char>(line[at + 1]) >= 0x80 &&
-        static_cast<unsigned char>(line[at + 1]) <= 0x9F)
-        length = 2;
-    std::string shown = showControls(line.substr(at, length));
-    bool control = length == 2 || isControlByte(byte);
-    width = control ? shown.size() : continues(byte) ? 0 : 1;
-    at += length;
+    std::string_view character = line.substr(at, characterLength(line, at));
+    at += character.size();
+    std::string shown = showControls(character);
+    width = shown == character ? 1 : shown.size();
     return shown;
 }
 
@@ -42,10 +31,7 @@ std::size_t shownFrom(std::string_view line, std::size_t column)
 {
     if (column < SHOWN - 40)
         return 0;
-    std::size_t from = column - 40;
-    while (from > 0 && continues(static_cast<unsigned char>(line[from])))
-        --from;
-    return from;
+    return characterStart(line, column - 40);
 }
 
 }  // namespace
@@ -57,12 +43,9 @@ std::string excerpt(std::string_view line, const Span& span)
     end = std::clamp(end, column, line.size());
     // A piece past the cut may start inside a character: the caret goes
     // under the whole of it.
-    while (column > 0 && column < line.size() && continues(static_cast<unsigned char>(line[column])))
-        --column;
+    column = characterStart(line, column);
     std::size_t from = shownFrom(line, column);
-    std::size_t to = std::min(line.size(), from + SHOWN);
-    while (to < line.size() && continues(static_cast<unsigned char>(line[to])))
-        ++to;
+    std::size_t to = characterStart(line, std::min(line.size(), from + SHOWN));
     std::string shown = from > 0 ? "..." : "";
     std::string marks(shown.size(), ' ');
     for (std::size_t at = from; at < to;) {
@@ -70,8 +53,6 @@ std::string excerpt(std::string_view line, const Span& span)
         std::size_t width = 0;
         std::string piece = shownCharacter(line, at, width);
         shown += piece;
-        if (width == 0)
-            continue;
         if (start == column)
             marks += '^' + std::string(width - 1, '~');
         else if (start > column && start < end)

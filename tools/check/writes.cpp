@@ -8,6 +8,7 @@
 
 #include "engine/reader.h"
 #include "engine/syntax.h"
+#include "link/read.h"
 #include "link/variables.h"
 #include "platform/pathrule.h"
 #include "tools/check/pieces.h"
@@ -63,12 +64,12 @@ void gatherLine(const char* text, int line, Gathered& gathered)
             break;
         OutputText output = outputText(text);
         std::string_view written = output.text;
-        if (output.outputMode != 9)
+        if (output.outputMode != CONSOLE_ONLY)
             gathered.writers.push_back({line, false, '#', 0, std::string(written.substr(0, written.find('\n')))});
         break;
     }
     case Handler::Read:
-        if (supplied >= 4 && !isIndirect(fields.sigil))
+        if (supplied >= 4 && !isIndirect(fields.sigil) && readCanBind(fields.number))
             gathered.bound[fields.number].push_back(fields.argument);
         break;
     case Handler::Open: gatherOpen(fields, supplied, line, gathered); break;

@@ -625,6 +625,8 @@ const BAD_INPUT = [
   ['a length shorter than the body', Buffer.concat([Buffer.from('Content-Length: 5\r\n\r\n'),
     Buffer.from(JSON.stringify({ jsonrpc: '2.0', id: 9, method: 'shutdown' }))]), { id: null, code: -32700 }],
   ['a message that is no object', frame('[1, 2]'), { id: null, code: -32600 }],
+  ['a message nested a million levels deep', frame('['.repeat(1e6) + ']'.repeat(1e6)), { id: null, code: -32600 }],
+  ['a message of two million values', frame('[' + '0,'.repeat(2e6) + '0]'), { id: null, code: -32600 }],
   ['an unknown method', frame({ jsonrpc: '2.0', id: 9, method: 'vostrel/nothing' }), { id: 9, code: -32601 }],
   ['an unknown notification', frame({ jsonrpc: '2.0', method: 'vostrel/nothing' }), null],
   ['a request for a document never opened',

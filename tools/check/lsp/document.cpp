@@ -2,28 +2,11 @@
 
 #include <algorithm>
 
+#include "text/utf8.h"
+
 namespace lsp {
 
 namespace {
-
-// The length of the sound UTF-8 sequence of two or more bytes at k, or 0:
-// no overlong form, no surrogate, nothing past U+10FFFF.
-std::size_t sequenceAt(std::string_view text, std::size_t k)
-{
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    unsigned char lead = byte(k);
-    std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || k + length > text.size())
-        return 0;
-    for (std::size_t n = 1; n < length; ++n)
-        if ((byte(k + n) & 0xC0) != 0x80)
-            return 0;
-    unsigned char second = byte(k + 1);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
-        (lead == 0xF4 && second >= 0x90))
-        return 0;
-    return length;
-}
 
 // One character of the text at k: its bytes, and the UTF-16 units it
 // counts. A byte that starts no sound sequence is a character of its own,
@@ -38,7 +21,7 @@ Character characterAt(std::string_view text, std::size_t k)
 {
     if (static_cast<unsigned char>(text[k]) < 0x80)
         return {1, 1};
-    std::size_t length = sequenceAt(text, k);
+    std::size_t length = soundSequenceAt(text, k);
     if (length == 0)
         return {1, 1};
     return {length, length == 4 ? 2 : 1};
@@ -111,17 +94,12 @@ Position Document::positionOf(std::size_t offset, Encoding encoding) const
 
 std::size_t Document::characterStart(std::size_t offset) const
 {
-    for (std::size_t back = 1; back <= 3 && back <= offset && offset < content.size(); ++back) {
-        if ((static_cast<unsigned char>(content[offset - back]) & 0xC0) != 0x80)
-            return sequenceAt(content, offset - back) > back ? offset - back : offset;
-    }
-    return offset;
+    return ::characterStart(content, offset);
 }
 
 std::size_t Document::characterEnd(std::size_t offset) const
 {
-    std::size_t start = characterStart(offset);
-    return start < offset ? start + sequenceAt(content, start) : offset;
+    return ::characterEnd(content, offset);
 }
 
 std::string_view Document::scriptLine(int number) const

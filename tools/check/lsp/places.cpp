@@ -5,6 +5,7 @@
 #include "engine/syntax.h"
 #include "link/linereader.h"
 #include "text/scan.h"
+#include "text/utf8.h"
 
 namespace lsp {
 

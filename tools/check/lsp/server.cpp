@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/controls.h"
 #include "tools/check/encoding.h"
 #include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/formatting.h"
@@ -643,8 +644,9 @@ void Server::write(const json& message)
 // so that a $/cancelRequest among them reaches the request it names.
 int serve(const MessageReader::Source& input, std::FILE* output, std::FILE* errors)
 {
+    // A line may quote what a client sent, which a terminal would obey.
     auto log = [errors](const std::string& line) {
-        std::string text = "vostrel-check --lsp: " + line + "\n";
+        std::string text = "vostrel-check --lsp: " + showControls(line) + "\n";
         std::fwrite(text.data(), 1, text.size(), errors);
         std::fflush(errors);
     };

@@ -1,0 +1,55 @@
+#include "text/utf8.h"
+
+namespace {
+
+bool continues(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::size_t soundSequenceAt(std::string_view text, std::size_t at)
+{
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(at);
+    std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
+    if (length == 0 || at + length > text.size())
+        return 0;
+    for (std::size_t n = 1; n < length; ++n) {
+        if (!continues(byte(at + n)))
+            return 0;
+    }
+    unsigned char second = byte(at + 1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second >= 0x90))
+        return 0;
+    return length;
+}
+
+std::size_t characterLength(std::string_view text, std::size_t at)
+{
+    std::size_t length = soundSequenceAt(text, at);
+    return length == 0 ? 1 : length;
+}
+
+// A sequence reaches at most three bytes on past its lead.
+std::size_t characterStart(std::string_view text, std::size_t at)
+{
+    if (at >= text.size() || !continues(static_cast<unsigned char>(text[at])))
+        return at;
+    for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
+        if (!continues(static_cast<unsigned char>(text[at - back])))
+            return soundSequenceAt(text, at - back) > back ? at - back : at;
+    }
+    return at;
+}
+
+std::size_t characterEnd(std::string_view text, std::size_t at)
+{
+    std::size_t start = characterStart(text, at);
+    return start < at ? start + characterLength(text, start) : at;
+}

@@ -1,0 +1,20 @@
+// UTF-8 as editors and terminals show it: a sound sequence is one
+// character, and a byte that starts none is a character of its own. Script
+// and log bytes need not be UTF-8 at all, so nothing here rejects them.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// The length of the sound UTF-8 sequence of two or more bytes at `at`, or
+// 0: no overlong form, no surrogate, nothing past U+10FFFF.
+std::size_t soundSequenceAt(std::string_view text, std::size_t at);
+
+// The bytes of the character that starts at `at`: its sound sequence, or 1.
+std::size_t characterLength(std::string_view text, std::size_t at);
+
+// Where the character that holds the byte at `at` starts: `at` itself
+// unless a sound sequence before it reaches it.
+std::size_t characterStart(std::string_view text, std::size_t at);
+// Where that character ends, when `at` is inside one; `at` otherwise.
+std::size_t characterEnd(std::string_view text, std::size_t at);
