@@ -32,6 +32,7 @@ PAGE_SCRIPTS = [
     "page-script.js",
     "page-output.js",
     "page-run.js",
+    "page-steps.js",
     "page-link.js",
     "page-steps.js",
     "page.js",

@@ -142,6 +142,19 @@ function makePageEditor(page) {
     markers: (view) => view.state.field(marksField).gutter,
   });
 
+  // The statement of the last pass being stepped through.
+  const setCurrent = K.StateEffect.define();
+  const currentLine = K.Decoration.line({ class: 'cm-current', attributes: { 'aria-current': 'step' } });
+  const currentField = K.StateField.define({
+    create: () => K.Decoration.none,
+    update(value, tr) {
+      for (const effect of tr.effects)
+        if (effect.is(setCurrent)) return effect.value === null ? K.Decoration.none : K.Decoration.set([currentLine.range(effect.value)]);
+      return tr.docChanged ? K.Decoration.none : value;
+    },
+    provide: (field) => K.EditorView.decorations.from(field),
+  });
+
   // ---- the findings under their lines ----------------------------------
 
   class FindingsWidget extends K.WidgetType {
@@ -284,6 +297,7 @@ function makePageEditor(page) {
     '.cm-ran': { background: 'var(--ran)' },
     '.cm-skipped': { background: 'var(--skipped)', color: '#1d1f248c' },
     '.cm-jumped': { background: 'var(--jumped)' },
+    '.cm-current': { boxShadow: 'inset 4px 0 #2f5d8a, inset 0 0 0 1px #2f5d8a88' },
     '.cm-activeLine.cm-ran, .cm-activeLine.cm-skipped, .cm-activeLine.cm-jumped': { boxShadow: 'inset 3px 0 #2f5d8a55' },
     // As wide as the text, not wider: a long finding wraps rather than widen it.
     '.cm-findings': { width: '0', minWidth: '100%', boxSizing: 'border-box', font: '11px/1.35 system-ui, sans-serif', padding: '0 6px 3px 6px', whiteSpace: 'normal', overflowWrap: 'anywhere' },
@@ -322,13 +336,13 @@ function makePageEditor(page) {
       vsq,
       K.syntaxHighlighting(TAG_CLASSES),
       marksField,
+      currentField,
       findingsField,
       escapeThenTab,
       K.Prec.high(K.keymap.of(pageKeys)),
       K.keymap.of([...K.completionKeymap, ...K.searchKeymap, ...K.historyKeymap, ...K.lintKeymap, ...K.defaultKeymap]),
       K.EditorView.contentAttributes.of({ 'aria-label': 'Script', 'aria-describedby': 'editorHelp', spellcheck: 'false', autocapitalize: 'off', autocorrect: 'off' }),
       page.serverExtensions(),
-      page.stepExtensions(),
       changes,
       theme,
     ];
@@ -349,6 +363,16 @@ function makePageEditor(page) {
 
   function showMarks(marks) {
     view.dispatch({ effects: setMarks.of(marks) });
+  }
+
+  // Marks the line and brings it into view; null takes the mark away.
+  function showCurrent(line) {
+    if (line === null) {
+      view.dispatch({ effects: setCurrent.of(null) });
+      return;
+    }
+    const at = view.state.doc.line(Math.max(1, Math.min(line, view.state.doc.lines))).from;
+    view.dispatch({ effects: [setCurrent.of(at), K.EditorView.scrollIntoView(at, { y: 'nearest' })] });
   }
 
   function showFindings(findings) {
@@ -400,5 +424,5 @@ function makePageEditor(page) {
     return marked;
   }
 
-  return { view, scriptText, scriptIs, setScript, showMarks, showFindings, goToLine, lineCount, caret, marksOf };
+  return { view, scriptText, scriptIs, setScript, showMarks, showCurrent, showFindings, goToLine, lineCount, caret, marksOf };
 }

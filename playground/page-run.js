@@ -32,7 +32,7 @@ function makePageRun(page) {
   function showResult(status) {
     page.setResult(session.result());
     page.showMarks(lastPass !== null ? page.marksOf(lastPass, page.lineCount()) : []);
-    page.showSteps(lastPass);
+    page.passToStep(lastPass);
     if (status === 'waiting')
       page.say('The helper waits for the game: the console log has no listing line for ' + session.waitingFor +
           ', so the refresh cannot finish. Give it a value under The game.');
@@ -166,7 +166,7 @@ function makePageRun(page) {
     session = null;
     lastPass = null;
     page.showMarks([]);
-    page.showSteps(null);
+    page.passToStep(null);
     answered = [];
     busy = busy.then(async () => {
       try {

@@ -89,6 +89,7 @@ function makePageScript(page) {
   // After every edit (the editor drops the marks of the last pass itself).
   function scriptChanged() {
     page.scriptVersion += 1;
+    page.stepsGone();
     const example = $('examples').value;
     if (example !== '' && !page.scriptIs(VOSTREL_EXAMPLES[example])) $('examples').value = '';
   }

@@ -58,7 +58,7 @@
 
   // The editor is made last: it takes the server's extensions and calls
   // back into the script's and the findings' functions.
-  for (const make of [makePageGame, makePageServer, makePageFindings, makePageWrites, makePageScript, makePageOutput, makePageRun, makePageLink, makePageSteps, makePageEditor])
+  for (const make of [makePageGame, makePageServer, makePageFindings, makePageWrites, makePageScript, makePageOutput, makePageRun, makePageSteps, makePageLink, makePageEditor])
     Object.assign(page, make(page));
 
   function loadExample(name) {

@@ -31,14 +31,14 @@ function shown(tab) {
   return tab.evaluate(() => {
     const root = document.querySelector('#editor').shadowRoot;
     const lines = [...root.querySelectorAll('.cm-content .cm-line')];
-    const marked = lines.filter((line) => line.classList.contains('cm-step'));
+    const marked = lines.filter((line) => line.classList.contains('cm-current'));
     const current = root.querySelectorAll('[aria-current="step"]').length;
     return {
       line: marked.length === 1 && current === 1 ? lines.indexOf(marked[0]) + 1 : marked.length === 0 && current === 0 ? null : 'many',
-      say: document.querySelector('#stepSay').textContent,
-      report: document.querySelector('#stepReport').textContent,
+      say: document.querySelector('#stepAt').textContent,
+      report: document.querySelector('#stepSaid').textContent,
       changed: [...document.querySelectorAll('#stepVars tr.changed')].map((row) => [...row.cells].map((cell) => cell.textContent).join(' ')),
-      at: document.querySelector('#stepAt').value,
+      at: document.querySelector('#stepBar').value,
     };
   });
 }
@@ -64,7 +64,7 @@ test('stepping through a pass with a goto back and an if that skips: in order, m
   await press(tab, '#flip');
   const start = await shown(tab);
   assert.deepStrictEqual([start.line, start.at, start.changed], [null, '0', []]);
-  assert.match(start.say, /^Before the first of 11 statements the pass ran/);
+  assert.match(start.say, /^The last pass ran 11 statements: step through them with F10/);
   assert.match(await tab.locator('#stepVars').textContent(), /#1joyadvaxisx0/);
 
   // Forward with F10, wherever the focus is: in the editor too.
@@ -77,9 +77,9 @@ test('stepping through a pass with a goto back and an if that skips: in order, m
   assert.deepStrictEqual(steps.map((step) => step.line), [1, 2, 3, 4, 2, 3, 4, 2, 3, 6, 9]);
   assert.deepStrictEqual(steps.map((step) => step.at), ['1', '2', '3', '4', '5', '6', '7', '8', '9', '10', '11']);
   assert.deepStrictEqual(steps.map((step) => step.changed),
-    [[], ['#1 joyadvaxisx 1 was 0'], [], [], ['#1 joyadvaxisx 2 was 1'], [], [], ['#1 joyadvaxisx 3 was 2'], [], [], []]);
-  assert.strictEqual(steps[1].report, 'Set operation successful:\tjoyadvaxisx 1');
-  assert.strictEqual(steps[10].report, 'done 3');
+    [[], ['#1 joyadvaxisx 1 (was 0)'], [], [], ['#1 joyadvaxisx 2 (was 1)'], [], [], ['#1 joyadvaxisx 3 (was 2)'], [], [], []]);
+  assert.strictEqual(steps[1].report, 'Set operation successful:\tjoyadvaxisx 1\n');
+  assert.strictEqual(steps[10].report, 'done 3\n');
   assert.strictEqual(steps[2].report, '(it printed nothing)');
   assert.match(steps[1].say, /^Statement 2 of 11: line 2\.$/);
   assert.match(steps[2].say, /^Statement 3 of 11: line 3, the condition held\.$/);
@@ -87,6 +87,7 @@ test('stepping through a pass with a goto back and an if that skips: in order, m
   assert.match(steps[8].say, /^Statement 9 of 11: line 3, skipped to the endif at line 5\.$/);
   assert.match(steps[9].say, /^Statement 10 of 11: line 6, skipped to the endif at line 8\.$/);
   // Past the last statement there is nothing further.
+  assert.ok(await tab.locator('#stepForward').isDisabled());
   await tab.keyboard.press('F10');
   assert.strictEqual((await shown(tab)).at, '11');
   // Only the editor's marks changed: the script and the caret stay.
@@ -97,7 +98,7 @@ test('stepping through a pass with a goto back and an if that skips: in order, m
   assert.deepStrictEqual(await shown(tab), steps[9]);
   await tab.locator('#stepBack').click();
   assert.deepStrictEqual(await shown(tab), steps[8]);
-  await tab.locator('#stepAt').focus();
+  await tab.locator('#stepBar').focus();
   await tab.keyboard.press('Home');
   assert.deepStrictEqual([(await shown(tab)).line, (await shown(tab)).at], [null, '0']);
   await tab.keyboard.press('End');
@@ -106,14 +107,14 @@ test('stepping through a pass with a goto back and an if that skips: in order, m
   await tab.keyboard.press('Enter');
   assert.deepStrictEqual(await shown(tab), steps[9], 'Back by Shift+Tab and Enter');
 
-  // An edit makes it the pass of another script: the mark goes, and the bar
-  // says why it no longer steps.
+  // An edit makes them the steps of another script: they go, and so does
+  // the mark; F10 is no step then.
   await tab.locator('.cm-line').nth(8).click();
   await tab.keyboard.type('x');
-  const after = await shown(tab);
-  assert.strictEqual(after.line, null);
-  assert.match(after.say, /The script has changed since the last pass/);
-  assert.ok(await tab.locator('#stepForward').isDisabled());
+  assert.strictEqual((await shown(tab)).line, null);
+  assert.ok(await tab.locator('#stepper').isHidden());
+  await tab.keyboard.press('F10');
+  assert.strictEqual((await shown(tab)).line, null);
   assert.deepStrictEqual(errors, []);
   await tab.close();
 });
