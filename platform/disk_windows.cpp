@@ -142,14 +142,16 @@ bool emptied(HANDLE handle)
     return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
 }
 
-// The file is the one to write: a file on disk, no directory, emptied when
-// asked. A device, which only a name the rule refuses opens, is not.
+// The file is the one to write: no directory, emptied when asked. A
+// device, which only a further folder can lead to (Wine's Z:\dev), is
+// written as it is, as on POSIX.
 Opened finish(Handle& file, WriteMode mode)
 {
     Opened opened;
-    if (GetFileType(file.get()) != FILE_TYPE_DISK || isDirectory(file.get()))
+    bool onDisk = GetFileType(file.get()) == FILE_TYPE_DISK;
+    if (onDisk && isDirectory(file.get()))
         return opened;
-    if (mode == WriteMode::Empty && !emptied(file.get()))
+    if (onDisk && mode == WriteMode::Empty && !emptied(file.get()))
         return opened;
     if (std::FILE* stream = streamOf(file.release(), mode))
         opened.file = std::make_unique<StreamFile>(stream);

@@ -52,6 +52,7 @@ TEST(GameLine, HelperOptions)
     struct Case {
         std::vector<std::string> words;
         std::string script, report, dir, problem;
+        std::vector<std::string> writeFolders = {};
     };
     const Case cases[] = {
         {{}, DEFAULTSCRIPT, "", "", ""},
@@ -61,6 +62,8 @@ TEST(GameLine, HelperOptions)
         {{"a.vsq", "b.vsq"}, "a.vsq", "", "", "a second script, b.vsq, before --"},
         // A script named like an option is given with its folder.
         {{"./--dir"}, "./--dir", "", "", ""},
+        {{"--write-folder", "logs", "s.vsq", "--write-folder", "D:\\Spiele"}, "s.vsq", "", "", "", {"logs", "D:\\Spiele"}},
+        {{"--write-folder"}, DEFAULTSCRIPT, "", "", "--write-folder needs a value"},
     };
     for (const Case& c : cases) {
         const SideOptions options = readSideOptions(c.words);
@@ -70,6 +73,7 @@ TEST(GameLine, HelperOptions)
         EXPECT_EQ(options.script, c.script);
         EXPECT_EQ(options.report, c.report);
         EXPECT_EQ(options.dir, c.dir);
+        EXPECT_EQ(options.writeFolders, c.writeFolders);
     }
 }
 
