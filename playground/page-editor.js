@@ -144,7 +144,7 @@ function makePageEditor(page) {
 
   // The statement of the last pass being stepped through.
   const setCurrent = K.StateEffect.define();
-  const currentLine = K.Decoration.line({ class: 'cm-current' });
+  const currentLine = K.Decoration.line({ class: 'cm-current', attributes: { 'aria-current': 'step' } });
   const currentField = K.StateField.define({
     create: () => K.Decoration.none,
     update(value, tr) {

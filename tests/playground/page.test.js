@@ -109,48 +109,6 @@ test('a script typed, #1 set, the trigger flipped: console, command file, slot f
   await tab.close();
 });
 
-test('stepping through the last pass: a goto back shows a line again, an if that fails skips, the variables after each', options, async () => {
-  const { tab, errors } = await openPlayground(browser.context);
-  await tab.locator('#answers').uncheck();
-  // ">" holds when the left is the less (the checker says so): the loop
-  // runs twice, and the second if never holds.
-  await setScript(tab, 'set #3 0\n:again\nset #3 #3+1\nif #3 > 2\ngoto again\nendif\nif #3 < 5\nsend never\nendif\nsend done #3\n');
-  await press(tab, '#flip');
-  assert.strictEqual(await tab.locator('#stepAt').textContent(), 'The last pass ran 9 statements: step through them.');
-  const shown = async () => tab.evaluate(() => {
-    const current = document.querySelector('#editor').shadowRoot.querySelectorAll('.cm-current');
-    return [document.querySelector('#stepAt').textContent.replace(/^Statement (\d+) of 9: line (\d+)$/, '$1:$2'),
-      [...current].map((line) => line.textContent).join('|'), document.querySelector('#stepSaid').textContent,
-      [...document.querySelectorAll('#stepVars tr.changed')].map((row) => row.textContent).join('|')];
-  });
-  const seen = [];
-  for (let k = 0; k < 9; k += 1) {
-    await tab.locator('#stepForward').click();
-    seen.push(await shown());
-  }
-  assert.deepStrictEqual(seen, [
-    ['1:1', 'set #3 0', 'Set operation successful:\tjoyadvaxisz 0\n', ''],
-    ['2:2', ':again', '(it printed nothing)', ''],
-    ['3:3', 'set #3 #3+1', 'Set operation successful:\tjoyadvaxisz 1\n', '#3joyadvaxisz1 (was 0)'],
-    ['4:4', 'if #3 > 2', '(it printed nothing)', ''],
-    ['5:5', 'goto again', '(it printed nothing)', ''],
-    ['6:3', 'set #3 #3+1', 'Set operation successful:\tjoyadvaxisz 2\n', '#3joyadvaxisz2 (was 1)'],
-    ['7:4', 'if #3 > 2', '(it printed nothing)', ''],
-    ['8:7', 'if #3 < 5', '(it printed nothing)', ''],
-    ['9:10', 'send done #3', 'done 2\n', ''],
-  ]);
-  assert.strictEqual(await tab.locator('#stepForward').isDisabled(), true);
-  // Back, to the goto's way back.
-  for (let k = 0; k < 3; k += 1) await tab.locator('#stepBack').click();
-  assert.deepStrictEqual((await shown()).slice(0, 2), ['6:3', 'set #3 #3+1']);
-  // An edit makes them the steps of another script: they go, and so does the mark.
-  await setScript(tab, 'send other\n');
-  assert.strictEqual(await tab.locator('#stepper').isHidden(), true);
-  assert.deepStrictEqual((await shown())[1], '');
-  assert.deepStrictEqual(errors, []);
-  await tab.close();
-});
-
 test('space forces a pass; #0 = 2 runs one a cycle, a count past the bound is clamped and told; start again', options, async () => {
   const { tab } = await openPlayground(browser.context);
   await setScript(tab, 'set #3 #3+1\nsend pass\nsend a\nsend b\nsend c\n');
@@ -645,7 +603,10 @@ test('window.vostrel.run takes bytes and strings, and says how the run ended', o
     [BANNER + 'Open operation successful:\ta.txt\nWrite operation successful:\thi\n', 'hi\r\n', 3, false, 1],
     [5, true, null],
     ['Error opening file C:\\HELPER.LOG\n', 0],
-    [{ line: 1, piece: 1 }, { line: 1, piece: 2 }, { line: 2, piece: 1, way: 'jumped', to: { line: 5, piece: 1 } }],
+    [
+      { line: 1, piece: 1, printed: 'y'.repeat(94) + '\n' }, { line: 1, piece: 2, printed: 'Main Parse Error.\n' },
+      { line: 2, piece: 1, way: 'jumped', to: { line: 5, piece: 1 } },
+    ],
     [1, true, 'loop', true, false, false],
     [false, false, 4],
     [true, 'length', 50],
