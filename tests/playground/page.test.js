@@ -405,6 +405,18 @@ test('the language server in the page: hover, completion, go to label and to rea
   await tab.keyboard.press('Enter');
   await waitFor(tab, () => window.vostrelPage.script().startsWith(':start\n'));
   assert.strictEqual(await scriptOf(tab), ':start\nread #7 fov\nset #7 #7+1\ngoto start\nsend #1\n');
+
+  // What else the server offers and the client takes: the statement's form
+  // as it is typed, and Shift+Alt+F, which indents if blocks.
+  await setScriptChecked(tab, 'if #1 > 2\nsend x\nendif\n');
+  await tab.locator('.cm-content').click();
+  await tab.keyboard.press('Control+End');
+  await tab.keyboard.type('set ');
+  await tab.locator('.cm-lsp-signature-tooltip').waitFor();
+  assert.match(await tab.locator('.cm-lsp-signature-tooltip').textContent(), /^set #N VALUE/);
+  await tab.keyboard.press('Escape');
+  await tab.keyboard.press('Shift+Alt+f');
+  await waitFor(tab, () => window.vostrelPage.script().startsWith('if #1 > 2\n  send x\n'));
   assert.deepStrictEqual([requests, errors], [[], []]);
   await tab.close();
 });
