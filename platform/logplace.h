@@ -78,10 +78,6 @@ inline std::string consoleLogIn(const std::string& winePrefix)
 
 // ---- the parts that are the same everywhere -------------------------------
 
-// Whether two names are the same in any letter case, as Wine matches the
-// ASCII letters of the log's name; other characters must be the same.
-bool sameInAnyCase(std::string_view one, std::string_view other);
-
 // Whether a name is helper.log in any letter case. The name holds ASCII
 // letters only, and no other character folds to them.
 bool isLogNameInAnyCase(std::string_view name);

@@ -10,6 +10,7 @@
 #include "engine/reader.h"
 #include "engine/statements.h"
 #include "link/read.h"
+#include "text/ascii.h"
 #include "text/scan.h"
 #include "tools/check/safety.h"
 
@@ -69,7 +70,7 @@ WordHint unknownWordHint(const std::string& word)
 {
     if (isSigil(word[0]))
         return {"variable-as-command", "; a variable gets a value from set, as in " + quoted("set " + word + " 3"), false, ""};
-    std::string lower = lowerCase(word);
+    std::string lower = asciiLowerCase(word);
     if (lower != word && handlerFor(lower) != Handler::None)
         return {"command-case", "; commands are lower case: " + quoted(lower), true, lower};
     for (std::size_t n = word.size() - 1; n > 0; --n) {
