@@ -10,7 +10,6 @@
 #include <io.h>
 
 #include "platform/files.h"
-#include "platform/pathrule.h"
 #include "platform/text.h"
 #include "platform/text_windows.h"
 
@@ -310,16 +309,7 @@ public:
     Opened openScriptFile(const std::string& path, WriteMode mode) override
     {
         std::string folder, rest;
-        if (auto refusal = pathRefusal(path)) {
-            if (!splitFurtherFolder(folders, path, folder, rest)) {
-                Opened opened;
-                opened.refusal = *refusal;
-                return opened;
-            }
-        } else {
-            rest = path;
-        }
-        if (auto refusal = pathRefusal(rest)) {
+        if (auto refusal = placeOfPath(folders, path, folder, rest)) {
             Opened opened;
             opened.refusal = *refusal;
             return opened;
