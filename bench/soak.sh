@@ -22,14 +22,13 @@
 # two flips, the first after 5 s, so that start-up is behind it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/common.sh
 windows=0
 if [ "${1:-}" = "--windows" ]; then
   windows=1
   shift
 fi
 seconds=${1:-600}
-jobs=$(nproc 2>/dev/null || echo 2)
-jobs=$(( jobs > 6 ? 6 : jobs ))
 options=(--rss-bound 256 --files-bound 0 --seconds "$seconds")
 # A run shorter than three minutes makes the log anew every 10 s and saves
 # the script every 15 s, so that a minute still sees every kind of renewal.
@@ -39,29 +38,19 @@ fi
 # However loaded the machine, the run ends within this.
 limit=$(( seconds + 300 ))
 
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" --target vostrel-helper vostrel-soak >/dev/null
+[ -f build/CMakeCache.txt ] || cmake --preset native >/dev/null
+cmake --build --preset native -j"$jobs" --target vostrel-helper vostrel-soak >/dev/null
 soak=build/bench/soak/vostrel-soak
 
 if [ "$windows" = 0 ]; then
   exec timeout -k 10 "$limit" "$soak" "${options[@]}" --case build/vostrel-helper
 fi
 
-export WINEPREFIX="$PWD/build-win/wineprefix"
-export WINEDEBUG=-all
-export LC_ALL=C.UTF-8
-mkdir -p "$WINEPREFIX"
+wine_env "$PWD/build-win/wineprefix"
 [ -f build-win/CMakeCache.txt ] || cmake --preset windows >/dev/null
-cmake --build build-win -j"$jobs" --target vostrel-helper vostrel-soak-handles >/dev/null
-
-# One server for the whole run, its services started once, here.
-wineserver -k 2>/dev/null || true
-wineserver -p >/dev/null 2>&1
-trap 'wineserver -k 2>/dev/null || true' EXIT
-WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 wineboot --init >build-win/wineboot.log 2>&1 </dev/null
-# Wine's loader itself rather than Debian's wrapper script, so the process
-# sampled is the helper's own.
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+cmake --build --preset windows -j"$jobs" --target vostrel-helper vostrel-soak-handles >/dev/null
+wine_up
+# The process sampled is the helper's own, under Wine's loader itself.
+wine=$(wine_loader)
 timeout -k 10 "$limit" "$soak" "${options[@]}" --case --wine "$wine" \
   --handles build-win/bench/soak/vostrel-soak-handles.exe build-win/vostrel-helper.exe

@@ -29,19 +29,15 @@ endif()
 
 install(TARGETS ${package_tools} RUNTIME DESTINATION ${tool_dir})
 foreach(file ${package_files})
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${file})
-    # The ZIP keeps the source tree's folders; the doc folder holds them all.
-    set(where ${doc_dir})
-    if(WIN32)
-      get_filename_component(where ${file} DIRECTORY)
-      set(where ./${where})
-    endif()
-    install(FILES ${PROJECT_SOURCE_DIR}/${file} DESTINATION ${where})
+  # The ZIP keeps the source tree's folders; the doc folder holds them all.
+  set(where ${doc_dir})
+  if(WIN32)
+    get_filename_component(where ${file} DIRECTORY)
+    set(where ./${where})
   endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/${file} DESTINATION ${where})
 endforeach()
-if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/examples)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${doc_dir}/examples)
-endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${doc_dir}/examples)
 
 # The .deb's maintainer, also named in its changelog.
 set(VOSTREL_DEB_MAINTAINER "Vostrel Helper maintainers <maintainers@vostrel-helper.example>"

@@ -14,6 +14,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import run_case  # noqa: E402  (the cases' own reading of a case file)
+
 TARGETS = ("pass", "log", "expression", "template", "lsp")
 # The first byte of a template input picks the word, as template_fuzz.cpp does.
 TEMPLATE_WORDS = ["write", "send", "0", "1", "2", "1x"]
@@ -24,17 +27,12 @@ def read(path):
         return f.read()
 
 
-def case_sections(text, kind):
-    """The bodies of the "--- KIND" sections of an end-to-end case."""
-    bodies, current = [], None
-    for line in text.split(b"\n"):
-        if line.startswith(b"--- "):
-            current = [] if line[4:].split()[:1] == [kind] else None
-            if current is not None:
-                bodies.append(current)
-        elif current is not None:
-            current.append(line)
-    return [b"".join(line + b"\n" for line in body) for body in bodies]
+def case_sections(path, kind):
+    """The bodies of the "--- KIND" sections of an end-to-end case, as the
+    case's runner lays them out (a "usual" log in full)."""
+    with open(path, encoding="latin-1") as f:
+        sections = run_case.parse_case(f.read())
+    return [run_case.body(lines).encode("latin-1") for words, lines in sections if words[:1] == [kind]]
 
 
 def fenced_blocks(text, language):
@@ -50,9 +48,8 @@ def scripts_and_logs(repo):
         scripts += fenced_blocks(text, b"vsq")
         logs += fenced_blocks(text, b"log")
     for path in sorted(glob.glob(os.path.join(repo, "tests", "e2e", "cases", "*.case"))):
-        text = read(path)
-        scripts += case_sections(text, b"script")
-        logs += case_sections(text, b"log")
+        scripts += case_sections(path, "script")
+        logs += case_sections(path, "log")
     return scripts, logs
 
 

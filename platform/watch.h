@@ -49,7 +49,9 @@ namespace platform {
 //   many small writes is read again once, not after every write.
 // - notifies() tells whether every change of the file wakes wait() by
 //   itself: the system's notifications are set up for the file and its
-//   directory (and on Windows have never been seen to miss a change).
+//   directory (and on Windows have never been seen to miss a change). On
+//   Linux it does not hold while only a writer's closes wake the wait: an
+//   append through a handle kept open would go untold for a while.
 class FileWatch {
 public:
     explicit FileWatch(const std::string& path);

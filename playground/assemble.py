@@ -34,6 +34,7 @@ PAGE_SCRIPTS = [
     "page-run.js",
     "page-steps.js",
     "page-link.js",
+    "page-steps.js",
     "page.js",
 ]
 

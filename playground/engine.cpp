@@ -4,14 +4,18 @@
 // game, the page is told so and decides what to do.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/helper.h"
 #include "engine/loop.h"
+#include "engine/syntax.h"
 #include "engine/trace.h"
 #include "link/consolelog.h"
 #include "link/linereader.h"
@@ -39,27 +43,34 @@ public:
 // line and piece (line 0: none). A STOPPED event tells in its way field
 // why the pass was cut short: 1 after a goto back, 0 for a script that is
 // only long.
-enum Event : int32_t { PASS = 1, STATEMENT = 2, WENT = 3, STOPPED = 4 };
+//
+// For stepping through a pass, the page also learns what each statement
+// printed and which variables it changed, so that it can show them as they
+// stood after any statement: PRINTED {offset, kept, printed} in the trace's
+// text; VALUE {number, value}; NAME {number, offset, length} in the text.
+// Right after PASS come a VALUE and a NAME for each of #0 to #100, as they
+// stand when the pass begins; after that only changes, so that a statement
+// costs a few events, not a table.
+enum Event : int32_t { PASS = 1, STATEMENT = 2, WENT = 3, STOPPED = 4, PRINTED = 5, VALUE = 6, NAME = 7 };
 
-// Before a pass and after each of its first STEPSKEPT statements, for
-// stepping through it: where the console stood, and the value of #0 to
-// #100.
-constexpr long long STEPSKEPT = 5000;
-constexpr int STEPVALUES = 101;
+// What the trace keeps of the console a statement prints, and of all that
+// the statements print between two clears: enough for any report line,
+// while a pass of statements that each print a long line costs the tab no
+// more than this.
+constexpr std::size_t STEP_TEXT = 1000;
+constexpr std::size_t TRACE_TEXT = 4 << 20;
 
 class Trace : public PassObserver {
 public:
-    Trace(const std::string& scriptPath, long long limit, const LineReader& script, const Helper& helper,
-          const std::string& console)
-        : scriptPath(scriptPath), limit(limit), script(script), helper(helper), console(console)
+    Trace(const std::string& scriptPath, long long limit, const Helper& helper, const std::string& console)
+        : scriptPath(scriptPath), limit(limit), script(helper.script), console(console), variables(helper.variables),
+          fields(helper.fields)
     {
     }
 
     void passBegins() override
     {
         statements = 0;
-        steps.clear();
-        keepStep();
         jumpedBack = false;
         places.clear();
         if (std::FILE* script = platform::openRegular(scriptPath)) {
@@ -67,11 +78,18 @@ public:
             std::fclose(script);
         }
         add(PASS, 0, 0, 0);
+        for (int n = 0; n <= MAXUSERVARIABLES; ++n) {
+            values[n] = valueOf(n);
+            names[n] = variables.name(n);
+            push({VALUE, n, values[n]});
+            pushName(n);
+        }
     }
 
     void statement(long long at) override
     {
         ++statements;
+        printedFrom = console.size();
         add(STATEMENT, at, 0, -1);
     }
 
@@ -86,23 +104,77 @@ public:
     // was not cut short.
     bool endPass() override
     {
-        if (statements <= STEPSKEPT)
-            keepStep();
+        afterStatement();
         if (statements < limit || !pieceBeginsAt(script.tell()))
             return false;
         add(STOPPED, lastStatement, jumpedBack ? 1 : 0, -1);
         return true;
     }
 
+    void clear()
+    {
+        events.clear();
+        text.clear();
+    }
+
     std::vector<int32_t> events;
-    std::vector<int32_t> steps;  // 1 + STEPVALUES numbers a statement
+    std::string text;
 
 private:
-    void keepStep()
+    // What the statement just run printed, and the variables it changed.
+    void afterStatement()
     {
-        steps.push_back(static_cast<int32_t>(console.size()));
-        for (int n = 0; n < STEPVALUES; ++n)
-            steps.push_back(helper.variables.value(n));
+        if (console.size() > printedFrom) {
+            std::size_t printed = console.size() - printedFrom;
+            std::size_t kept = keep(console.data() + printedFrom, printed);
+            push({PRINTED, static_cast<int32_t>(text.size() - kept), static_cast<int32_t>(kept),
+                  static_cast<int32_t>(printed)});
+        }
+        for (int n = 0; n <= MAXUSERVARIABLES; ++n) {
+            if (valueOf(n) != values[n]) {
+                values[n] = valueOf(n);
+                push({VALUE, n, values[n]});
+            }
+        }
+        // Only a read names a variable: the names are not compared after
+        // every statement of a long pass.
+        if (handlerFor(fields.commandWord) != Handler::Read)
+            return;
+        for (int n = 0; n <= MAXUSERVARIABLES; ++n) {
+            if (names[n] != variables.name(n)) {
+                names[n] = variables.name(n);
+                pushName(n);
+            }
+        }
+    }
+
+    // Read from the table itself: this runs 101 times a statement.
+    int32_t valueOf(int n) const
+    {
+        return n == 0 ? variables.continueval.value : variables.extravariables[n - 1].value;
+    }
+
+    // Appends what fits of the bytes to the text; returns how many did.
+    std::size_t keep(const char* bytes, std::size_t size)
+    {
+        std::size_t room = TRACE_TEXT > text.size() ? TRACE_TEXT - text.size() : 0;
+        std::size_t kept = std::min({size, STEP_TEXT, room});
+        text.append(bytes, kept);
+        return kept;
+    }
+
+    // A name is kept whole, whatever the text holds already: it is no
+    // longer than a piece, and only a read changes one.
+    void pushName(int n)
+    {
+        push({NAME, n, static_cast<int32_t>(text.size()), static_cast<int32_t>(names[n].size())});
+        text += names[n];
+    }
+
+    void push(std::initializer_list<int32_t> event)
+    {
+        events.insert(events.end(), event);
+        events.resize(events.size() + (6 - event.size()), 0);
     }
 
     void add(Event kind, long long at, int32_t way, long long to)
@@ -152,8 +224,12 @@ private:
     long long lastStatement = 0;
     bool jumpedBack = false;
     const LineReader& script;
-    const Helper& helper;
     const std::string& console;
+    const VariableTable& variables;
+    const StatementFields& fields;
+    std::size_t printedFrom = 0;
+    int32_t values[MAXUSERVARIABLES + 1] = {};
+    std::string names[MAXUSERVARIABLES + 1];
     std::vector<PiecePlace> places;
 };
 
@@ -199,7 +275,7 @@ EMSCRIPTEN_KEEPALIVE int vostrel_start(const char* path, int statementLimit)
     Helper* helper = session->started.helper.get();
     if (helper == nullptr)
         return 0;
-    session->trace = std::make_unique<Trace>(path, statementLimit, helper->script, *helper, session->output);
+    session->trace = std::make_unique<Trace>(path, statementLimit, *helper, session->output);
     helper->observer = session->trace.get();
     return 1;
 }
@@ -242,13 +318,13 @@ EMSCRIPTEN_KEEPALIVE void vostrel_console_clear()
 EMSCRIPTEN_KEEPALIVE const int32_t* vostrel_trace_data() { return session->trace ? session->trace->events.data() : nullptr; }
 EMSCRIPTEN_KEEPALIVE int vostrel_trace_size() { return session->trace ? static_cast<int>(session->trace->events.size()) : 0; }
 
-EMSCRIPTEN_KEEPALIVE const int32_t* vostrel_steps_data() { return session->trace ? session->trace->steps.data() : nullptr; }
-EMSCRIPTEN_KEEPALIVE int vostrel_steps_size() { return session->trace ? static_cast<int>(session->trace->steps.size()) : 0; }
+EMSCRIPTEN_KEEPALIVE const char* vostrel_trace_text_data() { return session->trace ? session->trace->text.data() : nullptr; }
+EMSCRIPTEN_KEEPALIVE int vostrel_trace_text_size() { return session->trace ? static_cast<int>(session->trace->text.size()) : 0; }
 
 EMSCRIPTEN_KEEPALIVE void vostrel_trace_clear()
 {
     if (session->trace)
-        session->trace->events.clear();
+        session->trace->clear();
 }
 
 EMSCRIPTEN_KEEPALIVE int vostrel_value(int n)

@@ -144,7 +144,7 @@ function makePageEditor(page) {
 
   // The statement of the last pass being stepped through.
   const setCurrent = K.StateEffect.define();
-  const currentLine = K.Decoration.line({ class: 'cm-current' });
+  const currentLine = K.Decoration.line({ class: 'cm-current', attributes: { 'aria-current': 'step' } });
   const currentField = K.StateField.define({
     create: () => K.Decoration.none,
     update(value, tr) {
@@ -253,12 +253,16 @@ function makePageEditor(page) {
   }
 
   // The bytes the text stands for, kept as it changes: an edit costs the
-  // bytes it takes out and puts in, not those of the whole script.
+  // bytes it takes out and puts in, not those of the whole script, and is
+  // counted once, for the bound and for the count kept.
+  const counted = new WeakMap();
   function bytesAfter(tr) {
+    if (counted.has(tr)) return counted.get(tr);
     let bytes = tr.startState.field(bytesField);
     tr.changes.iterChanges((fromA, toA, fromB, toB, inserted) => {
       bytes += page.byteLength(inserted.toString()) - page.byteLength(tr.startState.sliceDoc(fromA, toA));
     });
+    counted.set(tr, bytes);
     return bytes;
   }
   const bytesField = K.StateField.define({

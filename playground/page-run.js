@@ -30,10 +30,9 @@ function makePageRun(page) {
   }
 
   function showResult(status) {
-    const result = session.result();
-    page.setResult(result);
+    page.setResult(session.result());
     page.showMarks(lastPass !== null ? page.marksOf(lastPass, page.lineCount()) : []);
-    page.passToStep(lastPass, result.variables);
+    page.passToStep(lastPass);
     if (status === 'waiting')
       page.say('The helper waits for the game: the console log has no listing line for ' + session.waitingFor +
           ', so the refresh cannot finish. Give it a value under The game.');
@@ -95,12 +94,9 @@ function makePageRun(page) {
       session.setLog(log);
       session.clearTrace();
       status = session.cycle(key);
-      const printed = session.takeConsole();
-      page.keepConsole(printed);
+      page.keepConsole(session.takeConsole());
       const pass = session.lastPass();
       if (pass !== null) {
-        // What the pass printed, which its steps point into.
-        pass.console = printed;
         lastPass = pass;
         log = answer(log);
       }

@@ -3,82 +3,134 @@
 // the current one marked in the editor, with what it printed and the
 // variables as they stood after it, those it changed marked. What an
 // author asks first of a pass that did something else than meant: why.
+// Position 0 is the pass's start, before its first statement.
 function makePageSteps(page) {
   'use strict';
-  const { $, element, count, decoder } = page;
+  const { $, element, count } = page;
   const CONTROL = /[\u0000-\u0008\u000b-\u001f\u007f]/g;
   const picture = (c) => String.fromCharCode(c === '\u007f' ? 0x2421 : 0x2400 + c.charCodeAt(0));
 
   let pass = null;
-  let names = [];
-  let at = -1;  // the statement shown, or -1 for none
+  let at = 0;
+  // The variables after statement `stateAt`, kept so that a step forward
+  // costs one statement's changes.
+  let state = [];
+  let stateAt = 0;
 
-  // The steps the engine kept values for, as many as it keeps.
-  function kept() {
-    if (pass === null) return 0;
-    const first = pass.steps.findIndex((step) => !step.after);
-    return first === -1 ? pass.steps.length : first;
+  // ---- the variables after a statement -------------------------------------
+
+  function stateAfter(target) {
+    if (target < stateAt) {
+      state = pass.before.map((variable) => ({ ...variable }));
+      stateAt = 0;
+    }
+    for (; stateAt < target; stateAt += 1)
+      for (const change of pass.steps[stateAt].changed || []) Object.assign(state[change.number], change);
+    return state;
   }
 
-  function passToStep(last, variables) {
-    pass = last && last.before && last.steps.length > 0 ? last : null;
-    names = variables ? variables.map((variable) => variable.name) : [];
-    at = -1;
-    render();
+  // What each variable the statement changed was before it.
+  function changesOf(target) {
+    const changed = new Map();
+    if (target === 0) return changed;
+    const before = stateAfter(target - 1);
+    for (const change of pass.steps[target - 1].changed || []) {
+      const was = before[change.number];
+      changed.set(change.number, change.value === undefined ? was.name : was.value);
+    }
+    return changed;
   }
 
-  function said(step, before) {
-    const bytes = pass.console ? pass.console.subarray(before.console, step.after.console) : new Uint8Array(0);
-    return decoder.decode(bytes).replace(CONTROL, picture);
-  }
-
-  function variablesTable(values, previous) {
+  // #0 to #6 always; the others once the script has given them a value or
+  // a name, or the statement just changed them.
+  function variablesTable(variables, changed) {
     const table = element('table');
-    values.forEach((value, n) => {
-      const changed = value !== previous[n];
-      if (!changed && n > 6 && value === 0 && names[n] === 'empty') return;
+    for (const variable of variables) {
+      const was = changed.get(variable.number);
+      const set = variable.number <= 6 || variable.value !== 0 || variable.name !== 'empty';
+      if (!set && was === undefined) continue;
       const row = table.insertRow();
-      if (changed) row.className = 'changed';
-      row.insertCell().textContent = '#' + n;
-      row.insertCell().textContent = names[n] || '';
-      row.insertCell().textContent = String(value) + (changed ? ` (was ${previous[n]})` : '');
-    });
+      if (was !== undefined) row.className = 'changed';
+      row.insertCell().textContent = '#' + variable.number;
+      row.insertCell().textContent = variable.name;
+      row.insertCell().textContent = String(variable.value) + (was !== undefined ? ` (was ${was})` : '');
+    }
     return table;
   }
 
-  function render() {
-    const box = $('stepper');
-    box.hidden = pass === null;
-    if (pass === null) {
-      page.showCurrent(null);
-      return;
+  // ---- what the stepper says -----------------------------------------------
+
+  // The last line of the piece that ends just before the place.
+  const lineBefore = (place) => (place.piece > 1 ? place.line : place.line - 1);
+
+  function wayText(step) {
+    switch (step.way) {
+      case 'held': return 'the condition held';
+      case 'toElse': return 'the condition did not hold: on after the else at line ' + lineBefore(step.to);
+      case 'toEndif': return 'skipped to the endif at line ' + lineBefore(step.to);
+      case 'toEnd': return 'skipped to the end of the script';
+      case 'jumped': return 'jumped to the label at line ' + lineBefore(step.to);
+      case 'noLabel': return 'no such label: on with the next line';
+      case 'noBlock': return 'no block was open';
+      default: return '';
     }
-    const steps = kept();
-    $('stepBack').disabled = at <= 0;
-    $('stepForward').disabled = at >= steps - 1;
-    const more = pass.steps.length > steps ? ` (the first ${count(steps)} of ${count(pass.steps.length)} can be stepped through)` : '';
-    if (at < 0) {
-      $('stepAt').textContent = `The last pass ran ${count(pass.steps.length)} statement${pass.steps.length === 1 ? '' : 's'}${more}: step through them.`;
-      $('stepSaid').textContent = '';
-      $('stepVars').replaceChildren();
-      page.showCurrent(null);
-      return;
-    }
-    const step = pass.steps[at];
-    const before = at === 0 ? pass.before : pass.steps[at - 1].after;
-    $('stepAt').textContent = `Statement ${count(at + 1)} of ${count(pass.steps.length)}: line ${step.line}` +
-      (step.piece > 1 ? `, piece ${step.piece}` : '') + more;
-    const text = said(step, before);
-    $('stepSaid').textContent = text === '' ? '(it printed nothing)' : text;
-    $('stepVars').replaceChildren(variablesTable(step.after.values, before.values));
-    page.showCurrent(step.line);
   }
 
-  function step(by) {
+  function stepText(step) {
+    const where = 'line ' + step.line + (step.piece > 1 ? ', piece ' + step.piece : '');
+    const way = wayText(step);
+    const stopped = at === pass.steps.length && pass.stopped ? '; the pass was stopped after it' : '';
+    return `Statement ${count(at)} of ${count(pass.steps.length)}: ${where}${way ? ', ' + way : ''}${stopped}.`;
+  }
+
+  // The engine keeps at most 1,000 bytes of what a statement printed, and
+  // 4 MiB of what a pass printed.
+  function saidText(step) {
+    if (step.printed === undefined) return '(it printed nothing)';
+    if (step.printed === '')
+      return `(${count(step.printedLeftOut)} bytes, not kept: the page keeps the first 4 MiB of what a pass prints)`;
+    const text = step.printed.replace(CONTROL, picture);
+    return step.printedLeftOut ? text + `… (${count(step.printedLeftOut)} bytes more)` : text;
+  }
+
+  function render() {
+    $('stepper').hidden = pass === null;
     if (pass === null) return;
-    const steps = kept();
-    at = at < 0 ? (by > 0 ? 0 : steps - 1) : Math.max(0, Math.min(steps - 1, at + by));
+    const bar = $('stepBar');
+    bar.max = String(pass.steps.length);
+    bar.value = String(at);
+    $('stepBack').disabled = at === 0;
+    $('stepForward').disabled = at === pass.steps.length;
+    const changed = changesOf(at);
+    if (at === 0) {
+      const statements = pass.steps.length === 1 ? 'statement' : 'statements';
+      $('stepAt').textContent = `The last pass ran ${count(pass.steps.length)} ${statements}: ` +
+        'step through them with F10 (forward) and F9 (back).';
+      $('stepSaid').textContent = '';
+    } else {
+      const step = pass.steps[at - 1];
+      $('stepAt').textContent = stepText(step);
+      $('stepSaid').textContent = saidText(step);
+    }
+    $('stepVars').replaceChildren(variablesTable(stateAfter(at), changed));
+  }
+
+  function goTo(target) {
+    if (pass === null) return;
+    at = Math.max(0, Math.min(pass.steps.length, target));
     render();
+    page.showCurrent(at === 0 ? null : pass.steps[at - 1].line);
+  }
+
+  // The pass the run just made, or null; stepping starts before its first
+  // statement.
+  function passToStep(last) {
+    pass = last && last.before && last.steps.length > 0 ? last : null;
+    at = 0;
+    state = pass === null ? [] : pass.before.map((variable) => ({ ...variable }));
+    stateAt = 0;
+    render();
+    page.showCurrent(null);
   }
 
   // An edit makes them the steps of another script (the editor drops its
@@ -86,11 +138,19 @@ function makePageSteps(page) {
   function stepsGone() {
     if (pass === null) return;
     pass = null;
-    $('stepper').hidden = true;
+    render();
   }
 
-  $('stepBack').addEventListener('click', () => step(-1));
-  $('stepForward').addEventListener('click', () => step(1));
+  $('stepBack').addEventListener('click', () => goTo(at - 1));
+  $('stepForward').addEventListener('click', () => goTo(at + 1));
+  $('stepBar').addEventListener('input', (event) => goTo(Number(event.target.value)));
+  // Anywhere on the page, the editor too, as a debugger steps.
+  document.addEventListener('keydown', (event) => {
+    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+    if ((event.key !== 'F9' && event.key !== 'F10') || pass === null) return;
+    event.preventDefault();
+    goTo(at + (event.key === 'F10' ? 1 : -1));
+  });
 
-  return { passToStep, step, stepsGone };
+  return { passToStep, stepsGone, step: (by) => goTo(at + by) };
 }

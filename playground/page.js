@@ -6,7 +6,7 @@
 //
 // Each concern is a file of its own (page-editor.js, page-server.js,
 // page-findings.js, page-script.js, page-game.js, page-output.js,
-// page-run.js, page-link.js),
+// page-run.js, page-link.js, page-steps.js),
 // made on the one object `page` below: it holds what they share, and each
 // adds its functions to it, so that one calls another as page.name() and
 // finds it whatever the order they were made in.

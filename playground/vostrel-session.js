@@ -6,8 +6,6 @@
 function makeVostrelSessions({ instance, bytesOf, withString, decoder, checks, STATEMENT_LIMIT, CYCLE_LIMIT, BOUNDS }) {
   const { checkFields, checkText, checkWhole, keyBytes, checkKey } = checks;
   const SCRIPT = 'readscript.vsq';
-  // A kept step: where the console stood, then #0 to #100.
-  const STEP = 102;
   const WAYS = ['held', 'toElse', 'toEndif', 'toEnd', 'closed', 'noBlock', 'jumped', 'noLabel'];
 
   function makeDirectories(engine, path) {
@@ -29,17 +27,36 @@ function makeVostrelSessions({ instance, bytesOf, withString, decoder, checks, S
     return size < 0 ? null : engine.HEAPU8.slice(at, at + size);
   }
 
+  // The passes in the engine's trace (events of six numbers, playground/engine.cpp).
   function decodeTrace(engine) {
     const size = engine._vostrel_trace_size();
     const at = engine._vostrel_trace_data() >> 2;
     const events = engine.HEAP32.subarray(at, at + size);
+    const textAt = engine._vostrel_trace_text_data();
+    const text = engine.HEAPU8.subarray(textAt, textAt + engine._vostrel_trace_text_size());
+    // Mostly ASCII: then decoded once and cut, not decoded a step at a time.
+    const whole = decoder.decode(text);
+    const textOf = whole.length === text.length
+      ? (from, length) => whole.slice(from, from + length)
+      : (from, length) => decoder.decode(text.subarray(from, from + length));
     const place = (line, piece) => (line === 0 ? null : { line, piece });
     const passes = [];
     let pass = null;
+    // What a VALUE or NAME event changes: the variables at the pass's
+    // start before its first step, the step's changes after it.
+    const changeOf = (number) => {
+      const step = pass.steps[pass.steps.length - 1];
+      if (step === undefined) return pass.before[number];
+      step.changed = step.changed || [];
+      let change = step.changed.find((c) => c.number === number);
+      if (change === undefined) step.changed.push((change = { number }));
+      return change;
+    };
     for (let k = 0; k + 6 <= events.length; k += 6) {
       const [kind, line, piece, way, toLine, toPiece] = events.subarray(k, k + 6);
       if (kind === 1) {
-        pass = { steps: [], stopped: false };
+        pass = { steps: [], stopped: false, before: [] };
+        for (let n = 0; n <= 100; n += 1) pass.before.push({ number: n, name: '', value: 0 });
         passes.push(pass);
       } else if (kind === 2) {
         pass.steps.push({ line, piece });
@@ -50,6 +67,14 @@ function makeVostrelSessions({ instance, bytesOf, withString, decoder, checks, S
       } else if (kind === 4) {
         pass.stopped = true;
         pass.stoppedBy = way === 1 ? 'loop' : 'length';
+      } else if (kind === 5) {
+        const step = pass.steps[pass.steps.length - 1];
+        step.printed = textOf(line, piece);
+        if (way > piece) step.printedLeftOut = way - piece;
+      } else if (kind === 6) {
+        changeOf(line).value = piece;
+      } else if (kind === 7) {
+        changeOf(line).name = textOf(piece, way);
       }
     }
     return passes;
@@ -135,22 +160,10 @@ function makeVostrelSessions({ instance, bytesOf, withString, decoder, checks, S
       this.engine._vostrel_trace_clear();
     }
 
-    // The last pass in the trace, or null. Its first steps (as many as
-    // the engine keeps) have `after`: where the console stood after the
-    // statement, and the values of #0 to #100; the pass has `before`, the
-    // same before its first statement.
+    // The last pass in the trace, or null.
     lastPass() {
       const passes = decodeTrace(this.engine);
-      if (passes.length === 0) return null;
-      const pass = passes[passes.length - 1];
-      const engine = this.engine;
-      const at = engine._vostrel_steps_data() >> 2;
-      const kept = engine.HEAP32.slice(at, at + engine._vostrel_steps_size());
-      const record = (k) => ({ console: kept[k * STEP], values: kept.subarray(k * STEP + 1, (k + 1) * STEP) });
-      const records = Math.floor(kept.length / STEP);
-      if (records > 0) pass.before = record(0);
-      for (let k = 1; k < records && k - 1 < pass.steps.length; k += 1) pass.steps[k - 1].after = record(k);
-      return pass;
+      return passes.length > 0 ? passes[passes.length - 1] : null;
     }
 
     variableName(n) {

@@ -34,9 +34,9 @@ elif [ ! -f "$root/examples/$name.vsq" ] || [ ! -f "$root/examples/$name.scn" ];
     $(cd "$root/examples" && ls *.scn | sed 's/\.scn$//') >&2
   exit 2
 fi
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$jobs" --target vostrel-helper vostrel-sim >/dev/null
+. "$root/tools/common.sh"
+(cd "$root" && cmake --preset native >/dev/null &&
+  cmake --build --preset native -j"$jobs" --target vostrel-helper vostrel-sim >/dev/null)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vostrel-demo.XXXXXX")
 if [ -n "$keep" ]; then

@@ -17,11 +17,10 @@ seconds=$1
 targets=(pass log expression template lsp)
 root=$(pwd)
 build=$root/build-fuzz
-jobs=$(nproc 2>/dev/null || echo 2)
+. tools/common.sh
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVOSTREL_FUZZ=ON -DVOSTREL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target "${targets[@]/#/fuzz-}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs" --target "${targets[@]/#/fuzz-}"
 
 python3 fuzz/make_corpus.py "$root" "$build/corpus"
 mkdir -p "$build/artifacts" "$build/logs"

@@ -12,7 +12,7 @@
 #                                  otherwise says so and does nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${VOSTREL_JOBS:-6}
+. tools/common.sh
 tests=tests/playground
 
 if [ "${1:-}" = deps ]; then

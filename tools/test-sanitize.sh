@@ -1,27 +1,25 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-sanitize and runs the whole test suite there. Any report from any
-# process the tests start fails the run, whether or not that test noticed.
+# build-sanitize (the sanitize preset) and runs the whole test suite there.
+# Any report from any process the tests start fails the run, whether or not
+# that test noticed: the preset's test environment sends them all to
+# build-sanitize/sanitizer-reports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$(pwd)/build-sanitize
-jobs=$(nproc 2>/dev/null || echo 2)
-flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+. tools/common.sh
 
-# clang: with gcc the UndefinedBehaviorSanitizer beside AddressSanitizer
-# ignores log_path and its reports would only reach stderr.
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-cmake --build "$build" -j"$jobs"
+# clang (the preset's compiler): with gcc the UndefinedBehaviorSanitizer
+# beside AddressSanitizer ignores log_path and its reports would only reach
+# stderr.
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j"$jobs"
 
-reports=$build/sanitizer-reports
+reports=build-sanitize/sanitizer-reports
 rm -rf "$reports"
 mkdir -p "$reports"
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=0:strict_string_checks=1"
-export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j"$jobs" || status=$?
+ctest --preset sanitize -j"$jobs" || status=$?
 
 if compgen -G "$reports/*" >/dev/null; then
   echo "sanitizer reports:" >&2

@@ -8,33 +8,17 @@
 # nsis for the installer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+. tools/common.sh
 build=build-win
 
-# The prefix the windows preset names: the tests' C: drive, made once and
-# reused. Exported before the build too, so nothing touches ~/.wine.
-export WINEPREFIX="$PWD/$build/wineprefix"
-export WINEDEBUG=-all
-# Wine spells file names for Linux, and reads the command line, in the
-# locale's character set: UTF-8, so that names in any language get through.
-export LC_ALL=C.UTF-8
-mkdir -p "$WINEPREFIX"
+# The prefix the windows preset names: the tests' C: drive. Set up before
+# the build too, so nothing touches ~/.wine.
+wine_env "$PWD/$build/wineprefix"
 # A test that closes the prefix's C:\ opens it again, but one ended from
 # outside may not have.
 chattr -i "$WINEPREFIX/drive_c" 2>/dev/null || true
-
-# A wine process that starts Wine's own background services hands them its
-# output pipes, and ctest then waits for those until the server goes away.
-# One server for the whole run, its services started here with their output
-# elsewhere, keeps every test's start short.
-# (A server left from an earlier run of this build is ended first.)
-wineserver -k 2>/dev/null || true
-wineserver -p >/dev/null 2>&1
-trap 'wineserver -k || true' EXIT
-# No Mono or Gecko: a console program needs neither, and their installers
-# would ask on a display there is none of.
-WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 wineboot --init \
-  >"$build/wineboot.log" 2>&1 </dev/null
+# One server for the whole run keeps every test's start short.
+wine_up
 
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"

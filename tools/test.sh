@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds everything and runs every test (the native preset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+. tools/common.sh
 # The benchmarks are built too when Google Benchmark is at hand, so they
 # keep compiling; they are never run here.
 bench=OFF
@@ -15,8 +15,8 @@ tools/vscode.sh deps
 # The playground and its tests need emscripten, Chromium and Node; without
 # them both are left out, and this says so.
 tools/playground.sh deps
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTREL_BUILD_BENCH=$bench
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+cmake --preset native -DVOSTREL_BUILD_BENCH=$bench
+cmake --build --preset native -j"$jobs"
+ctest --preset native -j"$jobs"
 # The VS Code extension, packed for the release package.
 tools/editors.sh vsix build/editors

@@ -24,6 +24,14 @@ A case file is made of sections, each opened by a line "--- NAME":
 
 "--- log fifo" and "--- script fifo" make a FIFO in place of the file.
 
+"usual" among the words of a section that lays out a file (log, file,
+prefix, appdata) makes it the usual console log, usual.log beside this
+file (the trigger and the six axes, all 0), and its lines say only what
+differs, a "NAME VALUE" each:
+
+  --- log usual
+  joyadvaxisx 3
+
 The console log's place:
 
   --- log NAME            the log under another name in drive_c, such as
@@ -75,6 +83,7 @@ import threading
 import time
 
 LOG_NAME = "helper.log"
+USUAL_LOG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "usual.log")
 
 
 def parse_case(text):
@@ -92,8 +101,26 @@ def parse_case(text):
     for words, lines in sections:
         while lines and lines[-1] == "":
             lines.pop()
+        if "usual" in words[1:]:
+            words.remove("usual")
+            lines = usual_log(lines)
         result.append((words, lines))
     return result
+
+
+def usual_log(changes):
+    """The lines of usual.log, each NAME of changes ("NAME VALUE") showing
+    its VALUE in place of the usual one."""
+    values = dict(change.split(None, 1) for change in changes)
+    with open(USUAL_LOG, encoding="latin-1") as usual:
+        lines = usual.read().splitlines()
+    for i, line in enumerate(lines):
+        name = line.split()[0]
+        if name in values:
+            lines[i] = line[: line.rindex(" ") + 1] + values.pop(name)
+    if values:
+        raise SystemExit(f"not in usual.log: {' '.join(values)}")
+    return lines
 
 
 def body(lines, crlf=False):

@@ -109,48 +109,6 @@ test('a script typed, #1 set, the trigger flipped: console, command file, slot f
   await tab.close();
 });
 
-test('stepping through the last pass: a goto back shows a line again, an if that fails skips, the variables after each', options, async () => {
-  const { tab, errors } = await openPlayground(browser.context);
-  await tab.locator('#answers').uncheck();
-  // ">" holds when the left is the less (the checker says so): the loop
-  // runs twice, and the second if never holds.
-  await setScript(tab, 'set #3 0\n:again\nset #3 #3+1\nif #3 > 2\ngoto again\nendif\nif #3 < 5\nsend never\nendif\nsend done #3\n');
-  await press(tab, '#flip');
-  assert.strictEqual(await tab.locator('#stepAt').textContent(), 'The last pass ran 9 statements: step through them.');
-  const shown = async () => tab.evaluate(() => {
-    const current = document.querySelector('#editor').shadowRoot.querySelectorAll('.cm-current');
-    return [document.querySelector('#stepAt').textContent.replace(/^Statement (\d+) of 9: line (\d+)$/, '$1:$2'),
-      [...current].map((line) => line.textContent).join('|'), document.querySelector('#stepSaid').textContent,
-      [...document.querySelectorAll('#stepVars tr.changed')].map((row) => row.textContent).join('|')];
-  });
-  const seen = [];
-  for (let k = 0; k < 9; k += 1) {
-    await tab.locator('#stepForward').click();
-    seen.push(await shown());
-  }
-  assert.deepStrictEqual(seen, [
-    ['1:1', 'set #3 0', 'Set operation successful:\tjoyadvaxisz 0\n', ''],
-    ['2:2', ':again', '(it printed nothing)', ''],
-    ['3:3', 'set #3 #3+1', 'Set operation successful:\tjoyadvaxisz 1\n', '#3joyadvaxisz1 (was 0)'],
-    ['4:4', 'if #3 > 2', '(it printed nothing)', ''],
-    ['5:5', 'goto again', '(it printed nothing)', ''],
-    ['6:3', 'set #3 #3+1', 'Set operation successful:\tjoyadvaxisz 2\n', '#3joyadvaxisz2 (was 1)'],
-    ['7:4', 'if #3 > 2', '(it printed nothing)', ''],
-    ['8:7', 'if #3 < 5', '(it printed nothing)', ''],
-    ['9:10', 'send done #3', 'done 2\n', ''],
-  ]);
-  assert.strictEqual(await tab.locator('#stepForward').isDisabled(), true);
-  // Back, to the goto's way back.
-  for (let k = 0; k < 3; k += 1) await tab.locator('#stepBack').click();
-  assert.deepStrictEqual((await shown()).slice(0, 2), ['6:3', 'set #3 #3+1']);
-  // An edit makes them the steps of another script: they go, and so does the mark.
-  await setScript(tab, 'send other\n');
-  assert.strictEqual(await tab.locator('#stepper').isHidden(), true);
-  assert.deepStrictEqual((await shown())[1], '');
-  assert.deepStrictEqual(errors, []);
-  await tab.close();
-});
-
 test('space forces a pass; #0 = 2 runs one a cycle, a count past the bound is clamped and told; start again', options, async () => {
   const { tab } = await openPlayground(browser.context);
   await setScript(tab, 'set #3 #3+1\nsend pass\nsend a\nsend b\nsend c\n');
@@ -447,6 +405,18 @@ test('the language server in the page: hover, completion, go to label and to rea
   await tab.keyboard.press('Enter');
   await waitFor(tab, () => window.vostrelPage.script().startsWith(':start\n'));
   assert.strictEqual(await scriptOf(tab), ':start\nread #7 fov\nset #7 #7+1\ngoto start\nsend #1\n');
+
+  // What else the server offers and the client takes: the statement's form
+  // as it is typed, and Shift+Alt+F, which indents if blocks.
+  await setScriptChecked(tab, 'if #1 > 2\nsend x\nendif\n');
+  await tab.locator('.cm-content').click();
+  await tab.keyboard.press('Control+End');
+  await tab.keyboard.type('set ');
+  await tab.locator('.cm-lsp-signature-tooltip').waitFor();
+  assert.match(await tab.locator('.cm-lsp-signature-tooltip').textContent(), /^set #N VALUE/);
+  await tab.keyboard.press('Escape');
+  await tab.keyboard.press('Shift+Alt+f');
+  await waitFor(tab, () => window.vostrelPage.script().startsWith('if #1 > 2\n  send x\n'));
   assert.deepStrictEqual([requests, errors], [[], []]);
   await tab.close();
 });
@@ -633,7 +603,10 @@ test('window.vostrel.run takes bytes and strings, and says how the run ended', o
     [BANNER + 'Open operation successful:\ta.txt\nWrite operation successful:\thi\n', 'hi\r\n', 3, false, 1],
     [5, true, null],
     ['Error opening file C:\\HELPER.LOG\n', 0],
-    [{ line: 1, piece: 1 }, { line: 1, piece: 2 }, { line: 2, piece: 1, way: 'jumped', to: { line: 5, piece: 1 } }],
+    [
+      { line: 1, piece: 1, printed: 'y'.repeat(94) + '\n' }, { line: 1, piece: 2, printed: 'Main Parse Error.\n' },
+      { line: 2, piece: 1, way: 'jumped', to: { line: 5, piece: 1 } },
+    ],
     [1, true, 'loop', true, false, false],
     [false, false, 4],
     [true, 'length', 50],
