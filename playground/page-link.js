@@ -35,20 +35,59 @@ function makePageLink(page) {
     return Uint8Array.from(binary, (c) => c.charCodeAt(0));
   }
 
-  // The bytes through a (de)compression stream of the browser's own.
-  async function through(stream, bytes) {
-    const out = new Response(new Blob([bytes]).stream().pipeThrough(stream));
+  async function deflated(bytes) {
+    const out = new Response(new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate')));
     return new Uint8Array(await out.arrayBuffer());
   }
-  const deflated = (bytes) => through(new CompressionStream('deflate'), bytes);
 
-  // The bytes, or null when they are no deflate stream.
+  // A link of 2 MB could unpack to 2 GB: a script or log of the link
+  // unpacks to at most this many bytes (twice the largest script the page
+  // takes), or is refused. It is fed to the stream a kilobyte at a time,
+  // and each kilobyte unpacks to at most a megabyte, so the page never
+  // holds much more than the bound.
+  const UNPACKED_LIMIT = 8 << 20;
+  const FED = 1024;
+  const TOO_LARGE = { tooLarge: true };
+
+  function joined(chunks, size) {
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return bytes;
+  }
+
+  // The bytes, TOO_LARGE past the bound, or null when they are no deflate
+  // stream.
   async function inflated(bytes) {
+    const stream = new DecompressionStream('deflate');
+    const writer = stream.writable.getWriter();
+    const reader = stream.readable.getReader();
+    const feeding = (async () => {
+      for (let k = 0; k < bytes.length; k += FED) await writer.write(bytes.subarray(k, k + FED));
+      await writer.close();
+    })();
+    feeding.catch(() => {});
+    const chunks = [];
+    let size = 0;
     try {
-      return await through(new DecompressionStream('deflate'), bytes);
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        size += value.length;
+        if (size > UNPACKED_LIMIT) {
+          await reader.cancel();
+          return TOO_LARGE;
+        }
+        chunks.push(value);
+      }
+      await feeding;
     } catch (error) {
       return null;
     }
+    return joined(chunks, size);
   }
 
   async function linkFragment(script, log) {
@@ -69,6 +108,8 @@ function makePageLink(page) {
     };
     const script = await field('script');
     const log = await field('log');
+    if (script === TOO_LARGE || log === TOO_LARGE)
+      return { refused: `This link unpacks to more than ${count(UNPACKED_LIMIT)} bytes of ${script === TOO_LARGE ? 'script' : 'console log'}: more than the page takes. ` };
     if (script === null || (fields.has('log') && log === null)) return { refused: NO_SCRIPT };
     if (fields.has('sum')) {
       if (fields.get('sum') !== crc32(script) + '-' + crc32(log || new Uint8Array(0))) return { refused: NO_SCRIPT };

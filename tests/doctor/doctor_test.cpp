@@ -104,18 +104,19 @@ TEST(DoctorWrap, BreaksAtBlanksUnderTheText)
         const char* expected;
     };
     const Wrap cases[] = {
-        {"note: ", "a b c", 0, "note: a b c\n"},
-        {"note: ", "a b c", 80, "note: a b c\n"},
-        {"ok: ", "one two three four", 15, "ok: one two\n    three four\n"},
+        {.kind = "note: ", .text = "a b c", .columns = 0, .expected = "note: a b c\n"},
+        {.kind = "note: ", .text = "a b c", .columns = 80, .expected = "note: a b c\n"},
+        {.kind = "ok: ", .text = "one two three four", .columns = 15,
+         .expected = "ok: one two\n    three four\n"},
         // A line as wide as the console leaves one column free.
-        {"ok: ", "one two three", 13, "ok: one two\n    three\n"},
-        {"problem: ", "C:\\Games\\Windows\\helper.log is old", 24,
-         "problem: C:\\Games\\Windows\\helper.log\n         is old\n"},
+        {.kind = "ok: ", .text = "one two three", .columns = 13, .expected = "ok: one two\n    three\n"},
+        {.kind = "problem: ", .text = "C:\\Games\\Windows\\helper.log is old", .columns = 24,
+         .expected = "problem: C:\\Games\\Windows\\helper.log\n         is old\n"},
         // Letters beyond ASCII take one column each.
-        {"ok: ", "Игры журнал x", 18, "ok: Игры журнал x\n"},
-        {"ok: ", "Игры журнал xy", 18, "ok: Игры журнал\n    xy\n"},
+        {.kind = "ok: ", .text = "Игры журнал x", .columns = 18, .expected = "ok: Игры журнал x\n"},
+        {.kind = "ok: ", .text = "Игры журнал xy", .columns = 18, .expected = "ok: Игры журнал\n    xy\n"},
         // Too narrow to indent under the kind: one line, as into a file.
-        {"problem: ", "a b c d e f g", 12, "problem: a b c d e f g\n"},
+        {.kind = "problem: ", .text = "a b c d e f g", .columns = 12, .expected = "problem: a b c d e f g\n"},
     };
     for (const Wrap& wrap : cases)
         EXPECT_EQ(wrapped(wrap.kind, wrap.text, wrap.columns), wrap.expected)

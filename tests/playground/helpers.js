@@ -146,6 +146,13 @@ function fragmentOf(script, log) {
   return `#sum=${crc32(s)}-${crc32(l)}&script=${s.toString('base64url')}&log=${l.toString('base64url')}`;
 }
 
+// The same, deflated, as the page makes links now.
+function packedFragmentOf(script, log) {
+  const [s, l] = [Buffer.from(script), Buffer.from(log)];
+  const packed = (bytes) => require('node:zlib').deflateSync(bytes).toString('base64url');
+  return `#z=1&sum=${crc32(s)}-${crc32(l)}&script=${packed(s)}&log=${packed(l)}`;
+}
+
 // The script and log a fragment holds, compressed (z=1, as the page makes
 // links) or not.
 function bytesOfFragment(fragment) {
@@ -163,6 +170,6 @@ function logOf(values, extra = {}) {
 }
 
 module.exports = {
-  repository, page, pageUrl, helper, launch, openPlayground, runNative, available, listing, logOf, FIXED, fragmentOf, bytesOfFragment,
+  repository, page, pageUrl, helper, launch, openPlayground, runNative, available, listing, logOf, FIXED, fragmentOf, packedFragmentOf, bytesOfFragment,
   violations, waitFor, scriptOf, setScript, setScriptChecked,
 };

@@ -247,29 +247,29 @@ TEST_F(SimProcess, AFailedStepIsNamedAndEndsTheRun)
 {
     struct Case {
         const char* steps;
-        std::vector<std::string> options;
+        std::vector<std::string> options = {};
         int status;
         const char* message;
     };
     const Case cases[] = {
-        {"set joyadvaxisx 2\n# then\nexpect joyadvaxisx 5\nquit\n", {}, 1,
-         "vostrel-sim: step failed at s.scn:3: expect joyadvaxisx 5: joyadvaxisx is 2, not 5\n"},
-        {"wait joyadvaxisy 6 200\n", {}, 1,
-         "vostrel-sim: step failed at s.scn:1: wait joyadvaxisy 6 200: timed out after 200 ms: "
+        {.steps = "set joyadvaxisx 2\n# then\nexpect joyadvaxisx 5\nquit\n", .status = 1,
+         .message = "vostrel-sim: step failed at s.scn:3: expect joyadvaxisx 5: joyadvaxisx is 2, not 5\n"},
+        {.steps = "wait joyadvaxisy 6 200\n", .status = 1,
+         .message = "vostrel-sim: step failed at s.scn:1: wait joyadvaxisy 6 200: timed out after 200 ms: "
          "joyadvaxisy is 0, not 6\n"},
-        {"wait joyadvaxisy 6\n", {"--timeout", "150"}, 1,
-         "vostrel-sim: step failed at s.scn:1: wait joyadvaxisy 6: timed out after 150 ms: "
+        {.steps = "wait joyadvaxisy 6\n", .options = {"--timeout", "150"}, .status = 1,
+         .message = "vostrel-sim: step failed at s.scn:1: wait joyadvaxisy 6: timed out after 150 ms: "
          "joyadvaxisy is 0, not 6\n"},
-        {"expect nosuch 1\n", {}, 1,
-         "vostrel-sim: step failed at s.scn:1: expect nosuch 1: no console variable nosuch\n"},
-        {"set joyadvaxisx 2\nfrob 1\n", {}, 2,
-         "vostrel-sim: s.scn:2: frob 1: unknown step \"frob\""},
-        {"set joyadvaxisx 2\nquit\nexpect joyadvaxisx 5\n", {}, 0, ""},
+        {.steps = "expect nosuch 1\n", .status = 1,
+         .message = "vostrel-sim: step failed at s.scn:1: expect nosuch 1: no console variable nosuch\n"},
+        {.steps = "set joyadvaxisx 2\nfrob 1\n", .status = 2,
+         .message = "vostrel-sim: s.scn:2: frob 1: unknown step \"frob\""},
+        {.steps = "set joyadvaxisx 2\nquit\nexpect joyadvaxisx 5\n", .status = 0, .message = ""},
         // What a file must hold is checked when the steps are over.
-        {"file out.txt a b\\r\\n\nfile none.txt x\nexpect joyadvaxisx 0\n", {}, 1,
-         "vostrel-sim: file out.txt holds \"a b\\n\", not \"a b\\r\\n\"\n"
+        {.steps = "file out.txt a b\\r\\n\nfile none.txt x\nexpect joyadvaxisx 0\n", .status = 1,
+         .message = "vostrel-sim: file out.txt holds \"a b\\n\", not \"a b\\r\\n\"\n"
          "vostrel-sim: file none.txt: cannot be read\n"},
-        {"file out.txt a b\\n\n", {}, 0, ""},
+        {.steps = "file out.txt a b\\n\n", .status = 0, .message = ""},
     };
     writeAll(dir / "out.txt", "a b\n");
     for (const Case& c : cases) {

@@ -88,19 +88,21 @@ TEST(GameConsoleExecute, SetsVariablesEchoesAndReportsUnknownCommands)
         std::int32_t value;
     };
     const Case cases[] = {
-        {"joyadvaxisx 4", "", "joyadvaxisx", 4},
-        {"  joyadvaxisy\t-7  ", "", "joyadvaxisy", -7},
-        {"joyadvaxisz 12abc", "", "joyadvaxisz", 12},
-        {"joyadvaxisr abc", "", "joyadvaxisr", 0},
-        {"joyadvaxisu 99999999999", "", "joyadvaxisu", 2147483647},
-        {"joyadvaxisv -99999999999", "", "joyadvaxisv", -2147483647 - 1},
-        {"joyadvanced 1 2", "", "joyadvanced", 1},
-        {"joyadvaxisx", "\"joyadvaxisx\" is \"4\"", "joyadvaxisx", 4},
-        {"Joyadvaxisx 9", "Unknown command \"Joyadvaxisx\"", "joyadvaxisx", 4},
-        {"foo 1", "Unknown command \"foo\"", nullptr, 0},
-        {"echo hello  world", "hello  world", nullptr, 0},
-        {"echo", "", nullptr, 0},
-        {"   ", "", nullptr, 0},
+        {.command = "joyadvaxisx 4", .answer = "", .variable = "joyadvaxisx", .value = 4},
+        {.command = "  joyadvaxisy\t-7  ", .answer = "", .variable = "joyadvaxisy", .value = -7},
+        {.command = "joyadvaxisz 12abc", .answer = "", .variable = "joyadvaxisz", .value = 12},
+        {.command = "joyadvaxisr abc", .answer = "", .variable = "joyadvaxisr", .value = 0},
+        {.command = "joyadvaxisu 99999999999", .answer = "", .variable = "joyadvaxisu", .value = 2147483647},
+        {.command = "joyadvaxisv -99999999999", .answer = "", .variable = "joyadvaxisv",
+         .value = -2147483647 - 1},
+        {.command = "joyadvanced 1 2", .answer = "", .variable = "joyadvanced", .value = 1},
+        {.command = "joyadvaxisx", .answer = "\"joyadvaxisx\" is \"4\"", .variable = "joyadvaxisx", .value = 4},
+        {.command = "Joyadvaxisx 9", .answer = "Unknown command \"Joyadvaxisx\"", .variable = "joyadvaxisx",
+         .value = 4},
+        {.command = "foo 1", .answer = "Unknown command \"foo\"", .variable = nullptr, .value = 0},
+        {.command = "echo hello  world", .answer = "hello  world", .variable = nullptr, .value = 0},
+        {.command = "echo", .answer = "", .variable = nullptr, .value = 0},
+        {.command = "   ", .answer = "", .variable = nullptr, .value = 0},
     };
     GameConsole console;
     for (const Case& c : cases) {

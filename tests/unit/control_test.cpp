@@ -37,7 +37,7 @@ PassResult runOnce(const std::string& script, const Values& values = {}, int32_t
 
 struct BlockCase {
     const char* name;
-    Values values;
+    Values values = {};
     int32_t startDepth;
     const char* script;
     const char* ran;
@@ -49,37 +49,46 @@ struct BlockCase {
 TEST(Blocks, WhichLinesRunAndTheDepthAfter)
 {
     const BlockCase cases[] = {
-        {"worked example: the skip stops at the outer else", {{1, 3}}, 0,
-         "if #1 = 0\nif #2 = 0\nsend a\nendif\nelse\nsend b\nendif\n", "b\n", 0},
-        {"nested variant: the else is reached by execution", {{1, 0}, {2, 0}}, 0,
-         "if #1 = 0\nif #2 = 0\nsend a\nendif\nelse\nsend b\nendif\n", "a\n", 0},
-        {"failing inner if stops at its endif, outer else passed over", {{1, 0}, {2, 5}}, 0,
-         "if #1 = 0\nif #2 = 0\nsend a\nendif\nelse\nsend b\nendif\nsend c\n", "c\n", 0},
-        {"nested blocks with their own else are passed over whole", {}, 0,
-         "if #1 = 1\nsend a\nif #2 = 0\nsend b\nelse\nsend c\nendif\nsend d\nelse\nsend e\nendif\nsend f\n",
-         "e\nf\n", 0},
-        {"no else: the skip stops at the block's own endif", {}, 0,
-         "if #1 = 1\nif #2 = 0\nelse\nendif\nsend a\nendif\nsend b\n", "b\n", 0},
-        {"a block that holds leaves its depth to its endif", {}, 0, "if #1 = 0\nsend a\n", "a\n", 1},
-        {"unknown operator holds and still opens a block", {}, 0, "if #1 ! 5\nsend a\nendif\nsend b\n",
-         "a\nb\n", 0},
-        {"no operator holds", {{1, 9}}, 0, "if #1\nsend a\n", "a\n", 1},
-        {"else at depth 0 passes over its part and goes below 0", {}, 0,
-         "else\nsend a\nif #1 = 0\nelse\nendif\nsend b\nendif\nsend c\n", "c\n", -1},
-        {"endif at depth 0 leaves it at 0", {}, 0, "endif\nendif\nsend a\n", "a\n", 0},
-        {"Endif in another case is no endif", {}, 0, "if #1 = 1\nEndif\nsend a\nendif\nsend b\n", "b\n", 0},
-        {"the end of the script during a skip closes the block", {}, 4,
-         "if #1 = 1\nsend a\nif #2 = 0\nsend b\n", "", 4},
-        {"the end of the script while an else part is passed over", {}, 0, "else\nsend a\n", "", -1},
+        {.name = "worked example: the skip stops at the outer else", .values = {{1, 3}}, .startDepth = 0,
+         .script = "if #1 = 0\nif #2 = 0\nsend a\nendif\nelse\nsend b\nendif\n", .ran = "b\n", .depth = 0},
+        {.name = "nested variant: the else is reached by execution", .values = {{1, 0}, {2, 0}},
+         .startDepth = 0, .script = "if #1 = 0\nif #2 = 0\nsend a\nendif\nelse\nsend b\nendif\n", .ran = "a\n",
+         .depth = 0},
+        {.name = "failing inner if stops at its endif, outer else passed over", .values = {{1, 0}, {2, 5}},
+         .startDepth = 0, .script = "if #1 = 0\nif #2 = 0\nsend a\nendif\nelse\nsend b\nendif\nsend c\n",
+         .ran = "c\n", .depth = 0},
+        {.name = "nested blocks with their own else are passed over whole", .startDepth = 0,
+         .script = "if #1 = 1\nsend a\nif #2 = 0\nsend b\nelse\nsend c\nendif\nsend d\nelse\nsend e\nendif\nsend f\n",
+         .ran = "e\nf\n", .depth = 0},
+        {.name = "no else: the skip stops at the block's own endif", .startDepth = 0,
+         .script = "if #1 = 1\nif #2 = 0\nelse\nendif\nsend a\nendif\nsend b\n", .ran = "b\n", .depth = 0},
+        {.name = "a block that holds leaves its depth to its endif", .startDepth = 0,
+         .script = "if #1 = 0\nsend a\n", .ran = "a\n", .depth = 1},
+        {.name = "unknown operator holds and still opens a block", .startDepth = 0,
+         .script = "if #1 ! 5\nsend a\nendif\nsend b\n", .ran = "a\nb\n", .depth = 0},
+        {.name = "no operator holds", .values = {{1, 9}}, .startDepth = 0, .script = "if #1\nsend a\n",
+         .ran = "a\n", .depth = 1},
+        {.name = "else at depth 0 passes over its part and goes below 0", .startDepth = 0,
+         .script = "else\nsend a\nif #1 = 0\nelse\nendif\nsend b\nendif\nsend c\n", .ran = "c\n", .depth = -1},
+        {.name = "endif at depth 0 leaves it at 0", .startDepth = 0, .script = "endif\nendif\nsend a\n",
+         .ran = "a\n", .depth = 0},
+        {.name = "Endif in another case is no endif", .startDepth = 0,
+         .script = "if #1 = 1\nEndif\nsend a\nendif\nsend b\n", .ran = "b\n", .depth = 0},
+        {.name = "the end of the script during a skip closes the block", .startDepth = 4,
+         .script = "if #1 = 1\nsend a\nif #2 = 0\nsend b\n", .ran = "", .depth = 4},
+        {.name = "the end of the script while an else part is passed over", .startDepth = 0,
+         .script = "else\nsend a\n", .ran = "", .depth = -1},
         // A nested endif lowers the depth only while it is above 0, so below 0
         // a skip can miss its own endif and run to the end of the script.
-        {"below 0 nested endifs do not count down", {}, -2,
-         "if #1 = 1\nif #1 = 1\nendif\nendif\nsend a\n", "", -2},
-        {"skipped statements are never executed", {}, 0,
-         "if #1 = 1\nset #2 5\nread #7 x\ngoto top\nfrobnicate\nopen #1 f\n1 x\nsend a\n:top\nendif\nsend z\n",
-         "z\n", 0},
-        {"the depth wraps around instead of overflowing", {}, INT32_MAX, "if #1 = 0\n", "", INT32_MIN},
-        {"and wraps back when an else takes it below", {}, INT32_MIN, "else\n", "", INT32_MAX},
+        {.name = "below 0 nested endifs do not count down", .startDepth = -2,
+         .script = "if #1 = 1\nif #1 = 1\nendif\nendif\nsend a\n", .ran = "", .depth = -2},
+        {.name = "skipped statements are never executed", .startDepth = 0,
+         .script = "if #1 = 1\nset #2 5\nread #7 x\ngoto top\nfrobnicate\nopen #1 f\n1 x\nsend a\n:top\nendif\nsend z\n",
+         .ran = "z\n", .depth = 0},
+        {.name = "the depth wraps around instead of overflowing", .startDepth = INT32_MAX,
+         .script = "if #1 = 0\n", .ran = "", .depth = INT32_MIN},
+        {.name = "and wraps back when an else takes it below", .startDepth = INT32_MIN, .script = "else\n",
+         .ran = "", .depth = INT32_MAX},
     };
     for (const BlockCase& c : cases) {
         SCOPED_TRACE(c.name);

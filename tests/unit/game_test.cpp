@@ -27,13 +27,14 @@ TEST(GameLine, TheFirstSeparatorEndsTheHelpersWords)
     struct Case {
         std::vector<std::string> words;
         bool split;
-        std::vector<std::string> helper, command;
+        std::vector<std::string> helper = {}, command = {};
     };
     const Case cases[] = {
-        {{"h", "--game", "--", "game", "-x"}, true, {}, {"game", "-x"}},
-        {{"h", "--game", "my.vsq", "--", "game", "--", "y"}, true, {"my.vsq"}, {"game", "--", "y"}},
-        {{"h", "--game", "my.vsq"}, false, {"my.vsq"}, {}},
-        {{"h", "--game", "--"}, false, {}, {}},
+        {.words = {"h", "--game", "--", "game", "-x"}, .split = true, .command = {"game", "-x"}},
+        {.words = {"h", "--game", "my.vsq", "--", "game", "--", "y"}, .split = true, .helper = {"my.vsq"},
+         .command = {"game", "--", "y"}},
+        {.words = {"h", "--game", "my.vsq"}, .split = false, .helper = {"my.vsq"}},
+        {.words = {"h", "--game", "--"}, .split = false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> words = c.words;
@@ -50,20 +51,26 @@ TEST(GameLine, TheFirstSeparatorEndsTheHelpersWords)
 TEST(GameLine, HelperOptions)
 {
     struct Case {
-        std::vector<std::string> words;
+        std::vector<std::string> words = {};
         std::string script, report, dir, problem;
         std::vector<std::string> writeFolders = {};
     };
     const Case cases[] = {
-        {{}, DEFAULTSCRIPT, "", "", ""},
-        {{"my.vsq", "--dir", "Spiele/ü", "--report", "r.txt"}, "my.vsq", "r.txt", "Spiele/ü", ""},
-        {{"--report"}, DEFAULTSCRIPT, "", "", "--report needs a value"},
-        {{"--frob"}, DEFAULTSCRIPT, "", "", "unknown option --frob before --"},
-        {{"a.vsq", "b.vsq"}, "a.vsq", "", "", "a second script, b.vsq, before --"},
+        {.script = DEFAULTSCRIPT, .report = "", .dir = "", .problem = ""},
+        {.words = {"my.vsq", "--dir", "Spiele/ü", "--report", "r.txt"}, .script = "my.vsq", .report = "r.txt",
+         .dir = "Spiele/ü", .problem = ""},
+        {.words = {"--report"}, .script = DEFAULTSCRIPT, .report = "", .dir = "",
+         .problem = "--report needs a value"},
+        {.words = {"--frob"}, .script = DEFAULTSCRIPT, .report = "", .dir = "",
+         .problem = "unknown option --frob before --"},
+        {.words = {"a.vsq", "b.vsq"}, .script = "a.vsq", .report = "", .dir = "",
+         .problem = "a second script, b.vsq, before --"},
         // A script named like an option is given with its folder.
-        {{"./--dir"}, "./--dir", "", "", ""},
-        {{"--write-folder", "logs", "s.vsq", "--write-folder", "D:\\Spiele"}, "s.vsq", "", "", "", {"logs", "D:\\Spiele"}},
-        {{"--write-folder"}, DEFAULTSCRIPT, "", "", "--write-folder needs a value"},
+        {.words = {"./--dir"}, .script = "./--dir", .report = "", .dir = "", .problem = ""},
+        {.words = {"--write-folder", "logs", "s.vsq", "--write-folder", "D:\\Spiele"}, .script = "s.vsq",
+         .report = "", .dir = "", .problem = "", .writeFolders = {"logs", "D:\\Spiele"}},
+        {.words = {"--write-folder"}, .script = DEFAULTSCRIPT, .report = "", .dir = "",
+         .problem = "--write-folder needs a value"},
     };
     for (const Case& c : cases) {
         const SideOptions options = readSideOptions(c.words);

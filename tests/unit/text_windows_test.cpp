@@ -17,24 +17,25 @@ TEST(Names, BytesAreUtf8WhenTheyCanBeOtherwiseTheCodePage)
         std::wstring wide;
     };
     const Case cases[] = {
-        {"", 1252, true, L""},
-        {"plain.txt", 1252, true, L"plain.txt"},
-        {"\xd0\xb6\xd1\x83\xd1\x80", 1252, true, L"\x0436\x0443\x0440"},
-        {"\xe6\x97\xa5\xe5\xbf\x97", 932, true, L"\x65e5\x5fd7"},
-        {"\xf0\x9f\x98\x80", 1252, true, L"\xd83d\xde00"},
-        {"\xe0\xa0\x80\xf4\x8f\xbf\xbf", 1252, true, L"\x0800\xdbff\xdfff"},
-        {"caf\xe9", 1252, true, L"caf\x00e9"},
-        {"caf\xe9", 1251, true, L"caf\x0439"},
+        {.bytes = "", .codePage = 1252, .decoded = true, .wide = L""},
+        {.bytes = "plain.txt", .codePage = 1252, .decoded = true, .wide = L"plain.txt"},
+        {.bytes = "\xd0\xb6\xd1\x83\xd1\x80", .codePage = 1252, .decoded = true, .wide = L"\x0436\x0443\x0440"},
+        {.bytes = "\xe6\x97\xa5\xe5\xbf\x97", .codePage = 932, .decoded = true, .wide = L"\x65e5\x5fd7"},
+        {.bytes = "\xf0\x9f\x98\x80", .codePage = 1252, .decoded = true, .wide = L"\xd83d\xde00"},
+        {.bytes = "\xe0\xa0\x80\xf4\x8f\xbf\xbf", .codePage = 1252, .decoded = true,
+         .wide = L"\x0800\xdbff\xdfff"},
+        {.bytes = "caf\xe9", .codePage = 1252, .decoded = true, .wide = L"caf\x00e9"},
+        {.bytes = "caf\xe9", .codePage = 1251, .decoded = true, .wide = L"caf\x0439"},
         // Not UTF-8 though they look close: an overlong "/", a surrogate,
         // a sequence cut short, a byte past U+10FFFF.
-        {"\xc0\xaf", 1252, true, L"\x00c0\x00af"},
-        {"\xed\xa0\x80", 1252, true, L"\x00ed\x00a0\x20ac"},
-        {"\xd0", 1252, true, L"\x00d0"},
-        {"\xf4\x90\x80\x80", 1252, true, L"\x00f4\x0090\x20ac\x20ac"},
+        {.bytes = "\xc0\xaf", .codePage = 1252, .decoded = true, .wide = L"\x00c0\x00af"},
+        {.bytes = "\xed\xa0\x80", .codePage = 1252, .decoded = true, .wide = L"\x00ed\x00a0\x20ac"},
+        {.bytes = "\xd0", .codePage = 1252, .decoded = true, .wide = L"\x00d0"},
+        {.bytes = "\xf4\x90\x80\x80", .codePage = 1252, .decoded = true, .wide = L"\x00f4\x0090\x20ac\x20ac"},
         // Shift-JIS: a valid pair, and a lead byte with nothing after it,
         // which is neither UTF-8 nor Shift-JIS.
-        {"\x82\xa0", 932, true, L"\x3042"},
-        {"a\x81", 932, false, L""},
+        {.bytes = "\x82\xa0", .codePage = 932, .decoded = true, .wide = L"\x3042"},
+        {.bytes = "a\x81", .codePage = 932, .decoded = false, .wide = L""},
     };
     for (const Case& c : cases) {
         std::wstring wide = L"left over";
