@@ -224,7 +224,8 @@ Shares helperBesideFrames(const std::string& helperPath, const Runner& runner, d
     Setup setup = makeSetup("vostrel-bench-frames", runner);
     harness::writeWhole(setup.log, helperLog(0, 0));
     harness::writeWhole(setup.work / "readscript.vsq", "set #2 #1\r\n");
-    harness::Child helper = spawn(runner.command({helperPath}), setup.work, setup.prefix, true, runner.underWine());
+    const std::vector<std::string> command{helperPath};
+    harness::Child helper = spawn(runner.command(command), setup.work, setup.prefix, true, runner.underWine());
     awaitSleep(helper.pid, runner);
     Shares shares = besideFrames(helper, setup.log, runner, seconds);
     harness::stop(helper);
@@ -237,8 +238,8 @@ Shares floorBesideFrames(const std::string& floorPath, const Runner& runner, dou
 {
     Setup setup = makeSetup("vostrel-bench-frames", runner);
     FloorFiles floorFiles = makeFloorFiles(setup, runner);
-    harness::Child floor =
-        spawn(runner.command({floorPath, "--dump", floorFiles.watchedName}), setup.root, setup.prefix, true);
+    const std::vector<std::string> command{floorPath, "--dump", floorFiles.watchedName};
+    harness::Child floor = spawn(runner.command(command), setup.root, setup.prefix, true);
     awaitSleep(floor.pid, runner);
     Shares shares = besideFrames(floor, floorFiles.watched, runner, seconds);
     harness::stop(floor);
@@ -249,18 +250,6 @@ Shares floorBesideFrames(const std::string& floorPath, const Runner& runner, dou
 
 // One after the other, so that no program measured wakes for another's
 // log.
-void measureLogsAtLarge(const std::string& helperPath, const std::string& floorPath, const Runner& runner,
-                        double seconds)
-{
-    printShares("large", idleLargeLog(helperPath, runner, seconds));
-    Shares helper = helperBesideFrames(helperPath, runner, seconds);
-    Shares floor = floorBesideFrames(floorPath, runner, seconds);
-    std::printf("frames.helper.cpu_share %.6f\n", helper.program);
-    std::printf("frames.helper.server_share %.6f\n", helper.server);
-    std::printf("frames.floor.cpu_share %.6f\n", floor.program);
-    std::printf("frames.floor.server_share %.6f\n", floor.server);
-}
-
 Shares median(std::vector<Shares> rounds)
 {
     std::vector<double> program;
@@ -270,6 +259,38 @@ Shares median(std::vector<Shares> rounds)
         server.push_back(round.server);
     }
     return Shares{percentile(program, 0.5), percentile(server, 0.5)};
+}
+
+// Beside the dumped log the helper and the floor take turns, three rounds
+// of a third of the time each, so that a load that comes and goes weighs on
+// both; the ratio is the median of the rounds' ratios, each program with
+// its Wine server's share where there is one.
+void measureBesideFrames(const std::string& helperPath, const std::string& floorPath, const Runner& runner,
+                         double seconds)
+{
+    std::vector<Shares> helper, floor;
+    std::vector<double> ratios;
+    for (int round = 0; round < 3; ++round) {
+        helper.push_back(helperBesideFrames(helperPath, runner, seconds / 3));
+        floor.push_back(floorBesideFrames(floorPath, runner, seconds / 3));
+        double floorTotal = floor.back().program + floor.back().server;
+        if (floorTotal > 0)
+            ratios.push_back((helper.back().program + helper.back().server) / floorTotal);
+    }
+    Shares helperMedian = median(helper), floorMedian = median(floor);
+    std::printf("frames.helper.cpu_share %.6f\n", helperMedian.program);
+    std::printf("frames.helper.server_share %.6f\n", helperMedian.server);
+    std::printf("frames.floor.cpu_share %.6f\n", floorMedian.program);
+    std::printf("frames.floor.server_share %.6f\n", floorMedian.server);
+    if (!ratios.empty())
+        std::printf("frames.ratio %.4f\n", percentile(ratios, 0.5));
+}
+
+void measureLogsAtLarge(const std::string& helperPath, const std::string& floorPath, const Runner& runner,
+                        double seconds)
+{
+    printShares("large", idleLargeLog(helperPath, runner, seconds));
+    measureBesideFrames(helperPath, floorPath, runner, seconds);
 }
 
 // Under Wine every program shares C:\helper.log and the server, so each

@@ -129,7 +129,7 @@ def process_rows(path):
                  "-", "-", "< 0.5%", large < 0.5))
     helper = values["frames.helper.cpu_share"] * 100
     floor = values["frames.floor.cpu_share"] * 100
-    ratio = helper / floor if floor > 0 else float("inf")
+    ratio = values.get("frames.ratio", helper / floor if floor > 0 else float("inf"))
     rows.append((f"log dumped 100 times a second as an engine dumps it, no flip, {seconds:.0f} s",
                  f"{helper:.3f}% of a core", f"once a dump {floor:.3f}%", f"{ratio:.2f}x", "<= 1.3x",
                  ratio <= 1.3))
@@ -166,7 +166,8 @@ def windows_rows(path):
     rows.append((f"log dumped 100 times a second as an engine dumps it, no flip, {seconds:.0f} s",
                  f"{own + server:.3f}% ({own:.3f}% + server {server:.3f}%)",
                  f"once a dump {floor:.3f}% ({floor_own:.3f}% + server {floor_server:.3f}%)",
-                 f"{(own + server) / floor:.2f}x" if floor > 0 else "-", "<= 2%", own + server <= 2.0))
+                 f"{values.get('frames.ratio', (own + server) / floor if floor > 0 else 0):.2f}x",
+                 "<= 2%", own + server <= 2.0))
     return rows
 
 
