@@ -107,6 +107,12 @@ test('stepping through a pass with a goto back and an if that skips: in order, m
   await tab.keyboard.press('Enter');
   assert.deepStrictEqual(await shown(tab), steps[9], 'Back by Shift+Tab and Enter');
 
+  // At 700 pixels the stepper fits the column: no sideways scroll.
+  await tab.setViewportSize({ width: 700, height: 900 });
+  assert.deepStrictEqual(await tab.evaluate(() => [document.documentElement.scrollWidth, document.querySelector('#stepper').scrollWidth <=
+    document.querySelector('#stepper').clientWidth]), [700, true]);
+  await tab.setViewportSize({ width: 1400, height: 1000 });
+
   // An edit makes them the steps of another script: they go, and so does
   // the mark; F10 is no step then.
   await tab.locator('.cm-line').nth(8).click();
