@@ -23,6 +23,7 @@
 #include "engine/loop.h"
 #include "engine/statements.h"
 #include "link/consolelog.h"
+#include "link/variables.h"
 #include "platform/platform.h"
 
 namespace {
@@ -55,18 +56,14 @@ void writeFile(const std::string& path, const std::string& bytes)
 
 std::string listing(const char* name, int value)
 {
-    std::string line = name;
-    line.resize(15, ' ');
-    return line + " :        " + std::to_string(value) + "\r\n";
+    return listingLine(name, value) + "\r\n";
 }
 
 std::string listingLines()
 {
-    static const char* const names[] = {"joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyadvaxisz",
-                                        "joyadvaxisr", "joyadvaxisu", "joyadvaxisv"};
     std::string lines;
-    for (int k = 0; k < 7; ++k)
-        lines += listing(names[k], k == 0 ? 0 : 10 * k);
+    for (int n = 0; n <= VARIABLES; ++n)
+        lines += listing(FIXEDNAMES[n], 10 * n);
     return lines;
 }
 

@@ -8,6 +8,7 @@
 
 #include "bench/harness/files.h"
 #include "bench/harness/proc.h"
+#include "link/variables.h"
 
 namespace bench {
 
@@ -174,12 +175,10 @@ private:
 
 std::string helperLog(int trigger, long long sequence)
 {
-    static const char* const axes[] = {"joyadvaxisy", "joyadvaxisz", "joyadvaxisr", "joyadvaxisu",
-                                       "joyadvaxisv"};
-    std::string log = "Execing writescript.cfg\r\n" + listing("joyadvanced", trigger) +
-                      listing("joyadvaxisx", sequence);
-    for (const char* axis : axes)
-        log += listing(axis, 0);
+    std::string log = "Execing writescript.cfg\r\n" + listing(FIXEDNAMES[0], trigger) +
+                      listing(FIXEDNAMES[1], sequence);
+    for (int n = 2; n <= VARIABLES; ++n)
+        log += listing(FIXEDNAMES[n], 0);
     return log;
 }
 

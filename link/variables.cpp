@@ -4,10 +4,14 @@
 
 namespace {
 
-const char* const fixedNames[VARIABLES + 1] = {
-    "joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyadvaxisz",
-    "joyadvaxisr", "joyadvaxisu", "joyadvaxisv",
-};
+// What a listing line holds before the value.
+std::string listingLead(std::string_view name)
+{
+    std::string lead(name);
+    if (lead.size() < 15)
+        lead.append(15 - lead.size(), ' ');
+    return lead + " :        ";
+}
 
 void bind(consolevariable& variable, const char* name)
 {
@@ -17,21 +21,22 @@ void bind(consolevariable& variable, const char* name)
 
 }  // namespace
 
+std::string listingLine(std::string_view name, long long value)
+{
+    return listingLead(name) + std::to_string(value);
+}
+
 apstring listingPattern(const char* name)
 {
-    apstring pattern(name);
-    while (pattern.length() < 15)
-        pattern += ' ';
-    pattern += apstring(" :        %d");
-    return pattern;
+    return apstring((listingLead(name) + "%d").c_str());
 }
 
 VariableTable::VariableTable()
 {
-    bind(continueval, fixedNames[0]);
+    bind(continueval, FIXEDNAMES[0]);
     for (int n = 1; n <= VARIABLES; ++n) {
-        bind(extravariables[n - 1], fixedNames[n]);
-        vstrings[n - 1] = fixedNames[n];
+        bind(extravariables[n - 1], FIXEDNAMES[n]);
+        vstrings[n - 1] = FIXEDNAMES[n];
     }
 }
 
@@ -66,7 +71,7 @@ const char* VariableTable::name(int64_t n) const
     // The trigger has no entry of its own; its console variable's name is
     // what a command line for it must carry.
     if (n == 0)
-        return fixedNames[0];
+        return FIXEDNAMES[0];
     if (!inRange(n))
         return "empty";
     return vstrings[n - 1].c_str();

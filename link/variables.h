@@ -4,11 +4,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "text/apstring.h"
 
 constexpr int MAXUSERVARIABLES = 100;
 constexpr int VARIABLES = 6;  // the fixed axis bindings #1 to #6
+
+// The console variables of #0 (the trigger) and of the six axes #1 to #6,
+// by number.
+inline constexpr const char* FIXEDNAMES[VARIABLES + 1] = {
+    "joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyadvaxisz", "joyadvaxisr", "joyadvaxisu", "joyadvaxisv",
+};
 
 struct consolevariable {
     apstring logappear;          // empty: no pattern yet
@@ -39,6 +47,8 @@ struct VariableTable {
     void setName(int64_t n, const char* name);
 };
 
-// The pattern of a console variable's listing line: the name, blanks to 15
-// characters, " :", eight blanks and the value's place.
+// A console variable's listing line as the game writes it, without its line
+// end: the name, blanks to 15 characters, " :", eight blanks and the value.
+std::string listingLine(std::string_view name, long long value);
+// The pattern that finds that line: the value's place is "%d".
 apstring listingPattern(const char* name);

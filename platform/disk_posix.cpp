@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "platform/pathrule.h"
 #include "platform/text.h"
 
 #ifdef __linux__
@@ -121,18 +120,9 @@ public:
     Opened openScriptFile(const std::string& path, WriteMode mode) override
     {
         std::string folder, rest;
-        if (auto refused = pathRefusal(path)) {
-            if (!splitFurtherFolder(folders, path, folder, rest)) {
-                Opened opened;
-                opened.refusal = *refused;
-                return opened;
-            }
-        } else {
-            rest = path;
-        }
-        if (auto refused = pathRefusal(rest)) {
+        if (auto refusal = placeOfPath(folders, path, folder, rest)) {
             Opened opened;
-            opened.refusal = *refused;
+            opened.refusal = *refusal;
             return opened;
         }
         if (rest.empty())

@@ -3,6 +3,7 @@
 #include "bench/harness/files.h"
 
 #include "bench/harness/child.h"
+#include "link/variables.h"
 #include "tools/sim/variables.h"
 
 #include <cstdlib>
@@ -36,7 +37,7 @@ void writeWhole(const fs::path& path, const std::string& bytes)
 
 std::string paddedListing(std::string_view name, std::int32_t value, std::size_t width)
 {
-    std::string line = sim::listingLine(name, value);
+    std::string line = listingLine(name, value);
     line.resize(width, ' ');
     return line;
 }

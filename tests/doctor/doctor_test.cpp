@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "link/variables.h"
 #include "tests/unit/fixture.h"
 #include "tools/doctor/listings.h"
 #include "tools/doctor/report.h"
@@ -15,10 +16,8 @@ namespace {
 std::string listing(int trigger, const char* end = "\n")
 {
     std::string lines;
-    const char* names[] = {"joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyadvaxisz",
-                           "joyadvaxisr", "joyadvaxisu", "joyadvaxisv"};
-    for (const char* name : names)
-        lines += std::string(name) + "     :        " + std::to_string(name == names[0] ? trigger : 7) + end;
+    for (int n = 0; n <= VARIABLES; ++n)
+        lines += listingLine(FIXEDNAMES[n], n == 0 ? trigger : 7) + end;
     return lines;
 }
 

@@ -18,6 +18,7 @@
 #include "engine/helper.h"
 #include "engine/loop.h"
 #include "engine/statements.h"
+#include "link/variables.h"
 #include "platform/platform.h"
 
 #ifdef _WIN32
@@ -118,24 +119,18 @@ inline std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// One listing line as the game writes it: "name" padded to 15, " :",
-// eight blanks, the value, LF.
+// One listing line as the game writes it, with an LF.
 inline std::string listing(const std::string& name, long long value)
 {
-    std::string line = name;
-    if (line.size() < 15)
-        line.append(15 - line.size(), ' ');
-    return line + " :        " + std::to_string(value) + "\n";
+    return listingLine(name, value) + "\n";
 }
 
 // A log that lists the trigger and the six axes.
 inline std::string axesLog(long long trigger, const std::array<long long, 6>& axes = {})
 {
-    static const char* const names[6] = {"joyadvaxisx", "joyadvaxisy", "joyadvaxisz",
-                                         "joyadvaxisr", "joyadvaxisu", "joyadvaxisv"};
-    std::string log = listing("joyadvanced", trigger);
-    for (int k = 0; k < 6; ++k)
-        log += listing(names[k], axes[k]);
+    std::string log = listing(FIXEDNAMES[0], trigger);
+    for (int n = 1; n <= VARIABLES; ++n)
+        log += listing(FIXEDNAMES[n], axes[n - 1]);
     return log;
 }
 

@@ -12,14 +12,13 @@
 #include <string>
 
 #include "link/consolelog.h"
+#include "link/variables.h"
 #include "tests/unit/fixture.h"
 
 using fixture::listing;
 
 namespace {
 
-const char* const NAMES[] = {"joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyadvaxisz",
-                             "joyadvaxisr", "joyadvaxisu", "joyadvaxisv"};
 
 class LogMaker {
 public:
@@ -39,7 +38,7 @@ public:
     {
         std::string text = pick(2) == 0 ? "\n" : "";
         for (int n = 0; n < 7; ++n)
-            text += line() + listing(NAMES[pick(7)], value()) + listing(NAMES[n], value());
+            text += line() + listing(FIXEDNAMES[pick(7)], value()) + listing(FIXEDNAMES[n], value());
         return text;
     }
 
@@ -50,7 +49,7 @@ public:
 private:
     std::size_t pick(std::size_t below) { return std::uniform_int_distribution<std::size_t>(0, below - 1)(random); }
     long long value() { return static_cast<long long>(pick(2001)) - 1000; }
-    std::string name() { return NAMES[pick(7)]; }
+    std::string name() { return FIXEDNAMES[pick(7)]; }
 
     std::string line()
     {

@@ -241,3 +241,22 @@ TEST(Refresh, SeesLinesAnotherWriterAppendsWhileItWaits)
     EXPECT_EQ(v.value(2), 5);
     EXPECT_EQ(v.value(6), 9);
 }
+
+TEST(ListingLine, IsTheNamePaddedTo15ThenColonEightBlanksAndTheValue)
+{
+    struct Case {
+        const char* name;
+        std::int32_t value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"joyadvanced", 0, "joyadvanced     :        0"},
+        {"joyadvaxisv", -12, "joyadvaxisv     :        -12"},
+        {"abcdefghijklmno", 5, "abcdefghijklmno :        5"},
+        {"abcdefghijklmnop", 1, "abcdefghijklmnop :        1"},
+        {"x", std::numeric_limits<std::int32_t>::max(), "x               :        2147483647"},
+        {"x", std::numeric_limits<std::int32_t>::min(), "x               :        -2147483648"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(listingLine(c.name, c.value), c.line) << c.name;
+}

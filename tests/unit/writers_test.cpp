@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "link/consolelog.h"
+#include "link/variables.h"
 #include "tests/unit/fixture.h"
 
 using fixture::HelperFixture;
@@ -25,8 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const NAMES[] = {"joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyadvaxisz",
-                             "joyadvaxisr", "joyadvaxisu", "joyadvaxisv"};
 
 // Dump number k: the trigger at k % 2, every axis at k, after a line of
 // chatter; each line and each line end a piece of its own, as the engine
@@ -35,7 +34,7 @@ std::vector<std::string> dumpPieces(int k)
 {
     std::vector<std::string> pieces{"execing writescript.cfg", "\n"};
     for (int n = 0; n < 7; ++n) {
-        std::string line = listing(NAMES[n], n == 0 ? k % 2 : k);
+        std::string line = listing(FIXEDNAMES[n], n == 0 ? k % 2 : k);
         pieces.push_back(line.substr(0, line.size() - 1));
         pieces.push_back("\n");
     }

@@ -1,5 +1,7 @@
 #include "tools/sim/console.h"
 
+#include "link/variables.h"
+
 namespace sim {
 
 namespace {

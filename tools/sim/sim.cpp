@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "link/variables.h"
 #include "platform/text.h"
 
 namespace sim {

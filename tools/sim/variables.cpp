@@ -1,5 +1,7 @@
 #include "tools/sim/variables.h"
 
+#include "link/variables.h"
+
 #include <limits>
 
 namespace sim {
@@ -40,8 +42,7 @@ std::size_t readNumber(std::string_view text, long long& result)
 
 Variables::Variables()
 {
-    for (const char* name : {"joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyadvaxisz",
-                             "joyadvaxisr", "joyadvaxisu", "joyadvaxisv"})
+    for (const char* name : FIXEDNAMES)
         list.push_back(Variable{name, 0});
 }
 
@@ -64,16 +65,6 @@ bool Variables::set(std::string_view name, std::int32_t value)
     }
     list.push_back(Variable{std::string(name), value});
     return true;
-}
-
-std::string listingLine(std::string_view name, std::int32_t value)
-{
-    std::string line(name);
-    if (line.size() < 15)
-        line.append(15 - line.size(), ' ');
-    line += " :        ";
-    line += std::to_string(value);
-    return line;
 }
 
 bool parseInteger(std::string_view text, std::int32_t& value)

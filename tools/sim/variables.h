@@ -32,10 +32,6 @@ private:
     std::vector<Variable> list;
 };
 
-// The listing line of one variable without its line end: the name padded
-// with blanks to 15 characters, " :", eight blanks and the value.
-std::string listingLine(std::string_view name, std::int32_t value);
-
 // An optional sign and decimal digits, nothing else, within 32 bits.
 bool parseInteger(std::string_view text, std::int32_t& value);
 

@@ -220,7 +220,7 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
       ['read #9 fov', 11, 'read #N NAME', 1], ['if #1=', 6, 'if #N = VALUE', 1], ['if #1 = 4', 9, 'if #N = VALUE', 2],
       ['if  @12 ', 6, 'if #N = VALUE', 0], ['goto ', 5, 'goto NAME', 0], ['write a b #1', 12, 'write TEXT', 0],
       ['open #3 w:x', 10, 'open #S w:PATH', 1], ['open #3 ', 8, 'open #S a:PATH', 1], ['else ', 5, 'else', 0],
-      ['else', 4, null], ['3 text', 3, null], ['; set #1', 7, null], ['  set #1 2', 1, null],
+      ['3 text', 3, 'S TEXT', 0], ['3', 1, null], ['else', 4, null], ['; set #1', 7, null], ['  set #1 2', 1, null],
     ];
     let version = 300;
     for (const [text, character, label, parameter] of cases) {
@@ -232,7 +232,9 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
       }
       const shown = help.signatures[help.activeSignature];
       assert.deepStrictEqual([shown.label, help.activeParameter], [label, parameter], text);
-      assert.match(shown.documentation.value, new RegExp('^`' + label.split(' ')[0]), text);
+      // A slot write's help speaks of the slot's digit, not of a word.
+      const opening = label.startsWith('S ') ? /^A line that starts with a slot's digit/ : new RegExp('^`' + label.split(' ')[0]);
+      assert.match(shown.documentation.value, opening, text);
     }
     await server.change(URI, version++, [{ text: SCRIPT }]);
   });
@@ -466,11 +468,16 @@ function applyEdits(text, edits) {
 const FIXES = [
   ['Set #1 3\n', 'command-case', ['set #1 3\n']],
   ['  cache#1 3\r\n', 'missing-blank', ['  cache #1 3\r\n']],
+  ['Set#1 3\n', 'missing-blank', ['set #1 3\n']],
   ['set #1 #2 + 3 ; more\n', 'blank-in-value', ['set #1 #2+3 ; more\n']],
+  ['if #1 = 1\n  cache #2 #1 *\t-3\nendif\n', 'blank-in-value', ['if #1 = 1\n  cache #2 #1*-3\nendif\n']],
+  ['set #1 5 + 3\n', 'blank-in-value', []],
   ['\uFEFFif #1 = 1\n  goto done\nendif\n:Done\n', 'label-case', ['\uFEFFif #1 = 1\n  goto Done\nendif\n:Done\n']],
   ['if #1 = 1\ngoto finsh\nendif\n:start\n:finish\n', 'missing-label',
     ['if #1 = 1\ngoto finish\nendif\n:start\n:finish\n']],
   ['send ü\uFEFFb\n', 'stray-mark', ['send üb\n']],
+  ['send a\r\n\uFEFFset #1 2\r\n', 'stray-mark', ['send a\r\nset #1 2\r\n']],
+  ['goto\uFEFF end\n:end\n', 'stray-mark', ['goto end\n:end\n']],
   ['if #1 = 1\n  3 hello\nendif\n3 again\n', 'slot-never-opened',
     ['open #3 w:slot3.txt\nif #1 = 1\n  3 hello\nendif\n3 again\n']],
   ['send a\r\n3 hello #1\r\nopen #3 w:x.txt\r\n', 'write-before-open', ['send a\r\nopen #3 w:x.txt\r\n3 hello #1\r\n']],
