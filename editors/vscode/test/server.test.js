@@ -154,7 +154,8 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
   await t.test('completion offers what fits where the cursor is', async () => {
     const labels = async (line, character) =>
       (await server.at('textDocument/completion', URI, line, character)).map((item) => item.label);
-    assert.deepStrictEqual((await labels(1, 2)).slice(0, 3), ['set', 'cache', 'write']);
+    const table = statements().map((s) => s.word).filter((word) => word !== '1-9');
+    assert.deepStrictEqual(await labels(1, 2), table);
     assert.deepStrictEqual(await labels(6, 7), ['loop', 'end']);
     assert.deepStrictEqual(await labels(8, 7), ['loop', 'end']);
     const variables = await server.at('textDocument/completion', URI, 3, 5);

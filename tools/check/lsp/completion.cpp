@@ -155,9 +155,10 @@ json completion(const Script& script, Position position, Encoding encoding)
             return json::array();
         return commandItems(script, place, words[0], encoding);
     }
-    if (words.size() == 2 && word(0) == "goto")
+    Handler handler = handlerFor(std::string(word(0)));
+    if (words.size() == 2 && handler == Handler::Goto)
         return labelItems(script, place, words[1].start, encoding);
-    if (words.size() == 3 && word(0) == "read")
+    if (words.size() == 3 && handler == Handler::Read)
         return consoleNameItems(script, place, words[2].start, encoding);
     return json::array();
 }
