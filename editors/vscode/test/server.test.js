@@ -487,6 +487,7 @@ const FIXES = [
   ['open #3 x.txt\n3 hi\n', 'open-mode', ['open #3 a:x.txt\n3 hi\n', 'open #3 w:x.txt\n3 hi\n']],
   ['if #1 = 1\nsend a\n', 'missing-endif', []],
   [':ab\n:cd\ngoto xy\n', 'missing-label', []],
+  [':Top\n:TOP\ngoto top\n', 'label-case', []],
 ];
 
 test('quick fixes mend each finding that has one mend, and the script checks clean of it', { skip, timeout: 60000 }, async (t) => {
@@ -535,6 +536,24 @@ test('plain-text hovers to a client that takes no markdown', { skip, timeout: 60
     assert.ok(answer.contents.value.startsWith(value), answer.contents.value);
   }
   assert.strictEqual(await server.stop(), 0);
+});
+
+test('signature help in plain text to a client that takes no markdown there', { skip, timeout: 60000 }, async (t) => {
+  const plain = { documentation: { kind: 'plaintext', value: 'if #N = VALUE runs the lines up to its else or endif' } };
+  for (const [capabilities, shown] of [
+    [{ hover: { contentFormat: ['plaintext'] } }, plain],
+    [{ hover: { contentFormat: ['markdown'] }, signatureHelp: { signatureInformation: { documentationFormat: ['plaintext'] } } }, plain],
+    [{ hover: { contentFormat: ['plaintext'] }, signatureHelp: { signatureInformation: { documentationFormat: ['markdown'] } } },
+      { documentation: { kind: 'markdown', value: '`if #N = VALUE` runs the lines up to its else or endif' } }],
+  ]) {
+    const server = await startServer({ textDocument: capabilities });
+    t.after(() => server.child.kill());
+    await server.open(URI, 'if #1 = 2\n');
+    const { documentation } = (await server.at('textDocument/signatureHelp', URI, 0, 6)).signatures[0];
+    assert.strictEqual(documentation.kind, shown.documentation.kind);
+    assert.ok(documentation.value.startsWith(shown.documentation.value), documentation.value);
+    assert.strictEqual(await server.stop(), 0);
+  }
 });
 
 test('a name from the script never turns into markup', { skip, timeout: 60000 }, async (t) => {

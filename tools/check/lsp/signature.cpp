@@ -106,8 +106,8 @@ json signature(const Form& form, const std::string& help, const View& view)
     for (const std::string& operand : form.operands)
         parameters.push_back({{"label", operand}});
     return {{"label", form.label},
-            {"documentation", {{"kind", view.plainText ? "plaintext" : "markdown"},
-                               {"value", view.plainText ? plainWords(help) : help}}},
+            {"documentation", {{"kind", view.plainSignatures ? "plaintext" : "markdown"},
+                               {"value", view.plainSignatures ? plainWords(help) : help}}},
             {"parameters", parameters}};
 }
 
