@@ -43,6 +43,10 @@ struct Opened {
 // then.
 constexpr const char* COMMANDFILEISLINK = "it is a link";
 
+// A file with a further name may be one outside the folder by that name,
+// which no path tells: a file to write has a single name.
+constexpr const char* HARDLINKED = "it is a hard link, which may be a file outside the folder";
+
 class Disk {
 public:
     virtual ~Disk() = default;

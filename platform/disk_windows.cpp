@@ -143,26 +143,34 @@ bool emptied(HANDLE handle)
     return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
 }
 
-// The file is the one to write: no directory, emptied when asked. A
-// device, which only a further folder can lead to (Wine's Z:\dev), is
-// written as it is, as on POSIX.
+Opened refused(const char* reason)
+{
+    Opened opened;
+    opened.refusal = reason;
+    return opened;
+}
+
+bool hasFurtherNames(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks > 1;
+}
+
+// The file is the one to write: no directory, one name, emptied when
+// asked. A device, which only a further folder can lead to (Wine's
+// Z:\dev), is written as it is, as on POSIX.
 Opened finish(Handle& file, WriteMode mode)
 {
     Opened opened;
     bool onDisk = GetFileType(file.get()) == FILE_TYPE_DISK;
     if (onDisk && isDirectory(file.get()))
         return opened;
+    if (onDisk && hasFurtherNames(file.get()))
+        return refused(HARDLINKED);
     if (onDisk && mode == WriteMode::Empty && !emptied(file.get()))
         return opened;
     if (std::FILE* stream = streamOf(file.release(), mode))
         opened.file = std::make_unique<StreamFile>(stream);
-    return opened;
-}
-
-Opened refused(const char* reason)
-{
-    Opened opened;
-    opened.refusal = reason;
     return opened;
 }
 
@@ -212,9 +220,17 @@ HANDLE openOrMake(const std::wstring& path, WriteMode mode, const std::wstring& 
         refusal = LEADSOUT;
         return INVALID_HANDLE_VALUE;
     }
-    // It was not there a moment ago. (Wine says it was, when a link made it.)
-    file = openTarget(path, mode, OPEN_ALWAYS);
+    // It was not there a moment ago. Only a file this open made is ever
+    // removed again, so one that appeared since is opened as it is.
+    file = openTarget(path, mode, CREATE_NEW);
     made = file != INVALID_HANDLE_VALUE;
+    if (made || GetLastError() != ERROR_FILE_EXISTS)
+        return file;
+    file = openTarget(path, mode, OPEN_EXISTING);
+    // There for making, missing for opening: under Wine, a link of the host
+    // that leads to nothing.
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
+        refusal = LEADSOUT;
     return file;
 }
 
@@ -313,7 +329,10 @@ public:
             removeIfMade(file, made);
             return refused(COMMANDFILEISLINK);
         }
-        return finish(file, mode);
+        Opened opened = finish(file, mode);
+        if (!opened.refusal.empty())
+            opened.refusal = COMMANDFILEISLINK;
+        return opened;
     }
 
     Opened openScriptFile(const std::string& path, WriteMode mode) override

@@ -281,6 +281,9 @@ TEST(Check, FindingsNameTheirKindAndPart)
         {"labels and gotos", ":finish\n: finish\n:Top\ngoto finsh\ngoto top\ngoto nowhere\n",
          {"duplicate-label 2 finish / 1 finish", "missing-label 4 finsh / 1 finish => finish",
           "label-case 5 top / 3 Top => Top", "missing-label 6 nowhere"}},
+        // Two labels in other cases: no one of them is the mend.
+        {"a goto to two labels in other cases", ":Top\nsend a\n:TOP\nsend b\ngoto top\n",
+         {"label-case 5 top / 1 Top / 3 TOP"}},
         {"a loop and the lines after its goto", ":top\nsend a\ngoto top\nsend never\n; comment\nsend nor\n:end\n",
          {"endless-loop 3 top / 1 top", "unreachable 4 send never to 6 / 3 top (unnecessary)"}},
         {"slots", "3 x\n2 early\nopen #2 w:f\n", {"slot-never-opened 1 3", "write-before-open 2 2 / 3 open #2 w:f"}},

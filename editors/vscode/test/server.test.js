@@ -487,6 +487,7 @@ const FIXES = [
   ['open #3 x.txt\n3 hi\n', 'open-mode', ['open #3 a:x.txt\n3 hi\n', 'open #3 w:x.txt\n3 hi\n']],
   ['if #1 = 1\nsend a\n', 'missing-endif', []],
   [':ab\n:cd\ngoto xy\n', 'missing-label', []],
+  [':Top\n:TOP\ngoto top\n', 'label-case', []],
 ];
 
 test('quick fixes mend each finding that has one mend, and the script checks clean of it', { skip, timeout: 60000 }, async (t) => {
