@@ -487,6 +487,10 @@ TEST(Check, WhatAScriptCanWrite)
          {"  command alias a b ... (write), lines 1, 3", "  command alias a b (write), line 2"}},
         {"what reaches no file: send, console-only text, slot writes, an empty write",
          "send quit\nwrite 0\tquit\nopen #1 a:f.txt\n1 quit\nwrite\n", {"  file f.txt, added to (a:), line 3"}},
+        {"a slot opened on the command file writes commands, wherever its open stands",
+         "2 bind k quit\nopen #1 a:f.txt\n1 f\nopen #2 a:./WriteScript.cfg\n4 x\nopen #4 w:sub/writescript.cfg\n",
+         {"  file f.txt, added to (a:), line 2", "  file ./WriteScript.cfg, added to (a:), line 4",
+          "  file sub/writescript.cfg, emptied first (w:), line 6", "  command bind k quit (slot write), line 1"}},
         {"nothing at all", "; only a comment\nif #1 = 2\nendif\n", {}},
     };
     for (const Summary& summary : summaries) {
