@@ -170,6 +170,10 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     const cases = [
       ['  ; see #', 9, []], ['set #2 3 ; #', 12, []], ['set #2 @', 8, ['@0', '@1']],
       ['write a;#', 9, ['#0', '#1']], ['send x ;#', 9, ['#0', '#1']],
+      // Where a # is a character like any other, no variables: after read #N
+      // the names read, this line's own among them.
+      [':top #', 6, []], ['goto #', 6, ['loop', 'end']], ['open #3 w:#', 11, []], ['read #9 #', 9, ['sensitivity', '#']],
+      ['open #', 6, ['#0', '#1']], ['3 #', 3, ['#0', '#1']],
     ];
     let version = 200;
     for (const [text, character, first] of cases) {
