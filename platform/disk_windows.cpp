@@ -150,12 +150,6 @@ Opened refused(const char* reason)
     return opened;
 }
 
-bool hasFurtherNames(HANDLE handle)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks > 1;
-}
-
 // The file is the one to write: no directory, one name, emptied when
 // asked. A device, which only a further folder can lead to (Wine's
 // Z:\dev), is written as it is, as on POSIX.
@@ -163,9 +157,12 @@ Opened finish(Handle& file, WriteMode mode)
 {
     Opened opened;
     bool onDisk = GetFileType(file.get()) == FILE_TYPE_DISK;
-    if (onDisk && isDirectory(file.get()))
+    BY_HANDLE_FILE_INFORMATION info;
+    if (onDisk && !GetFileInformationByHandle(file.get(), &info))
         return opened;
-    if (onDisk && hasFurtherNames(file.get()))
+    if (onDisk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return opened;
+    if (onDisk && info.nNumberOfLinks > 1)
         return refused(HARDLINKED);
     if (onDisk && mode == WriteMode::Empty && !emptied(file.get()))
         return opened;
@@ -299,10 +296,10 @@ std::string nameOf(const std::string& path)
 }
 
 // Under Wine a link of the host is no reparse point, but the handle's final
-// path is where it leads.
-bool landsElsewhere(HANDLE file, const std::string& path)
+// path is where it leads. folderPath: the final path of the folder the
+// command file's path names.
+bool landsElsewhere(HANDLE file, const std::string& path, std::wstring folderPath)
 {
-    std::wstring folderPath = finalPathOfFolder(widePath(directoryOf(path)));
     std::wstring filePath = finalPath(file);
     if (folderPath.empty() || filePath.empty())
         return false;
@@ -368,7 +365,9 @@ private:
     {
         auto found = commandFileElsewhere.find(path);
         if (mode == WriteMode::Empty || found == commandFileElsewhere.end())
-            found = commandFileElsewhere.insert_or_assign(path, landsElsewhere(file, path)).first;
+            found = commandFileElsewhere
+                        .insert_or_assign(path, landsElsewhere(file, path, finalPathOf(widePath(directoryOf(path)))))
+                        .first;
         return found->second;
     }
 
