@@ -11,6 +11,7 @@
 #include "platform/launch.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "text/controls.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ void beginReport(ReportFile& report, const GameLine& line, const SideOptions& op
 // a side that did not. On standard error, and in the report.
 void tellFailure(const GameLine& line, const std::string& text)
 {
-    std::fputs(("vostrel-helper: " + text + "\n").c_str(), stderr);
+    std::fputs(showControls("vostrel-helper: " + text + "\n").c_str(), stderr);
     std::fflush(stderr);
     const SideOptions options = readSideOptions(line.helper);
     const std::string path = reportPath(options, platform::showsOnConsole(stderr));

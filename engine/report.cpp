@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "text/controls.h"
 
 std::string oldReportPath(const std::string& path)
 {
@@ -55,10 +56,15 @@ bool ReportFile::begin()
     return file != nullptr;
 }
 
-void ReportFile::write(std::string_view text)
+// A word of the command line or a script's name may hold a control byte;
+// the report shows it as the console does, for whoever reads it on a
+// terminal.
+void ReportFile::write(std::string_view raw)
 {
     if (file == nullptr)
         return;
+    const std::string shown = showControls(raw);
+    std::string_view text = shown;
     if (size > 0 && size + static_cast<long long>(text.size()) > half && !turnOver())
         return;
     // A report cut short by a full disk must not stop the helper.

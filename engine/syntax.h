@@ -17,8 +17,12 @@ constexpr const char* IF_PATTERN = "if %c%d %c %s";
 constexpr const char* GOTO_PATTERN = "goto %s";
 constexpr const char* LABEL_PATTERN = ": %s";
 
-// The statement a command word goes to. None is what makes "Main Parse
-// Error." unless the line is quiet.
+// The kind of statement a command word goes to: how its line reads, which
+// the checker judges and the language server colours, and what of it
+// reaches the game. Words whose lines read alike share a kind, as write,
+// send and the slot writes share TextOutput; the run function of each
+// word's row is what tells them apart when they run. None is what makes
+// "Main Parse Error." unless the line is quiet.
 enum class Handler { Else, Goto, Endif, Set, Cache, Read, TextOutput, Open, If, None };
 
 struct Helper;

@@ -40,7 +40,11 @@ std::string slotOrCommandFile(const std::string& word)
 void checkFileMatchesConsole(const std::string& word, const std::string& shown, const std::string& written,
                              int32_t outputMode)
 {
-    if (shown.find(" returned failure, the text holds the control byte ") != std::string::npos) {
+    // The refusal is told by how the line begins: the text itself may hold
+    // the same words after a successful write's tab.
+    const std::string refused = std::string(word == "send" ? "Send" : "Write") +
+                                " returned failure, the text holds the control byte ";
+    if (shown.compare(0, refused.size(), refused) == 0) {
         if (!written.empty())
             std::abort();
         return;

@@ -3,6 +3,7 @@
 #include "platform/disk.h"
 
 #include "platform/files.h"
+#include "platform/pathrule.h"
 #include "text/ascii.h"
 
 namespace platform {
@@ -63,8 +64,6 @@ std::size_t restAfter(std::string_view folder, std::string_view path)
     return at;
 }
 
-}  // namespace
-
 bool splitFurtherFolder(const std::vector<std::string>& folders, std::string_view path, std::string& folder,
                         std::string& rest)
 {
@@ -76,6 +75,21 @@ bool splitFurtherFolder(const std::vector<std::string>& folders, std::string_vie
         }
     }
     return false;
+}
+
+}  // namespace
+
+// A further folder opens what its own name would refuse, as C:\logs\x.txt,
+// but what lies beneath it is held to the rule.
+std::optional<std::string> placeOfPath(const std::vector<std::string>& folders, const std::string& path,
+                                       std::string& folder, std::string& rest)
+{
+    folder.clear();
+    rest = path;
+    std::optional<std::string> refusal = pathRefusal(path);
+    if (refusal && !splitFurtherFolder(folders, path, folder, rest))
+        return refusal;
+    return pathRefusal(rest);
 }
 
 }  // namespace platform

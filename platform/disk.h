@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,10 @@ struct Opened {
 // then.
 constexpr const char* COMMANDFILEISLINK = "it is a link";
 
+// A file with a further name may be one outside the folder by that name,
+// which no path tells: a file to write has a single name.
+constexpr const char* HARDLINKED = "it is a hard link, which may be a file outside the folder";
+
 class Disk {
 public:
     virtual ~Disk() = default;
@@ -67,11 +72,11 @@ public:
 // which would open every folder at once.
 bool checkFurtherFolder(const std::string& folder, std::string& reason);
 
-// The folder a script's path begins with among the further ones, and the
-// rest of the path after it; false when it begins with none. A slash and
-// a backslash separate alike, and letter case is not told apart.
-bool splitFurtherFolder(const std::vector<std::string>& folders, std::string_view path, std::string& folder,
-                        std::string& rest);
+// Where a script's path leads: the folder (empty for the helper's own, or
+// the further one the path begins with, a slash and a backslash alike and
+// letter case aside) and the path in it; or why the path is refused.
+std::optional<std::string> placeOfPath(const std::vector<std::string>& folders, const std::string& path,
+                                       std::string& folder, std::string& rest);
 
 // The system's own disk: a script's files in the working folder, where
 // the helper runs, and in the further folders given here.

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "platform/pathrule.h"
 #include "platform/text.h"
 
 #ifdef __linux__
@@ -29,10 +28,27 @@ constexpr const char* LEADSOUT = "a link in it leads out of the folder";
 constexpr const char* THROUGHLINK = "it goes through a link";
 
 // O_NONBLOCK keeps a FIFO without a reader from holding the pass; it is
-// taken off once the file is open.
+// taken off once the file is open. Nothing is emptied by the open itself:
+// only once the file is known to be the one to write (streamOf).
 int writeFlags(WriteMode mode)
 {
-    return O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (mode == WriteMode::Add ? O_APPEND : O_TRUNC);
+    return O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (mode == WriteMode::Add ? O_APPEND : 0);
+}
+
+// A regular file with one name, emptied when asked; anything else (a FIFO,
+// a device a further folder leads to) is written as it is.
+bool readyToWrite(int fd, WriteMode mode, std::string& refusal)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode))
+        return true;
+    if (info.st_nlink > 1) {
+        refusal = HARDLINKED;
+        return false;
+    }
+    return mode == WriteMode::Add || ftruncate(fd, 0) == 0;
 }
 
 Opened streamOf(int fd, WriteMode mode)
@@ -41,7 +57,8 @@ Opened streamOf(int fd, WriteMode mode)
     if (fd < 0)
         return opened;
     int flags = fcntl(fd, F_GETFL);
-    std::FILE* file = flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1
+    std::FILE* file = flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 ||
+                              !readyToWrite(fd, mode, opened.refusal)
                           ? nullptr
                           : fdopen(fd, mode == WriteMode::Add ? "ab" : "wb");
     if (file == nullptr) {
@@ -109,30 +126,20 @@ public:
 
     Opened openCommandFile(const std::string& path, WriteMode mode) override
     {
-        int fd = open(path.c_str(), writeFlags(mode) | O_NOFOLLOW);
-        if (fd < 0 && errno == ELOOP) {
-            Opened refused;
-            refused.refusal = COMMANDFILEISLINK;
-            return refused;
-        }
-        return streamOf(fd, mode);
+        int fd = open(path.c_str(), writeFlags(mode) | O_NOFOLLOW, 0666);
+        bool throughLink = fd < 0 && errno == ELOOP;
+        Opened opened = streamOf(fd, mode);
+        if (throughLink || !opened.refusal.empty())
+            opened.refusal = COMMANDFILEISLINK;
+        return opened;
     }
 
     Opened openScriptFile(const std::string& path, WriteMode mode) override
     {
         std::string folder, rest;
-        if (auto refused = pathRefusal(path)) {
-            if (!splitFurtherFolder(folders, path, folder, rest)) {
-                Opened opened;
-                opened.refusal = *refused;
-                return opened;
-            }
-        } else {
-            rest = path;
-        }
-        if (auto refused = pathRefusal(rest)) {
+        if (auto refusal = placeOfPath(folders, path, folder, rest)) {
             Opened opened;
-            opened.refusal = *refused;
+            opened.refusal = *refusal;
             return opened;
         }
         if (rest.empty())
@@ -158,7 +165,7 @@ int openByWalk(int dirfd, const std::string& rel, int flags, std::string& refusa
         bool last = end == std::string::npos;
         int next = -2;  // a step that stays where it is
         if (last)
-            next = openat(at, step.c_str(), flags | O_NOFOLLOW);
+            next = openat(at, step.c_str(), flags | O_NOFOLLOW, 0666);
         else if (!step.empty() && step != ".")
             next = openat(at, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next == -1 && isLink(at, step))

@@ -9,8 +9,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <map>
+
 #include "platform/files.h"
-#include "platform/pathrule.h"
 #include "platform/text.h"
 #include "platform/text_windows.h"
 
@@ -142,26 +143,31 @@ bool emptied(HANDLE handle)
     return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
 }
 
-// The file is the one to write: no directory, emptied when asked. A
-// device, which only a further folder can lead to (Wine's Z:\dev), is
-// written as it is, as on POSIX.
-Opened finish(Handle& file, WriteMode mode)
-{
-    Opened opened;
-    bool onDisk = GetFileType(file.get()) == FILE_TYPE_DISK;
-    if (onDisk && isDirectory(file.get()))
-        return opened;
-    if (onDisk && mode == WriteMode::Empty && !emptied(file.get()))
-        return opened;
-    if (std::FILE* stream = streamOf(file.release(), mode))
-        opened.file = std::make_unique<StreamFile>(stream);
-    return opened;
-}
-
 Opened refused(const char* reason)
 {
     Opened opened;
     opened.refusal = reason;
+    return opened;
+}
+
+// The file is the one to write: no directory, one name, emptied when
+// asked. A device, which only a further folder can lead to (Wine's
+// Z:\dev), is written as it is, as on POSIX.
+Opened finish(Handle& file, WriteMode mode)
+{
+    Opened opened;
+    bool onDisk = GetFileType(file.get()) == FILE_TYPE_DISK;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (onDisk && !GetFileInformationByHandle(file.get(), &info))
+        return opened;
+    if (onDisk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return opened;
+    if (onDisk && info.nNumberOfLinks > 1)
+        return refused(HARDLINKED);
+    if (onDisk && mode == WriteMode::Empty && !emptied(file.get()))
+        return opened;
+    if (std::FILE* stream = streamOf(file.release(), mode))
+        opened.file = std::make_unique<StreamFile>(stream);
     return opened;
 }
 
@@ -211,9 +217,17 @@ HANDLE openOrMake(const std::wstring& path, WriteMode mode, const std::wstring& 
         refusal = LEADSOUT;
         return INVALID_HANDLE_VALUE;
     }
-    // It was not there a moment ago. (Wine says it was, when a link made it.)
-    file = openTarget(path, mode, OPEN_ALWAYS);
+    // It was not there a moment ago. Only a file this open made is ever
+    // removed again, so one that appeared since is opened as it is.
+    file = openTarget(path, mode, CREATE_NEW);
     made = file != INVALID_HANDLE_VALUE;
+    if (made || GetLastError() != ERROR_FILE_EXISTS)
+        return file;
+    file = openTarget(path, mode, OPEN_EXISTING);
+    // There for making, missing for opening: under Wine, a link of the host
+    // that leads to nothing.
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
+        refusal = LEADSOUT;
     return file;
 }
 
@@ -235,21 +249,31 @@ bool walkSteps(const std::wstring& folder, const std::wstring& rest, std::string
     return true;
 }
 
-Opened openBeneathFolder(const std::string& folderName, const std::string& rest, WriteMode mode)
+std::wstring folderPathOf(const std::string& folderName)
 {
-    const std::wstring folderPath = folderName.empty() ? L"." : widePath(folderName);
+    return folderName.empty() ? L"." : widePath(folderName);
+}
+
+// The folder's own final path; empty when it cannot be told.
+std::wstring finalPathOfFolder(const std::wstring& folderPath)
+{
+    Handle folder(folderPath.empty() ? INVALID_HANDLE_VALUE
+                                     : CreateFileW(folderPath.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
+                                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return folder.valid() ? finalPath(folder.get()) : std::wstring();
+}
+
+// inFolder: the folder's final path, which the file's must lie in.
+Opened openBeneathFolder(const std::wstring& folderPath, const std::wstring& inFolder, const std::string& rest,
+                         WriteMode mode)
+{
     const std::wstring restPath = widePath(rest);
-    Handle folder(folderPath.empty() || restPath.empty() ? INVALID_HANDLE_VALUE
-                                                           : CreateFileW(folderPath.c_str(), FILE_READ_ATTRIBUTES, shareAll,
-                                                                         nullptr, OPEN_EXISTING,
-                                                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!folder.valid())
+    if (inFolder.empty() || restPath.empty())
         return {};
     Opened opened;
     if (!walkSteps(folderPath, restPath, opened.refusal))
         return opened;
     const std::wstring path = folderPath + L"\\" + restPath;
-    const std::wstring inFolder = finalPath(folder.get());
     bool made = false;
     Handle file(openOrMake(path, mode, inFolder, made, opened.refusal));
     if (!file.valid())
@@ -272,12 +296,10 @@ std::string nameOf(const std::string& path)
 }
 
 // Under Wine a link of the host is no reparse point, but the handle's final
-// path is where it leads.
-bool landsElsewhere(HANDLE file, const std::string& path)
+// path is where it leads. folderPath: the final path of the folder the
+// command file's path names.
+bool landsElsewhere(HANDLE file, const std::string& path, std::wstring folderPath)
 {
-    Handle folder(CreateFileW(widePath(directoryOf(path)).c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    std::wstring folderPath = folder.valid() ? finalPath(folder.get()) : std::wstring();
     std::wstring filePath = finalPath(file);
     if (folderPath.empty() || filePath.empty())
         return false;
@@ -300,39 +322,58 @@ public:
             return refused(COMMANDFILEISLINK);
         if (!file.valid())
             return {};
-        if (GetFileType(file.get()) == FILE_TYPE_DISK && (isLink(file.get()) || landsElsewhere(file.get(), path))) {
+        if (GetFileType(file.get()) == FILE_TYPE_DISK && (isLink(file.get()) || leadsElsewhere(file.get(), path, mode))) {
             removeIfMade(file, made);
             return refused(COMMANDFILEISLINK);
         }
-        return finish(file, mode);
+        Opened opened = finish(file, mode);
+        if (!opened.refusal.empty())
+            opened.refusal = COMMANDFILEISLINK;
+        return opened;
     }
 
     Opened openScriptFile(const std::string& path, WriteMode mode) override
     {
         std::string folder, rest;
-        if (auto refusal = pathRefusal(path)) {
-            if (!splitFurtherFolder(folders, path, folder, rest)) {
-                Opened opened;
-                opened.refusal = *refusal;
-                return opened;
-            }
-        } else {
-            rest = path;
-        }
-        if (auto refusal = pathRefusal(rest)) {
+        if (auto refusal = placeOfPath(folders, path, folder, rest)) {
             Opened opened;
             opened.refusal = *refusal;
             return opened;
         }
         if (rest.empty())
             return {};
-        return openBeneathFolder(folder, rest, mode);
+        const std::wstring folderPath = folderPathOf(folder);
+        return openBeneathFolder(folderPath, finalPathOf(folderPath), rest, mode);
     }
 
     std::FILE* openScript(const std::string& path) override { return openRegular(path); }
 
 private:
+    // A final path costs Wine a look through every drive: each folder's is
+    // looked up once, and whether the command file leads elsewhere once a
+    // pass, when it is emptied (a statement's write then only asks whether
+    // it is a link).
+    const std::wstring& finalPathOf(const std::wstring& folderPath)
+    {
+        auto found = folderPaths.find(folderPath);
+        if (found == folderPaths.end() || found->second.empty())
+            found = folderPaths.insert_or_assign(folderPath, finalPathOfFolder(folderPath)).first;
+        return found->second;
+    }
+
+    bool leadsElsewhere(HANDLE file, const std::string& path, WriteMode mode)
+    {
+        auto found = commandFileElsewhere.find(path);
+        if (mode == WriteMode::Empty || found == commandFileElsewhere.end())
+            found = commandFileElsewhere
+                        .insert_or_assign(path, landsElsewhere(file, path, finalPathOf(widePath(directoryOf(path)))))
+                        .first;
+        return found->second;
+    }
+
     std::vector<std::string> folders;
+    std::map<std::wstring, std::wstring> folderPaths;
+    std::map<std::string, bool> commandFileElsewhere;
 };
 
 }  // namespace

@@ -48,9 +48,10 @@ public:
 // printed and which variables it changed, so that it can show them as they
 // stood after any statement: PRINTED {offset, kept, printed} in the trace's
 // text; VALUE {number, value}; NAME {number, offset, length} in the text.
-// Right after PASS come a VALUE and a NAME for each of #0 to #100, as they
-// stand when the pass begins; after that only changes, so that a statement
-// costs a few events, not a table.
+// Only changes are told, so that a statement or a pass costs a few events,
+// not a table: right after the first PASS of the trace come a VALUE and a
+// NAME for each of #0 to #100, as they stand when the pass begins; after a
+// later PASS, those that changed since the last statement before it.
 enum Event : int32_t { PASS = 1, STATEMENT = 2, WENT = 3, STOPPED = 4, PRINTED = 5, VALUE = 6, NAME = 7 };
 
 // What the trace keeps of the console a statement prints, and of all that
@@ -78,12 +79,8 @@ public:
             std::fclose(script);
         }
         add(PASS, 0, 0, 0);
-        for (int n = 0; n <= MAXUSERVARIABLES; ++n) {
-            values[n] = valueOf(n);
-            names[n] = variables.name(n);
-            push({VALUE, n, values[n]});
-            pushName(n);
-        }
+        tellChanges(true);
+        told = true;
     }
 
     void statement(long long at) override
@@ -115,6 +112,7 @@ public:
     {
         events.clear();
         text.clear();
+        told = false;
     }
 
     std::vector<int32_t> events;
@@ -130,18 +128,26 @@ private:
             push({PRINTED, static_cast<int32_t>(text.size() - kept), static_cast<int32_t>(kept),
                   static_cast<int32_t>(printed)});
         }
+        // Only a read names a variable: the names are not compared after
+        // every statement of a long pass.
+        tellChanges(handlerFor(fields.commandWord) == Handler::Read);
+    }
+
+    // A VALUE for each variable whose value differs from the one told last,
+    // and with names, a NAME for each whose name does; all of them when
+    // nothing was told since the trace was cleared.
+    void tellChanges(bool withNames)
+    {
         for (int n = 0; n <= MAXUSERVARIABLES; ++n) {
-            if (valueOf(n) != values[n]) {
+            if (!told || valueOf(n) != values[n]) {
                 values[n] = valueOf(n);
                 push({VALUE, n, values[n]});
             }
         }
-        // Only a read names a variable: the names are not compared after
-        // every statement of a long pass.
-        if (handlerFor(fields.commandWord) != Handler::Read)
+        if (!withNames)
             return;
         for (int n = 0; n <= MAXUSERVARIABLES; ++n) {
-            if (names[n] != variables.name(n)) {
+            if (!told || names[n] != variables.name(n)) {
                 names[n] = variables.name(n);
                 pushName(n);
             }
@@ -228,6 +234,7 @@ private:
     const VariableTable& variables;
     const StatementFields& fields;
     std::size_t printedFrom = 0;
+    bool told = false;  // the values and names below are in the trace
     int32_t values[MAXUSERVARIABLES + 1] = {};
     std::string names[MAXUSERVARIABLES + 1];
     std::vector<PiecePlace> places;

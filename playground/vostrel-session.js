@@ -42,11 +42,18 @@ function makeVostrelSessions({ instance, bytesOf, withString, decoder, checks, S
     const place = (line, piece) => (line === 0 ? null : { line, piece });
     const passes = [];
     let pass = null;
-    // What a VALUE or NAME event changes: the variables at the pass's
-    // start before its first step, the step's changes after it.
+    // The variables as the events have told them so far, and as they were
+    // when the last pass began: only that pass gets `before`, so that a run
+    // of many passes costs no table a pass.
+    const values = new Int32Array(101);
+    const names = new Array(101).fill('');
+    let before = null;
+    const keepBefore = () => {
+      if (pass !== null && pass.steps.length === 0) before = [values.slice(), names.slice()];
+    };
     const changeOf = (number) => {
       const step = pass.steps[pass.steps.length - 1];
-      if (step === undefined) return pass.before[number];
+      if (step === undefined) return null;
       step.changed = step.changed || [];
       let change = step.changed.find((c) => c.number === number);
       if (change === undefined) step.changed.push((change = { number }));
@@ -55,10 +62,10 @@ function makeVostrelSessions({ instance, bytesOf, withString, decoder, checks, S
     for (let k = 0; k + 6 <= events.length; k += 6) {
       const [kind, line, piece, way, toLine, toPiece] = events.subarray(k, k + 6);
       if (kind === 1) {
-        pass = { steps: [], stopped: false, before: [] };
-        for (let n = 0; n <= 100; n += 1) pass.before.push({ number: n, name: '', value: 0 });
+        pass = { steps: [], stopped: false };
         passes.push(pass);
       } else if (kind === 2) {
+        keepBefore();
         pass.steps.push({ line, piece });
       } else if (kind === 3) {
         const step = pass.steps[pass.steps.length - 1];
@@ -72,10 +79,19 @@ function makeVostrelSessions({ instance, bytesOf, withString, decoder, checks, S
         step.printed = textOf(line, piece);
         if (way > piece) step.printedLeftOut = way - piece;
       } else if (kind === 6) {
-        changeOf(line).value = piece;
+        values[line] = piece;
+        const change = changeOf(line);
+        if (change !== null) change.value = piece;
       } else if (kind === 7) {
-        changeOf(line).name = textOf(piece, way);
+        names[line] = textOf(piece, way);
+        const change = changeOf(line);
+        if (change !== null) change.name = names[line];
       }
+    }
+    keepBefore();
+    if (before !== null) {
+      const [value, name] = before;
+      pass.before = Array.from(value, (v, n) => ({ number: n, name: name[n], value: v }));
     }
     return passes;
   }

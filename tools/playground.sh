@@ -19,6 +19,8 @@ if [ "${1:-}" = deps ]; then
   for program in em++ chromium node npm; do
     if ! command -v "$program" >/dev/null 2>&1; then
       echo "$program is not installed: no playground, no playground tests"
+      # A page built before would be tested as if it were this one.
+      rm -f build/playground/playground.html
       exit 0
     fi
   done

@@ -255,13 +255,18 @@ TEST(Check, FindingsNameTheirKindAndPart)
         {"words", "Set #1 2\n  set#5 1\n#5 = 3\nwritex\n \f\n",
          {"command-case 1 Set => set", "missing-blank 2 set#5 => set #5", "variable-as-command 3 #5",
           "unknown-command 4 writex", "odd-white-space 5 \f"}},
+        // A word run into its operand and in the wrong case: one mend for both.
+        {"a word without its blank, in capitals", "SET#5 1\n", {"missing-blank 1 SET#5 => set #5"}},
         {"operands", "set #8 @200\ncache 12 x\nset #101 1\nread #6 x\nopen #0 w:f\nopen #2 q:f\nopen #2 a:\n",
          {"no-such-variable 1 @200", "odd-sigil 2 12", "not-a-number 2 x", "no-such-variable 3 #101",
           "read-target 4 #6", "no-such-slot 5 #0", "open-mode 6 q:f", "open-without-file 7 a:"}},
         {"references inside values and texts", "set #8 #1+#200\nwrite a [#300] b\nset #8 5+#3\nset #8 #1/0\n",
          {"no-such-variable 1 #200", "no-such-variable 2 #300", "number-with-rest 3 5+#3", "divides-by-zero 4 #1/0"}},
-        {"a blank in a value, mended up to a comment", "set #8 #1 + #2 ; sum\ncache #9 #1\t*\t2\n",
-         {"blank-in-value 1 #1 + #2 => #1+#2", "blank-in-value 2 #1\t*\t2 => #1*2"}},
+        {"a blank in a value, mended up to a comment", "set #8 #1 + #2 ; sum\ncache #9 #1\t*\t2\nset #8 - 5\n",
+         {"blank-in-value 1 #1 + #2 => #1+#2", "blank-in-value 2 #1\t*\t2 => #1*2", "blank-in-value 3 - 5 => -5",
+          "not-a-number 3 -"}},
+        // Joined, 5+3 is still the number 5 with a rest: no mend.
+        {"a blank in a value that no joining mends", "set #8 5 + 3\n", {"blank-in-value 1 5 + 3"}},
         {"lines that rely on an earlier one", "set #5\n  goto\n",
          {"missing-operand 1 set #5", "goto-without-label 2 goto"}},
         {"if", "if #1 > 5\nendif\nif #1 ! 5\nendif\nif #1 >= 2\nendif\nif x = 1\nendif\nif #1\nendif\nif\nendif\n"
@@ -276,6 +281,9 @@ TEST(Check, FindingsNameTheirKindAndPart)
         {"labels and gotos", ":finish\n: finish\n:Top\ngoto finsh\ngoto top\ngoto nowhere\n",
          {"duplicate-label 2 finish / 1 finish", "missing-label 4 finsh / 1 finish => finish",
           "label-case 5 top / 3 Top => Top", "missing-label 6 nowhere"}},
+        // Two labels in other cases: no one of them is the mend.
+        {"a goto to two labels in other cases", ":Top\nsend a\n:TOP\nsend b\ngoto top\n",
+         {"label-case 5 top / 1 Top / 3 TOP"}},
         {"a loop and the lines after its goto", ":top\nsend a\ngoto top\nsend never\n; comment\nsend nor\n:end\n",
          {"endless-loop 3 top / 1 top", "unreachable 4 send never to 6 / 3 top (unnecessary)"}},
         {"slots", "3 x\n2 early\nopen #2 w:f\n", {"slot-never-opened 1 3", "write-before-open 2 2 / 3 open #2 w:f"}},
@@ -479,6 +487,10 @@ TEST(Check, WhatAScriptCanWrite)
          {"  command alias a b ... (write), lines 1, 3", "  command alias a b (write), line 2"}},
         {"what reaches no file: send, console-only text, slot writes, an empty write",
          "send quit\nwrite 0\tquit\nopen #1 a:f.txt\n1 quit\nwrite\n", {"  file f.txt, added to (a:), line 3"}},
+        {"a slot opened on the command file writes commands, wherever its open stands",
+         "2 bind k quit\nopen #1 a:f.txt\n1 f\nopen #2 a:./WriteScript.cfg\n4 x\nopen #4 w:sub/writescript.cfg\n",
+         {"  file f.txt, added to (a:), line 2", "  file ./WriteScript.cfg, added to (a:), line 4",
+          "  file sub/writescript.cfg, emptied first (w:), line 6", "  command bind k quit (slot write), line 1"}},
         {"nothing at all", "; only a comment\nif #1 = 2\nendif\n", {}},
     };
     for (const Summary& summary : summaries) {

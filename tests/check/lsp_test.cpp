@@ -116,7 +116,9 @@ TEST(LspFraming, TellsWhetherAWholeMessageIsReadAlready)
         {first + "Content-Length: 2\r\n", false},
         {first + "Content-Type: x\r\n\r\n{}", false},
     };
-    for (const auto& [stream, holds] : cases) {
+    for (const auto& [text, holds] : cases) {
+        // A lambda may not capture a structured binding before clang 16.
+        const std::string& stream = text;
         std::size_t at = 0;
         MessageReader reader([&](char* buffer, std::size_t size) {
             std::size_t count = std::min(size, stream.size() - at);

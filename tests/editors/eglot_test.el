@@ -2,7 +2,7 @@
 ;; Run as emacs --batch -l eglot_test.el FIXTURE, with VOSTREL_CHECK naming
 ;; the checker: sets scripts up as the guide says, then reads back a
 ;; finding, whose region must be the range the server sent, a
-;; definition and a quick fix applied. Exit status 0 when all are right, 77 without eglot.
+;; definition and two quick fixes applied. Exit status 0 when all are right, 77 without eglot.
 (require 'package)
 (package-initialize)
 (unless (require 'eglot nil t)
@@ -20,7 +20,7 @@
 (defun vostrel-finish (problem)
   (if problem
       (progn (message "eglot test: %s" problem) (kill-emacs 1))
-    (message "eglot test: a finding at its range, a definition and a quick fix")
+    (message "eglot test: a finding at its range, a definition and two quick fixes")
     (kill-emacs 0)))
 
 (defun vostrel-wait (what seconds test)
@@ -84,6 +84,25 @@
                 (lambda () (not (cl-find 'eglot-error (flymake-diagnostics) :key #'flymake-diagnostic-type))))
   (message "eglot test: the quick fix applied, and the finding gone"))
 
+;; A quick fix that puts in a line of its own: the open of a slot no line
+;; opens, above the write to it.
+(defun vostrel-check-inserted-open ()
+  (goto-char (point-max))
+  (insert "3 late\n")
+  (eglot--signal-textDocument/didChange)
+  (vostrel-wait "finding of the slot never opened" 10
+                (lambda () (cl-find-if (lambda (d) (string-match-p "slot 3 is never opened" (flymake-diagnostic-text d)))
+                                       (flymake-diagnostics))))
+  (forward-line -1)
+  (eglot-code-actions (line-beginning-position) (line-end-position) "quickfix" t)
+  (let ((lines (split-string (buffer-substring-no-properties (point-min) (point-max)) "\n")))
+    (unless (equal (last lines 3) '("open #3 w:slot3.txt" "3 late" ""))
+      (vostrel-finish (format "the quick fix left %S" (last lines 3)))))
+  (eglot--signal-textDocument/didChange)
+  (vostrel-wait "end of the finding of the slot" 10
+                (lambda () (not (cl-find 'eglot-error (flymake-diagnostics) :key #'flymake-diagnostic-type))))
+  (message "eglot test: the open put in above the write, and the finding gone"))
+
 (let ((file (car command-line-args-left)))
   (setq command-line-args-left nil)
   (find-file file)
@@ -95,4 +114,5 @@
   (vostrel-check-finding)
   (vostrel-check-definition)
   (vostrel-check-quick-fix)
+  (vostrel-check-inserted-open)
   (vostrel-finish nil))

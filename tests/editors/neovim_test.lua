@@ -1,7 +1,7 @@
 -- Run as nvim --headless --clean -u neovim_test.lua fixture.vsq: loads the
 -- project's Neovim files, waits for the server's finding on the script,
 -- asks where the goto goes, closes the if block's fold, reads the inlay
--- hints back and applies a quick fix. Exit status 0 when all are right.
+-- hints back and applies two quick fixes. Exit status 0 when all are right.
 local editors = os.getenv('VOSTREL_EDITORS')
 vim.opt.runtimepath:prepend(editors .. '/neovim')
 vim.g.vostrel_check = os.getenv('VOSTREL_CHECK')
@@ -110,11 +110,51 @@ local function checkQuickFix()
   table.insert(said, string.format('the quick fix "%s" applied, and the finding gone', action.title))
 end
 
+-- A quick fix that edits two lines at once: the open of a slot moved above
+-- the write before it, the line taken out below and put in above.
+local function checkMovedOpen()
+  vim.api.nvim_buf_set_lines(0, -1, -1, true, { '3 early', 'open #3 w:x.txt' })
+  local function moved()
+    for _, finding in ipairs(vim.diagnostic.get(0)) do
+      if finding.message:find('is opened only at line 9', 1, true) then
+        return finding
+      end
+    end
+  end
+  if not vim.wait(10000, function() return moved() ~= nil end, 50) then
+    return 'no finding of the write before its open: ' .. vim.inspect(vim.diagnostic.get(0))
+  end
+  local finding = moved()
+  local params = {
+    textDocument = { uri = vim.uri_from_bufnr(0) },
+    range = { start = { line = finding.lnum, character = finding.col }, ['end'] = { line = finding.end_lnum, character = finding.end_col } },
+    context = { diagnostics = {}, only = { 'quickfix' } },
+  }
+  local replies = vim.lsp.buf_request_sync(0, 'textDocument/codeAction', params, 10000) or {}
+  local action
+  for _, reply in pairs(replies) do
+    action = action or (reply.result and reply.result[1])
+  end
+  if not (action and action.edit) then
+    return 'no quick fix for the write before its open: ' .. vim.inspect(replies)
+  end
+  vim.lsp.util.apply_workspace_edit(action.edit, 'utf-16')
+  local lines = vim.api.nvim_buf_get_lines(0, 7, -1, true)
+  if table.concat(lines, '|') ~= 'open #3 w:x.txt|3 early' then
+    return 'the quick fix left ' .. vim.inspect(lines)
+  end
+  local errors = { severity = vim.diagnostic.severity.ERROR }
+  if not vim.wait(10000, function() return moved() == nil and #vim.diagnostic.get(0, errors) == 0 end, 50) then
+    return 'a finding stayed after the open was moved: ' .. vim.inspect(vim.diagnostic.get(0))
+  end
+  table.insert(said, string.format('the quick fix "%s" applied, and the finding gone', action.title))
+end
+
 local function check()
   if vim.bo.filetype ~= 'vsq' then
     return finish('the script has filetype "' .. vim.bo.filetype .. '", not vsq')
   end
-  for _, step in ipairs({ checkFinding, checkDefinition, checkFold, checkHints, checkQuickFix }) do
+  for _, step in ipairs({ checkFinding, checkDefinition, checkFold, checkHints, checkQuickFix, checkMovedOpen }) do
     local problem = step()
     if problem then
       return finish(problem)

@@ -119,7 +119,8 @@ void tell(const std::string& path, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    for (int k = 1; k < argc; ++k) {
+    // Each step takes its value, and write a second one: k moves past them.
+    for (int k = 1; k < argc; k += 2) {
         const std::string step = argv[k];
         const std::string value = k + 1 < argc ? argv[k + 1] : "";
         if (step == "sleep") {
@@ -139,7 +140,6 @@ int main(int argc, char** argv)
             std::signal(sig, SIG_DFL);
             std::raise(sig);
         }
-        ++k;
     }
     return 0;
 }

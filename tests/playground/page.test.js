@@ -540,6 +540,14 @@ test('file, label and variable names such as __proto__ or buffer are only names;
     return [Object.keys(result.files), Object.getPrototypeOf(result.files)];
   }, script);
   assert.deepStrictEqual(run, [[], null]);
+  // Markup in a label the server quotes in a hover is text too.
+  await setScriptChecked(tab, ':<img_src=x_onerror=alert(1)>\ngoto <img_src=x_onerror=alert(1)>\n');
+  await tab.locator('.cm-line').nth(1).locator('.t-label').hover();
+  await tab.locator('.cm-tooltip-hover').waitFor();
+  assert.match(await tab.locator('.cm-tooltip-hover').textContent(), /<img_src=x_onerror=alert\(1\)>/);
+  assert.strictEqual(await tab.evaluate(() => document.querySelector('#editor').shadowRoot.querySelectorAll('img').length +
+    document.querySelectorAll('img').length), 0);
+  await tab.mouse.move(0, 0);
   // Every button and the menu still work.
   await tab.locator('#examples').selectOption('toggle.vsq');
   await press(tab, '#flip');

@@ -107,6 +107,12 @@ test('stepping through a pass with a goto back and an if that skips: in order, m
   await tab.keyboard.press('Enter');
   assert.deepStrictEqual(await shown(tab), steps[9], 'Back by Shift+Tab and Enter');
 
+  // At 700 pixels the stepper fits the column: no sideways scroll.
+  await tab.setViewportSize({ width: 700, height: 900 });
+  assert.deepStrictEqual(await tab.evaluate(() => [document.documentElement.scrollWidth, document.querySelector('#stepper').scrollWidth <=
+    document.querySelector('#stepper').clientWidth]), [700, true]);
+  await tab.setViewportSize({ width: 1400, height: 1000 });
+
   // An edit makes them the steps of another script: they go, and so does
   // the mark; F10 is no step then.
   await tab.locator('.cm-line').nth(8).click();
@@ -119,20 +125,31 @@ test('stepping through a pass with a goto back and an if that skips: in order, m
   await tab.close();
 });
 
-test('a read steps with the name it gave; a long pass keeps at most 4 MiB of what it printed', options, async () => {
+test('a read steps with the name it gave; a long pass keeps at most 4 MiB of what it printed; a pass a cycle costs no table', options, async () => {
   const { tab, errors } = await openPlayground(browser.context);
-  const [read, long] = await tab.evaluate(async (log) => {
+  const [read, long, passes] = await tab.evaluate(async (log) => {
     const read = await window.vostrel.run({ script: 'read #7 fov\nset #7 #7+5\n', log, keys: ' q' });
     // 50,000 sends of a 90-character line: some 4.6 MB printed.
     const long = await window.vostrel.run({ script: ':top\nsend ' + 'y'.repeat(90) + '\ngoto top\n', log, keys: ' q', statementLimit: 100000 });
     const steps = long.trace[0].steps;
-    return [read.trace[0].steps, [steps.length, steps[1].printed.length, steps[steps.length - 1].printed, steps[steps.length - 1].printedLeftOut]];
+    // A pass a cycle: each pass costs its few events, not a table of the
+    // variables; only the last pass has them as it found them.
+    const hold = log.replace(/^(joyadvanced +: +)0$/m, '$12');
+    const session = await window.vostrel.start({ script: 'send x\n', log: hold });
+    for (let k = 0; k < 2000; k += 1) session.cycle();
+    const trace = session.result().trace;
+    const passes = [trace.length, session.engine._vostrel_trace_size() / 6, trace.filter((pass) => pass.before).length,
+      trace[1999].before[0]];
+    return [read.trace[0].steps, [steps.length, steps[1].printed.length, steps[steps.length - 1].printed, steps[steps.length - 1].printedLeftOut],
+      passes];
   }, logOf([0], { fov: 90 }));
   assert.deepStrictEqual(read, [
     { line: 1, piece: 1, printed: 'Read operation successful:\t#7 as fov (90)\n', changed: [{ number: 7, value: 90, name: 'fov' }] },
     { line: 2, piece: 1, printed: 'Set operation successful:\tfov 95\n', changed: [{ number: 7, value: 95 }] },
   ]);
   assert.deepStrictEqual(long, [100000, 91, '', 91]);
+  // PASS, STATEMENT and PRINTED a pass, and #0 to #100 once.
+  assert.deepStrictEqual(passes, [2000, 2000 * 3 + 202, 1, { number: 0, name: 'joyadvanced', value: 2 }]);
   assert.deepStrictEqual(errors, []);
   await tab.close();
 });

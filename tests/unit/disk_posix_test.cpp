@@ -1,6 +1,8 @@
 // The walk the POSIX disk opens by where the kernel has no openat2():
-// step by step, following no link at all.
+// step by step, following no link at all; and the modes the disk makes
+// files with.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "platform/disk.h"
 #include "platform/disk_posix.h"
 
 namespace fs = std::filesystem;
@@ -47,4 +50,27 @@ TEST(OpenByWalk, FollowsNoLinkAndOpensWhatLiesBeneath)
     close(game);
     EXPECT_EQ(fixture::readFile(dir.file("own.txt")), "kept");
     EXPECT_TRUE(fs::exists(dir.path() / "game" / "sub" / "out.txt"));
+}
+
+// The game, run by the same user, must read what the helper made: every
+// file the disk makes has the usual mode, less the umask.
+TEST(SystemDisk, MakesFilesTheGameCanRead)
+{
+    fixture::TempDir dir;
+    fixture::ChangeDir cwd(dir.path());
+    mode_t mask = umask(022);
+    auto disk = platform::systemDisk();
+    ASSERT_NE(disk->openCommandFile("writescript.cfg", platform::WriteMode::Empty).file, nullptr);
+    ASSERT_NE(disk->openScriptFile("slot.txt", platform::WriteMode::Add).file, nullptr);
+    std::string refusal;
+    int fd = platform::openByWalk(AT_FDCWD, "walked.txt", O_WRONLY | O_CREAT, refusal);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    umask(mask);
+    for (const char* name : {"writescript.cfg", "slot.txt", "walked.txt"}) {
+        SCOPED_TRACE(name);
+        struct stat info;
+        ASSERT_EQ(stat(name, &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u);
+    }
 }

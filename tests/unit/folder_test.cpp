@@ -156,6 +156,32 @@ TEST_F(FolderTest, LinksThatLeadOutAreNotFollowed)
     expectOutsideUntouched();
 }
 
+// A hard link names the file outside as well as any name there; a script
+// pack unpacked into the folder can carry one.
+TEST_F(FolderTest, AHardLinkIsNeitherEmptiedNorWritten)
+{
+    std::error_code error;
+    fs::create_hard_link(outside("own.txt"), "hard.txt", error);
+    if (error)
+        GTEST_SKIP() << "no hard links here";
+    fs::create_hard_link(outside("own.txt"), f.commandPath(), error);
+    for (const char* mode : {"w", "a"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(run(std::string("open #1 ") + mode + ":hard.txt\n"),
+                  "Open operation returned failure, unable to open hard.txt: it is a hard link, which may be a file "
+                  "outside the folder.\n");
+    }
+    EXPECT_EQ(f.helper().files, 0);
+    fixture::writeFile(f.scriptPath(), "write hello\n");
+    f.pass();
+    EXPECT_EQ(f.takeOutput(), f.commandPath() +
+                                  " is a link: the helper writes no command through it. Delete it, and the next pass "
+                                  "makes the file.\n"
+                                  "Write operation successful:\tError opening file: it is a link.\n");
+    fs::remove(f.commandPath());
+    expectOutsideUntouched();
+}
+
 TEST_F(FolderTest, ALinkSwappedInBetweenTwoSlotWritesIsNotFollowed)
 {
     ASSERT_EQ(run("open #1 a:slot.txt\n"), "Open operation successful:\tslot.txt\n");

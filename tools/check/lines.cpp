@@ -76,7 +76,7 @@ WordHint unknownWordHint(const std::string& word)
     for (std::size_t n = word.size() - 1; n > 0; --n) {
         if (!isLetter(word[n]) && handlerFor(lower.substr(0, n)) != Handler::None)
             return {"missing-blank", "; put a blank after " + quoted(lower.substr(0, n)), true,
-                    word.substr(0, n) + " " + word.substr(n)};
+                    lower.substr(0, n) + " " + word.substr(n)};
     }
     return {};
 }
@@ -340,7 +340,8 @@ void LineChecks::checkArithmetic(const StatementFields& fields, int supplied, co
     checkValue(fields.argument);
 }
 
-// The mend joins the value's words up to a comment, if any.
+// The mend joins the value's words up to a comment, if any, where they then
+// read as one expression or one number.
 void LineChecks::checkBlankInValue(const char* line, const std::string& value)
 {
     StatementFields fields;
@@ -358,8 +359,12 @@ void LineChecks::checkBlankInValue(const char* line, const std::string& value)
                                  " and ignores the rest from " + quoted(rest) +
                                  " on (write an expression without blanks)",
                              joinedValue);
-    found.hasFix = true;
-    found.fix = removedBlanks(joinedValue);
+    // Joined, the value must read whole: "5 + 3" joins to 5+3, of which the
+    // helper still takes only the 5, so the mend would be a guess.
+    std::string joined = removedBlanks(joinedValue);
+    found.hasFix = ExpressionReader::isExpression(joined.c_str()) || !readLiteral(joined.c_str()).hasRest;
+    if (found.hasFix)
+        found.fix = joined;
 }
 
 void LineChecks::checkValue(const std::string& value)

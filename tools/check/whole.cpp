@@ -80,6 +80,20 @@ const LabelLine* nearestLabel(const LabelTable& labels, const std::string& name)
     return tie ? nullptr : nearest;
 }
 
+// A second kept label that differs from the one meant only in case, as :TOP
+// beside :Top; nullptr when there is none.
+const LabelLine* otherInAnyCase(const LabelTable& labels, const LabelLine& meant)
+{
+    const std::string lower = lowerCase(meant.name);
+    for (const LabelLine& label : labels.all()) {
+        if (!labels.kept(label))
+            break;
+        if (label.name != meant.name && lowerCase(label.name) == lower)
+            return &label;
+    }
+    return nullptr;
+}
+
 Finding missingLabel(const LabelTable& labels, const GotoLine& jump)
 {
     const std::string& name = jump.name;
@@ -94,6 +108,15 @@ Finding missingLabel(const LabelTable& labels, const GotoLine& jump)
     }
     if ((meant = labels.keptInAnyCase(name)) != nullptr) {
         found.code = "label-case";
+        // With two such labels the mend would be a guess.
+        if (const LabelLine* other = otherInAnyCase(labels, *meant)) {
+            found.message += "; labels are case-sensitive, and " + quoted(":" + meant->name) + " at line " +
+                             std::to_string(meant->line) + " and " + quoted(":" + other->name) + " at line " +
+                             std::to_string(other->line) + " differ from it only in case";
+            found.related.push_back({meant->span, "a label in another case"});
+            found.related.push_back({other->span, "a label in another case"});
+            return found;
+        }
         found.message += "; labels are case-sensitive: did you mean " + quoted(":" + meant->name) + " at line " +
                          std::to_string(meant->line) + "?";
     } else if ((meant = nearestLabel(labels, name)) != nullptr) {

@@ -3,9 +3,12 @@
 // so that a write before its read line shows the name all the same.
 #include "tools/check/writes.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
+#include "engine/helper.h"
 #include "engine/reader.h"
 #include "engine/syntax.h"
 #include "link/read.h"
@@ -26,19 +29,49 @@ struct Writer {
     char sigil = '#';
     int64_t number = 0;  // the set's target
     std::string text;    // the write's text, up to its line feed
+    int slot = 0;        // a slot write's slot: it writes commands when the slot may hold the command file
 };
 
 struct Gathered {
     std::vector<WrittenFile> files;
     std::vector<Writer> writers;
     std::map<int64_t, std::vector<std::string>> bound;  // the names each read line gives #N
+    std::set<int64_t> commandSlots;                     // the slots an open line gives the command file
 };
+
+bool equalIgnoringCase(std::string_view one, std::string_view other)
+{
+    auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+    return one.size() == other.size() && std::equal(one.begin(), one.end(), other.begin(),
+                                                    [&lower](char a, char b) { return lower(a) == lower(b); });
+}
+
+// writescript.cfg, ./WRITESCRIPT.CFG: a slot of it puts its text where the
+// game runs it, as a write does (on Windows in any letter case).
+bool namesCommandFile(std::string_view path)
+{
+    std::size_t begin = 0;
+    std::string_view named;
+    while (begin <= path.size()) {
+        std::size_t end = std::min(path.find_first_of("/\\", begin), path.size());
+        std::string_view step = path.substr(begin, end - begin);
+        if (!step.empty() && step != ".") {
+            if (!named.empty())
+                return false;
+            named = step;
+        }
+        begin = end + 1;
+    }
+    return equalIgnoringCase(named, COMMANDFILE);
+}
 
 void gatherOpen(const StatementFields& fields, int supplied, int line, Gathered& gathered)
 {
     if (supplied < 4 || !isOpenMode(fields.argument) || openPath(fields.argument).empty())
         return;
     std::string path = openPath(fields.argument);
+    if (namesCommandFile(path))
+        gathered.commandSlots.insert(fields.number);
     std::string why = platform::pathRefusal(path).value_or("");
     for (WrittenFile& file : gathered.files) {
         if (file.path == path && file.adds == opensToAdd(fields.argument)) {
@@ -60,12 +93,13 @@ void gatherLine(const char* text, int line, Gathered& gathered)
             gathered.writers.push_back({line, true, supplied >= 3 ? fields.sigil : '?', fields.number, ""});
         break;
     case Handler::TextOutput: {
-        if (fields.commandWord == "send" || slotOfWord(fields.commandWord) != 0)
+        if (fields.commandWord == "send")
             break;
         OutputText output = outputText(text);
         std::string_view written = output.text;
         if (output.outputMode != CONSOLE_ONLY)
-            gathered.writers.push_back({line, false, '#', 0, std::string(written.substr(0, written.find('\n')))});
+            gathered.writers.push_back({line, false, '#', 0, std::string(written.substr(0, written.find('\n'))),
+                                        slotOfWord(fields.commandWord)});
         break;
     }
     case Handler::Read:
@@ -195,10 +229,12 @@ ScriptWrites summarize(const Gathered& gathered)
             addCommand(writes.commands, namer.name(writer.sigil, writer.number) + " " + value, "set", writer.line);
             continue;
         }
+        if (writer.slot != 0 && gathered.commandSlots.count(writer.slot) == 0)
+            continue;
         for (const std::string& command : commandsIn(shownText(namer, writer.text))) {
             std::string words = firstWords(command);
             if (!words.empty())
-                addCommand(writes.commands, words, "write", writer.line);
+                addCommand(writes.commands, words, writer.slot != 0 ? "slot write" : "write", writer.line);
         }
     }
     return writes;

@@ -1,6 +1,7 @@
 // What a script can write, at a glance: each file its open lines open, and
-// the first words of each console command its set and write lines put into
-// writescript.cfg for the game to run. A player reads it before running a
+// the first words of each console command its set and write lines, and
+// slot writes into a slot opened on it, put into writescript.cfg for the
+// game to run. A player reads it before running a
 // stranger's script; vostrel-check prints it after the findings, and the
 // playground shows it.
 #pragma once
@@ -22,7 +23,7 @@ struct WrittenFile {
 // a name it cannot tell as [#N] or [@N].
 struct WrittenCommand {
     std::string words;  // its first words
-    const char* by = "";  // "set" or "write"
+    const char* by = "";  // "set", "write", or "slot write" (into a slot that may hold writescript.cfg)
     std::vector<int> lines;
 };
 

@@ -154,7 +154,8 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
   await t.test('completion offers what fits where the cursor is', async () => {
     const labels = async (line, character) =>
       (await server.at('textDocument/completion', URI, line, character)).map((item) => item.label);
-    assert.deepStrictEqual((await labels(1, 2)).slice(0, 3), ['set', 'cache', 'write']);
+    const table = statements().map((s) => s.word).filter((word) => word !== '1-9');
+    assert.deepStrictEqual(await labels(1, 2), table);
     assert.deepStrictEqual(await labels(6, 7), ['loop', 'end']);
     assert.deepStrictEqual(await labels(8, 7), ['loop', 'end']);
     const variables = await server.at('textDocument/completion', URI, 3, 5);
@@ -169,6 +170,10 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     const cases = [
       ['  ; see #', 9, []], ['set #2 3 ; #', 12, []], ['set #2 @', 8, ['@0', '@1']],
       ['write a;#', 9, ['#0', '#1']], ['send x ;#', 9, ['#0', '#1']],
+      // Where a # is a character like any other, no variables: after read #N
+      // the names read, this line's own among them.
+      [':top #', 6, []], ['goto #', 6, ['loop', 'end']], ['open #3 w:#', 11, []], ['read #9 #', 9, ['sensitivity', '#']],
+      ['open #', 6, ['#0', '#1']], ['3 #', 3, ['#0', '#1']],
     ];
     let version = 200;
     for (const [text, character, first] of cases) {
@@ -220,7 +225,8 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
       ['read #9 fov', 11, 'read #N NAME', 1], ['if #1=', 6, 'if #N = VALUE', 1], ['if #1 = 4', 9, 'if #N = VALUE', 2],
       ['if  @12 ', 6, 'if #N = VALUE', 0], ['goto ', 5, 'goto NAME', 0], ['write a b #1', 12, 'write TEXT', 0],
       ['open #3 w:x', 10, 'open #S w:PATH', 1], ['open #3 ', 8, 'open #S a:PATH', 1], ['else ', 5, 'else', 0],
-      ['else', 4, null], ['3 text', 3, null], ['; set #1', 7, null], ['  set #1 2', 1, null],
+      // A line of 0 writes to the command file, as write does.
+      ['3 text', 3, 'S TEXT', 0], ['0 text', 3, 'write TEXT', 0], ['3', 1, null], ['else', 4, null], ['; set #1', 7, null], ['  set #1 2', 1, null],
     ];
     let version = 300;
     for (const [text, character, label, parameter] of cases) {
@@ -232,7 +238,9 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
       }
       const shown = help.signatures[help.activeSignature];
       assert.deepStrictEqual([shown.label, help.activeParameter], [label, parameter], text);
-      assert.match(shown.documentation.value, new RegExp('^`' + label.split(' ')[0]), text);
+      // A slot write's help speaks of the slot's digit, not of a word.
+      const opening = label.startsWith('S ') ? /^A line that starts with a slot's digit/ : new RegExp('^`' + label.split(' ')[0]);
+      assert.match(shown.documentation.value, opening, text);
     }
     await server.change(URI, version++, [{ text: SCRIPT }]);
   });
@@ -466,11 +474,16 @@ function applyEdits(text, edits) {
 const FIXES = [
   ['Set #1 3\n', 'command-case', ['set #1 3\n']],
   ['  cache#1 3\r\n', 'missing-blank', ['  cache #1 3\r\n']],
+  ['Set#1 3\n', 'missing-blank', ['set #1 3\n']],
   ['set #1 #2 + 3 ; more\n', 'blank-in-value', ['set #1 #2+3 ; more\n']],
+  ['if #1 = 1\n  cache #2 #1 *\t-3\nendif\n', 'blank-in-value', ['if #1 = 1\n  cache #2 #1*-3\nendif\n']],
+  ['set #1 5 + 3\n', 'blank-in-value', []],
   ['\uFEFFif #1 = 1\n  goto done\nendif\n:Done\n', 'label-case', ['\uFEFFif #1 = 1\n  goto Done\nendif\n:Done\n']],
   ['if #1 = 1\ngoto finsh\nendif\n:start\n:finish\n', 'missing-label',
     ['if #1 = 1\ngoto finish\nendif\n:start\n:finish\n']],
   ['send ü\uFEFFb\n', 'stray-mark', ['send üb\n']],
+  ['send a\r\n\uFEFFset #1 2\r\n', 'stray-mark', ['send a\r\nset #1 2\r\n']],
+  ['goto\uFEFF end\n:end\n', 'stray-mark', ['goto end\n:end\n']],
   ['if #1 = 1\n  3 hello\nendif\n3 again\n', 'slot-never-opened',
     ['open #3 w:slot3.txt\nif #1 = 1\n  3 hello\nendif\n3 again\n']],
   ['send a\r\n3 hello #1\r\nopen #3 w:x.txt\r\n', 'write-before-open', ['send a\r\nopen #3 w:x.txt\r\n3 hello #1\r\n']],
@@ -479,6 +492,7 @@ const FIXES = [
   ['open #3 x.txt\n3 hi\n', 'open-mode', ['open #3 a:x.txt\n3 hi\n', 'open #3 w:x.txt\n3 hi\n']],
   ['if #1 = 1\nsend a\n', 'missing-endif', []],
   [':ab\n:cd\ngoto xy\n', 'missing-label', []],
+  [':Top\n:TOP\ngoto top\n', 'label-case', []],
 ];
 
 test('quick fixes mend each finding that has one mend, and the script checks clean of it', { skip, timeout: 60000 }, async (t) => {
@@ -527,6 +541,24 @@ test('plain-text hovers to a client that takes no markdown', { skip, timeout: 60
     assert.ok(answer.contents.value.startsWith(value), answer.contents.value);
   }
   assert.strictEqual(await server.stop(), 0);
+});
+
+test('signature help in plain text to a client that takes no markdown there', { skip, timeout: 60000 }, async (t) => {
+  const plain = { documentation: { kind: 'plaintext', value: 'if #N = VALUE runs the lines up to its else or endif' } };
+  for (const [capabilities, shown] of [
+    [{ hover: { contentFormat: ['plaintext'] } }, plain],
+    [{ hover: { contentFormat: ['markdown'] }, signatureHelp: { signatureInformation: { documentationFormat: ['plaintext'] } } }, plain],
+    [{ hover: { contentFormat: ['plaintext'] }, signatureHelp: { signatureInformation: { documentationFormat: ['markdown'] } } },
+      { documentation: { kind: 'markdown', value: '`if #N = VALUE` runs the lines up to its else or endif' } }],
+  ]) {
+    const server = await startServer({ textDocument: capabilities });
+    t.after(() => server.child.kill());
+    await server.open(URI, 'if #1 = 2\n');
+    const { documentation } = (await server.at('textDocument/signatureHelp', URI, 0, 6)).signatures[0];
+    assert.strictEqual(documentation.kind, shown.documentation.kind);
+    assert.ok(documentation.value.startsWith(shown.documentation.value), documentation.value);
+    assert.strictEqual(await server.stop(), 0);
+  }
 });
 
 test('a name from the script never turns into markup', { skip, timeout: 60000 }, async (t) => {

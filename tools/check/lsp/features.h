@@ -32,6 +32,7 @@ struct View {
     Encoding encoding = Encoding::Utf16;
     LineEnds lineEnds = LineEnds::Protocol;  // initializationOptions "lineEnds": "lineFeed" for the other
     bool plainText = false;  // hovers in plain text, not markdown
+    bool plainSignatures = false;  // and signature help's documentation
     bool inlayHints = true;
     bool comparisonNote = true;  // the note on what > and < compare
 };

@@ -100,10 +100,9 @@ bool lists(const json& list, const std::string& value)
     return list.is_array() && std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// A client names the hover formats it takes, the one it prefers first.
-bool wantsPlainText(const json& capabilities)
+// A client names the formats it takes, the one it prefers first.
+bool wantsPlainText(const json& formats)
 {
-    const json& formats = member(capabilities, {"textDocument", "hover", "contentFormat"});
     if (!formats.is_array())
         return false;
     for (const json& format : formats) {
@@ -340,7 +339,11 @@ json Server::initialize(const json& params)
     const json& capabilities = member(params, "capabilities");
     view.encoding = lists(member(capabilities, {"general", "positionEncodings"}), "utf-8") ? Encoding::Utf8
                                                                                              : Encoding::Utf16;
-    view.plainText = wantsPlainText(capabilities);
+    view.plainText = wantsPlainText(member(capabilities, {"textDocument", "hover", "contentFormat"}));
+    // Signature help has a list of its own; without one it reads as the hovers do.
+    const json& signatureFormats =
+        member(capabilities, {"textDocument", "signatureHelp", "signatureInformation", "documentationFormat"});
+    view.plainSignatures = signatureFormats.is_array() ? wantsPlainText(signatureFormats) : view.plainText;
     client.configuration = member(capabilities, {"workspace", "configuration"}) == true;
     client.inlayHintRefresh = member(capabilities, {"workspace", "inlayHint", "refreshSupport"}) == true;
     client.configurationChanges =

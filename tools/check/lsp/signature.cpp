@@ -34,12 +34,13 @@ std::vector<std::string> wordsOf(std::string_view text)
 }
 
 // The forms the table of statements gives for the word, as the guide
-// writes them; open has two. The slot writes' word is no part of theirs.
+// writes them; open has two. A slot write's form starts with S, the slot's
+// digit, in place of a word.
 std::vector<Form> formsOf(std::string_view word)
 {
     std::vector<Form> forms;
     const StatementWord* statement = statementFor(std::string(word));
-    if (statement == nullptr || *statement->word == '\0')
+    if (statement == nullptr)
         return forms;
     std::string_view usage = statement->usage;
     for (std::size_t at = 0; at <= usage.size();) {
@@ -105,8 +106,8 @@ json signature(const Form& form, const std::string& help, const View& view)
     for (const std::string& operand : form.operands)
         parameters.push_back({{"label", operand}});
     return {{"label", form.label},
-            {"documentation", {{"kind", view.plainText ? "plaintext" : "markdown"},
-                               {"value", view.plainText ? plainWords(help) : help}}},
+            {"documentation", {{"kind", view.plainSignatures ? "plaintext" : "markdown"},
+                               {"value", view.plainSignatures ? plainWords(help) : help}}},
             {"parameters", parameters}};
 }
 
