@@ -84,11 +84,11 @@ const LabelLine* nearestLabel(const LabelTable& labels, const std::string& name)
 // beside :Top; nullptr when there is none.
 const LabelLine* otherInAnyCase(const LabelTable& labels, const LabelLine& meant)
 {
-    const std::string lower = lowerCase(meant.name);
+    const std::string lower = asciiLowerCase(meant.name);
     for (const LabelLine& label : labels.all()) {
         if (!labels.kept(label))
             break;
-        if (label.name != meant.name && lowerCase(label.name) == lower)
+        if (label.name != meant.name && asciiLowerCase(label.name) == lower)
             return &label;
     }
     return nullptr;
