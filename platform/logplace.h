@@ -63,7 +63,6 @@ bool reachDefaultLog(const std::string& path,
 // Where that look-up looks, in words for a message.
 const char* defaultLogWords();
 
-// The path of that file.
 inline std::string consoleLogPath()
 {
     return lookUpConsoleLog().path;

@@ -504,7 +504,7 @@ void LineChecks::checkIf(const char* line)
         reliesOnEarlierLine("if " + left + " " + op + " without a value to compare with");
         return;
     }
-    std::string shown = rightSide(op, right);
+    std::string shown = checkRightSide(op, right);
     if (op == '>')
         note("reversed-comparison", "this condition holds when " + left + " is less than " + shown, opPlace);
     else if (op == '<')
@@ -541,8 +541,8 @@ bool LineChecks::checkLeftSide(int supplied, char sigil, int32_t number)
     return true;
 }
 
-// The right side as the helper reads it, for the note.
-std::string LineChecks::rightSide(char op, const std::string& right)
+// Checks the right side and gives it as the helper reads it, for the note.
+std::string LineChecks::checkRightSide(char op, const std::string& right)
 {
     const char* from = right.c_str();
     std::string_view place = ifPlaces.item[3];
