@@ -137,7 +137,7 @@ void lookAtPiece(Survey& survey, VariableTable& table, const char* piece, long l
     for (int n = 0; n < BOUND; ++n) {
         consolevariable& variable = *table.variable(n);
         variable.value = 0;
-        if (matchesListing(piece, variable)) {
+        if (matchesListing(piece, variable, variable.value)) {
             const std::optional<Listing>& first = survey.first[n];
             if (!whole && !first)
                 survey.halfWritten[n] = at;
