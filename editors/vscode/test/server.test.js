@@ -225,7 +225,8 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
       ['read #9 fov', 11, 'read #N NAME', 1], ['if #1=', 6, 'if #N = VALUE', 1], ['if #1 = 4', 9, 'if #N = VALUE', 2],
       ['if  @12 ', 6, 'if #N = VALUE', 0], ['goto ', 5, 'goto NAME', 0], ['write a b #1', 12, 'write TEXT', 0],
       ['open #3 w:x', 10, 'open #S w:PATH', 1], ['open #3 ', 8, 'open #S a:PATH', 1], ['else ', 5, 'else', 0],
-      ['3 text', 3, 'S TEXT', 0], ['3', 1, null], ['else', 4, null], ['; set #1', 7, null], ['  set #1 2', 1, null],
+      // A line of 0 writes to the command file, as write does.
+      ['3 text', 3, 'S TEXT', 0], ['0 text', 3, 'write TEXT', 0], ['3', 1, null], ['else', 4, null], ['; set #1', 7, null], ['  set #1 2', 1, null],
     ];
     let version = 300;
     for (const [text, character, label, parameter] of cases) {
