@@ -157,12 +157,15 @@ Opened finish(Handle& file, WriteMode mode)
 {
     Opened opened;
     bool onDisk = GetFileType(file.get()) == FILE_TYPE_DISK;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (onDisk && !GetFileInformationByHandle(file.get(), &info))
+    // The standard information, not GetFileInformationByHandle, which also
+    // asks for the volume's serial number: under Wine a call to its mount
+    // manager on every statement.
+    FILE_STANDARD_INFO info;
+    if (onDisk && !GetFileInformationByHandleEx(file.get(), FileStandardInfo, &info, sizeof info))
         return opened;
-    if (onDisk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    if (onDisk && info.Directory)
         return opened;
-    if (onDisk && info.nNumberOfLinks > 1)
+    if (onDisk && info.NumberOfLinks > 1)
         return refused(HARDLINKED);
     if (onDisk && mode == WriteMode::Empty && !emptied(file.get()))
         return opened;
