@@ -16,6 +16,7 @@ first few.
 import argparse
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -123,6 +124,14 @@ def files_of(folder):
     return found
 
 
+def normalised(output, work):
+    """Output without what differs from run to run: the case's folder (as
+    Wine spells it too) and the doctor's age of the log."""
+    for spelling in (work, "Z:" + work.replace("/", "\\")):
+        output = output.replace(os.fsencode(spelling), b"{work}")
+    return re.sub(rb"last changed \d+ s ago", b"last changed N s ago", output)
+
+
 def run_case(build, script_bytes, log_bytes, environment):
     results = []
     with tempfile.TemporaryDirectory(prefix="vostrel-diff-") as work:
@@ -137,7 +146,7 @@ def run_case(build, script_bytes, log_bytes, environment):
             try:
                 done = subprocess.run(command, cwd=work, input=keys, capture_output=True, timeout=5,
                                       env=environment)
-                output = done.stdout.replace(os.fsencode(work), b"{work}")
+                output = normalised(done.stdout, work)
                 results.append((name, done.returncode, output))
             except subprocess.TimeoutExpired:
                 results.append((name, "timeout", b""))
