@@ -25,6 +25,8 @@ int32_t rightValue(Helper& helper)
     return value;
 }
 
+// As the game's scripts have always been read: > and < compare the right
+// side with the left, and an operator the language lacks holds.
 bool conditionHolds(char op, int32_t left, int32_t right)
 {
     switch (op) {

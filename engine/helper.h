@@ -19,7 +19,6 @@
 #include "text/console.h"
 
 constexpr int MAXFILES = 9;
-// Slots are numbered 1 to MAXFILES.
 inline bool isFileSlot(int64_t n)
 {
     return n >= 1 && n <= MAXFILES;

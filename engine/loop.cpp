@@ -10,6 +10,7 @@
 #include "engine/reader.h"
 #include "engine/statements.h"
 #include "platform/platform.h"
+#include "platform/logplace.h"
 #include "platform/terms.h"
 
 void followScript(Helper& helper, std::string path)
@@ -141,19 +142,8 @@ const char* const USAGE =
     "\n"
     "Files:\n"
     "  C:\\helper.log     the console log the game writes, looked for in order:\n"
-    POSIX_OR_WINDOWS(
-        "                    - the file that $VOSTREL_LOG names, when it is set\n"
-        "                    - Windows: C:\\helper.log; when it is not there but\n"
-        "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n"
-        "                    - Linux: C:\\helper.log of the Wine prefix $WINEPREFIX\n"
-        "                      (when unset, a Proton game's prefix\n"
-        "                      $STEAM_COMPAT_DATA_PATH/pfx; else $HOME/.wine):\n"
-        "                      in the folder its dosdevices/c: links to (else\n"
-        "                      drive_c), helper.log, else that name in any\n"
-        "                      letter case (written last)\n",
-        "                    - the file that %VOSTREL_LOG% names, when it is set\n"
-        "                    - C:\\helper.log; when it is not there but\n"
-        "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n")
+    LOG_LOOKUP_STEPS
+
     "  writescript.cfg   in the working directory: emptied by every pass, then\n"
     "                    filled with the commands for the game\n"
     "  readscript.vsq    in the working directory: the script when none is named\n"

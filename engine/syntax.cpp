@@ -77,11 +77,14 @@ std::span<const StatementWord> statementWords()
 }
 
 // The slot writes' row has the empty word, which stands for any word that
-// starts with a digit.
+// starts with a digit 1 to 9. A word that starts with 0 names no slot: its
+// text goes to the command file, as write's does, so it is write's row.
 const StatementWord* statementFor(const std::string& word)
 {
     if (word.empty())
         return nullptr;
+    if (word[0] == '0')
+        return statementFor("write");
     const bool slotWrite = startsWithDigit(word);
     for (const StatementWord& statement : STATEMENTS) {
         if (slotWrite ? *statement.word == '\0' : word == statement.word)

@@ -7,12 +7,12 @@ bool ConsoleLog::afterPause()
     pacing.awaitMore();
     if (afterWait)
         afterWait();
-    return follower.takeNewFile(lines.lines(), watch);
+    return follower.reopenIfReplaced(lines.lines(), watch);
 }
 
 bool ConsoleLog::beginRefresh()
 {
-    bool reopened = follower.takeNewFile(lines.lines(), watch);
+    bool reopened = follower.reopenIfReplaced(lines.lines(), watch);
     return pacing.mustRead(lines.file(), reopened);
 }
 

@@ -16,7 +16,7 @@ void LogFollower::followConsoleLog(const platform::LogLocation& where, Console& 
     console = &notices;
 }
 
-bool LogFollower::takeNewFile(LineReader& reader, platform::FileWatch* watch)
+bool LogFollower::reopenIfReplaced(LineReader& reader, platform::FileWatch* watch)
 {
     if (!lookUp)
         return false;

@@ -26,7 +26,7 @@ public:
     // holds none yet is given the file once there is one. While the path
     // names no file the open one is read on. Without follow() nothing
     // changes.
-    bool takeNewFile(LineReader& reader, platform::FileWatch* watch);
+    bool reopenIfReplaced(LineReader& reader, platform::FileWatch* watch);
     // How many times the log has been opened anew.
     unsigned reopenings() const { return reopened; }
 

@@ -6,11 +6,12 @@
 #include "platform/platform.h"
 #include "text/scan.h"
 
-bool matchesListing(const char* line, consolevariable& variable)
+// A piece that does not begin with the name is passed over at a glance.
+bool matchesListing(const char* line, const consolevariable& variable, int32_t& value)
 {
-    if (variable.logappear.length() == 0)
-        return false;
-    return scanPattern(line, variable.logappear.c_str(), {variable.value}, variable.namelength) == 1;
+    const char* pattern = variable.logappear.c_str();
+    return variable.logappear.length() > 0 && std::strncmp(line, pattern, variable.namelength) == 0 &&
+           scanPattern(line, pattern, {value}, variable.namelength) == 1;
 }
 
 namespace {
@@ -52,7 +53,7 @@ bool LogScan::scanOn(consolevariable& variable, bool waiting)
         long long start = 0;
         LineReader::Piece piece = nextCandidate(reader, variable, line, start);
         if (piece == LineReader::Piece::Line) {
-            if (matchesListing(line, variable)) {
+            if (matchesListing(line, variable, variable.value)) {
                 matchStart = start;
                 return true;
             }
@@ -90,15 +91,6 @@ std::string_view sharedStart(consolevariable* const* variables, int count)
     return shared;
 }
 
-// Most pieces that begin like all the patterns begin with the name of one:
-// the others are passed over at a glance.
-bool matchesInto(const char* line, const consolevariable& variable, int32_t& value)
-{
-    const char* pattern = variable.logappear.c_str();
-    return variable.logappear.length() > 0 && std::strncmp(line, pattern, variable.namelength) == 0 &&
-           scanPattern(line, pattern, {value}, variable.namelength) == 1;
-}
-
 }  // namespace
 
 // Each piece is tested against every variable not found yet, so the first
@@ -122,7 +114,7 @@ int LogScan::scanEach(consolevariable* const* variables, int count)
             break;
         }
         for (int k = 0; k < count; ++k) {
-            if (!found[k] && matchesInto(line, *variables[k], values[k])) {
+            if (!found[k] && matchesListing(line, *variables[k], values[k])) {
                 found[k] = true;
                 --left;
             }

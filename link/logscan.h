@@ -9,9 +9,9 @@
 #include "link/linereader.h"
 #include "link/variables.h"
 
-// Whether a piece of the log is the variable's listing line; stores the
-// value when it is.
-bool matchesListing(const char* line, consolevariable& variable);
+// Whether a piece of the log is the variable's listing line; stores its
+// value in value when it is.
+bool matchesListing(const char* line, const consolevariable& variable, int32_t& value);
 
 class LogScan {
 public:

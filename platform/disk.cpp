@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/pathrule.h"
+#include "text/ascii.h"
 
 namespace platform {
 
@@ -33,14 +34,9 @@ bool isSeparator(char ch)
     return ch == '/' || ch == '\\';
 }
 
-char lower(char ch)
-{
-    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
 bool sameCharacter(char a, char b)
 {
-    return (isSeparator(a) && isSeparator(b)) || lower(a) == lower(b);
+    return (isSeparator(a) && isSeparator(b)) || asciiLower(a) == asciiLower(b);
 }
 
 // The folder's name without the separators it may end with.

@@ -150,12 +150,6 @@ Opened refused(const char* reason)
     return opened;
 }
 
-bool hasFurtherNames(HANDLE handle)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    return GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks > 1;
-}
-
 // The file is the one to write: no directory, one name, emptied when
 // asked. A device, which only a further folder can lead to (Wine's
 // Z:\dev), is written as it is, as on POSIX.
@@ -163,9 +157,15 @@ Opened finish(Handle& file, WriteMode mode)
 {
     Opened opened;
     bool onDisk = GetFileType(file.get()) == FILE_TYPE_DISK;
-    if (onDisk && isDirectory(file.get()))
+    // The standard information, not GetFileInformationByHandle, which also
+    // asks for the volume's serial number: under Wine a call to its mount
+    // manager on every statement.
+    FILE_STANDARD_INFO info;
+    if (onDisk && !GetFileInformationByHandleEx(file.get(), FileStandardInfo, &info, sizeof info))
         return opened;
-    if (onDisk && hasFurtherNames(file.get()))
+    if (onDisk && info.Directory)
+        return opened;
+    if (onDisk && info.NumberOfLinks > 1)
         return refused(HARDLINKED);
     if (onDisk && mode == WriteMode::Empty && !emptied(file.get()))
         return opened;
@@ -299,10 +299,10 @@ std::string nameOf(const std::string& path)
 }
 
 // Under Wine a link of the host is no reparse point, but the handle's final
-// path is where it leads.
-bool landsElsewhere(HANDLE file, const std::string& path)
+// path is where it leads. folderPath: the final path of the folder the
+// command file's path names.
+bool landsElsewhere(HANDLE file, const std::string& path, std::wstring folderPath)
 {
-    std::wstring folderPath = finalPathOfFolder(widePath(directoryOf(path)));
     std::wstring filePath = finalPath(file);
     if (folderPath.empty() || filePath.empty())
         return false;
@@ -368,7 +368,9 @@ private:
     {
         auto found = commandFileElsewhere.find(path);
         if (mode == WriteMode::Empty || found == commandFileElsewhere.end())
-            found = commandFileElsewhere.insert_or_assign(path, landsElsewhere(file, path)).first;
+            found = commandFileElsewhere
+                        .insert_or_assign(path, landsElsewhere(file, path, finalPathOf(widePath(directoryOf(path)))))
+                        .first;
         return found->second;
     }
 

@@ -3,6 +3,8 @@
 // logplace_posix.cpp and logplace_windows.cpp hold the platform's place.
 #include "platform/logplace.h"
 
+#include "text/ascii.h"
+
 namespace platform {
 
 LogLocation lookUpConsoleLog()
@@ -17,29 +19,9 @@ LogLocation lookUpConsoleLog()
     return where;
 }
 
-namespace {
-
-char lower(char ch)
-{
-    return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
-}  // namespace
-
-bool sameInAnyCase(std::string_view one, std::string_view other)
-{
-    if (one.size() != other.size())
-        return false;
-    for (std::size_t k = 0; k < one.size(); ++k) {
-        if (lower(one[k]) != lower(other[k]))
-            return false;
-    }
-    return true;
-}
-
 bool isLogNameInAnyCase(std::string_view name)
 {
-    return sameInAnyCase(name, LOGNAME);
+    return sameIgnoringAsciiCase(name, LOGNAME);
 }
 
 int chooseLogEntry(const std::vector<DriveEntry>& entries, LogLocation::Name& why)

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/terms.h"
+
 namespace platform {
 
 // The name the game's C:\helper.log has in a C: drive folder.
@@ -44,6 +46,23 @@ struct LogLocation {
     std::vector<std::string> watched;
 };
 
+// The order of that look-up in words, for every help text that tells it:
+// a line a step, from the help's second column (20 blanks in).
+#define LOG_LOOKUP_STEPS \
+    POSIX_OR_WINDOWS( \
+        "                    - the file that $VOSTREL_LOG names, when it is set\n" \
+        "                    - Windows: C:\\helper.log; when it is not there but\n" \
+        "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n" \
+        "                    - Linux: C:\\helper.log of the Wine prefix $WINEPREFIX\n" \
+        "                      (when unset, a Proton game's prefix\n" \
+        "                      $STEAM_COMPAT_DATA_PATH/pfx; else $HOME/.wine):\n" \
+        "                      in the folder its dosdevices/c: links to (else\n" \
+        "                      drive_c), helper.log, else that name in any\n" \
+        "                      letter case (written last)\n", \
+        "                    - the file that %VOSTREL_LOG% names, when it is set\n" \
+        "                    - C:\\helper.log; when it is not there but\n" \
+        "                      %LOCALAPPDATA%\\VirtualStore\\helper.log is, that one\n")
+
 // Looks the console log up as the helper does: the file VOSTREL_LOG names
 // when it is set and not empty, else the platform's place.
 LogLocation lookUpConsoleLog();
@@ -63,7 +82,6 @@ bool reachDefaultLog(const std::string& path,
 // Where that look-up looks, in words for a message.
 const char* defaultLogWords();
 
-// The path of that file.
 inline std::string consoleLogPath()
 {
     return lookUpConsoleLog().path;
@@ -77,10 +95,6 @@ inline std::string consoleLogIn(const std::string& winePrefix)
 }
 
 // ---- the parts that are the same everywhere -------------------------------
-
-// Whether two names are the same in any letter case, as Wine matches the
-// ASCII letters of the log's name; other characters must be the same.
-bool sameInAnyCase(std::string_view one, std::string_view other);
 
 // Whether a name is helper.log in any letter case. The name holds ASCII
 // letters only, and no other character folds to them.

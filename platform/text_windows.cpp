@@ -10,62 +10,9 @@
 #include <cctype>
 #include <climits>
 
+#include "text/utf8.h"
+
 namespace platform {
-
-namespace {
-
-// A UTF-8 sequence as its lead byte says: its length (0 for a byte that
-// leads none) and the range of the byte after the lead. The ranges rule out
-// overlong forms, surrogates and code points past U+10FFFF.
-struct Lead {
-    std::size_t length;
-    unsigned char low;
-    unsigned char high;
-};
-
-Lead leadOf(unsigned char byte)
-{
-    if (byte < 0x80)
-        return {1, 0, 0};
-    if (byte >= 0xC2 && byte <= 0xDF)
-        return {2, 0x80, 0xBF};
-    if (byte == 0xE0)
-        return {3, 0xA0, 0xBF};
-    if (byte == 0xED)
-        return {3, 0x80, 0x9F};
-    if (byte >= 0xE1 && byte <= 0xEF)
-        return {3, 0x80, 0xBF};
-    if (byte == 0xF0)
-        return {4, 0x90, 0xBF};
-    if (byte >= 0xF1 && byte <= 0xF3)
-        return {4, 0x80, 0xBF};
-    if (byte == 0xF4)
-        return {4, 0x80, 0x8F};
-    return {0, 0, 0};
-}
-
-// Strict UTF-8. A legacy script's accented letters (cp1252 bytes) never
-// pass for it, so they are not misread.
-bool validUtf8(std::string_view bytes)
-{
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const Lead lead = leadOf(static_cast<unsigned char>(bytes[at]));
-        if (lead.length == 0 || bytes.size() - at < lead.length)
-            return false;
-        for (std::size_t k = 1; k < lead.length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(bytes[at + k]);
-            const unsigned char low = k == 1 ? lead.low : 0x80;
-            const unsigned char high = k == 1 ? lead.high : 0xBF;
-            if (next < low || next > high)
-                return false;
-        }
-        at += lead.length;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool decodeWith(std::string_view bytes, UINT codePage, DWORD flags, std::wstring& wide)
 {
@@ -84,7 +31,7 @@ bool decodeWith(std::string_view bytes, UINT codePage, DWORD flags, std::wstring
 
 bool decodeText(std::string_view bytes, unsigned codePage, std::wstring& wide)
 {
-    const bool decoded = validUtf8(bytes) ? decodeWith(bytes, CP_UTF8, 0, wide)
+    const bool decoded = isUtf8(bytes) ? decodeWith(bytes, CP_UTF8, 0, wide)
                                           : decodeWith(bytes, codePage, MB_ERR_INVALID_CHARS, wide);
     if (!decoded)
         wide.clear();

@@ -6,6 +6,7 @@
 #include "platform/keyboard_posix.h"
 #include "platform/logplace.h"
 #include "platform/watch.h"
+#include "text/ascii.h"
 
 #include <cerrno>
 #include <climits>
@@ -219,7 +220,7 @@ struct FileWatch::State {
             directoryWatch = -1;
             return true;
         }
-        if (event.len == 0 || !sameInAnyCase(entry, event.name))
+        if (event.len == 0 || !sameIgnoringAsciiCase(entry, event.name))
             return false;
         if ((event.mask & (IN_CREATE | IN_MOVED_TO)) && entry == event.name)
             watchFile();

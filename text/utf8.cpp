@@ -30,6 +30,17 @@ std::size_t soundSequenceAt(std::string_view text, std::size_t at)
     return length;
 }
 
+bool isUtf8(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = static_cast<unsigned char>(text[at]) < 0x80 ? 1 : soundSequenceAt(text, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 std::size_t characterLength(std::string_view text, std::size_t at)
 {
     std::size_t length = soundSequenceAt(text, at);

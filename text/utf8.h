@@ -1,6 +1,7 @@
 // UTF-8 as editors and terminals show it: a sound sequence is one
 // character, and a byte that starts none is a character of its own. Script
 // and log bytes need not be UTF-8 at all, so nothing here rejects them.
+// Depends on nothing, so every layer, platform/ too, uses it.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,10 @@
 // The length of the sound UTF-8 sequence of two or more bytes at `at`, or
 // 0: no overlong form, no surrogate, nothing past U+10FFFF.
 std::size_t soundSequenceAt(std::string_view text, std::size_t at);
+
+// Whether text is strict UTF-8: every byte ASCII or in a sound sequence. A
+// legacy file's accented letters (cp1252 bytes) never pass for it.
+bool isUtf8(std::string_view text);
 
 // The bytes of the character that starts at `at`: its sound sequence, or 1.
 std::size_t characterLength(std::string_view text, std::size_t at);

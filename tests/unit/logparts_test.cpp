@@ -78,9 +78,9 @@ TEST(LogFollower, TakesTheNewLogOnceTheHeldOneStopsChanging)
     Console console(&said);
     LineReader reader(platform::openRegular(path));
     LogFollower follower;
-    EXPECT_FALSE(follower.takeNewFile(reader, nullptr)) << "not followed yet";
+    EXPECT_FALSE(follower.reopenIfReplaced(reader, nullptr)) << "not followed yet";
     follower.follow(path, console);
-    EXPECT_FALSE(follower.takeNewFile(reader, nullptr)) << "the path names the file held";
+    EXPECT_FALSE(follower.reopenIfReplaced(reader, nullptr)) << "the path names the file held";
 
     std::FILE* game = std::fopen(path.c_str(), "ab");
     ASSERT_NE(game, nullptr);
@@ -88,8 +88,8 @@ TEST(LogFollower, TakesTheNewLogOnceTheHeldOneStopsChanging)
     std::filesystem::rename(path + ".new", path);
     std::fputs("still written\n", game);
     std::fclose(game);
-    EXPECT_FALSE(follower.takeNewFile(reader, nullptr)) << "the held file changed: it is the one written";
-    EXPECT_TRUE(follower.takeNewFile(reader, nullptr));
+    EXPECT_FALSE(follower.reopenIfReplaced(reader, nullptr)) << "the held file changed: it is the one written";
+    EXPECT_TRUE(follower.reopenIfReplaced(reader, nullptr));
     EXPECT_EQ(said, "Console log reopened.\n");
     EXPECT_EQ(follower.reopenings(), 1u);
     char line[LINEBUFFER];

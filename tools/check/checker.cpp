@@ -32,15 +32,14 @@ ScriptReport checkPieces(Pieces& pieces)
 {
     ScriptReport report;
     std::vector<Finding>& findings = report.findings;
-    // The tables are too large for the stack.
-    auto outline = std::make_unique<Outline>();
-    auto lines = std::make_unique<LineChecks>(*outline, findings);
+    Outline outline;
+    LineChecks lines(outline, findings);
     while (pieces.next())
-        lines->check(pieces);
-    checkWholeScript(*outline, findings);
+        lines.check(pieces);
+    checkWholeScript(outline, findings);
     std::stable_sort(findings.begin(), findings.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    report.outline = editorOutline(*outline);
+    report.outline = editorOutline(outline);
     return report;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/reader.h"
 #include "engine/statements.h"
 #include "link/read.h"
+#include "text/ascii.h"
 #include "text/scan.h"
 #include "tools/check/safety.h"
 
@@ -69,7 +70,7 @@ WordHint unknownWordHint(const std::string& word)
 {
     if (isSigil(word[0]))
         return {"variable-as-command", "; a variable gets a value from set, as in " + quoted("set " + word + " 3"), false, ""};
-    std::string lower = lowerCase(word);
+    std::string lower = asciiLowerCase(word);
     if (lower != word && handlerFor(lower) != Handler::None)
         return {"command-case", "; commands are lower case: " + quoted(lower), true, lower};
     for (std::size_t n = word.size() - 1; n > 0; --n) {
@@ -503,7 +504,7 @@ void LineChecks::checkIf(const char* line)
         reliesOnEarlierLine("if " + left + " " + op + " without a value to compare with");
         return;
     }
-    std::string shown = rightSide(op, right);
+    std::string shown = checkRightSide(op, right);
     if (op == '>')
         note("reversed-comparison", "this condition holds when " + left + " is less than " + shown, opPlace);
     else if (op == '<')
@@ -540,8 +541,8 @@ bool LineChecks::checkLeftSide(int supplied, char sigil, int32_t number)
     return true;
 }
 
-// The right side as the helper reads it, for the note.
-std::string LineChecks::rightSide(char op, const std::string& right)
+// Checks the right side and gives it as the helper reads it, for the note.
+std::string LineChecks::checkRightSide(char op, const std::string& right)
 {
     const char* from = right.c_str();
     std::string_view place = ifPlaces.item[3];

@@ -66,7 +66,7 @@ private:
 
     void checkIf(const char* line);
     bool checkLeftSide(int supplied, char sigil, int32_t number);
-    std::string rightSide(char op, const std::string& right);
+    std::string checkRightSide(char op, const std::string& right);
 
     Outline& outline;
     std::vector<Finding>& findings;

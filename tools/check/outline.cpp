@@ -1,5 +1,7 @@
 #include "tools/check/outline.h"
 
+#include "text/ascii.h"
+
 void LabelTable::add(const LabelLine& label)
 {
     if (first(label.name) == nullptr)
@@ -24,25 +26,16 @@ const LabelLine* LabelTable::keptInAnyCase(const std::string& name) const
     if (keptLowerCase.empty()) {
         for (std::size_t k = labels.size(); k-- > 0;) {
             if (kept(labels[k]))
-                keptLowerCase[lowerCase(labels[k].name)] = k;
+                keptLowerCase[asciiLowerCase(labels[k].name)] = k;
         }
     }
-    auto found = keptLowerCase.find(lowerCase(name));
+    auto found = keptLowerCase.find(asciiLowerCase(name));
     return found == keptLowerCase.end() ? nullptr : &labels[found->second];
 }
 
 std::string quoted(const std::string& text)
 {
     return "\"" + text + "\"";
-}
-
-std::string lowerCase(std::string word)
-{
-    for (char& ch : word) {
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return word;
 }
 
 Finding finding(Severity severity, const char* code, const std::string& message, const Span& span)

@@ -110,4 +110,3 @@ Finding finding(Severity severity, const char* code, const std::string& message,
 
 // Pieces of the messages.
 std::string quoted(const std::string& text);
-std::string lowerCase(std::string word);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/ascii.h"
 #include "tools/check/outline.h"
 
 namespace {
@@ -55,7 +56,7 @@ std::size_t editDistance(const std::string& a, const std::string& b)
 const LabelLine* nearestLabel(const LabelTable& labels, const std::string& name)
 {
     const std::size_t most = name.size() <= 4 ? 1 : 2;
-    const std::string lower = lowerCase(name);
+    const std::string lower = asciiLowerCase(name);
     const LabelLine* nearest = nullptr;
     std::size_t best = most + 1;
     bool tie = false;
@@ -67,7 +68,7 @@ const LabelLine* nearestLabel(const LabelTable& labels, const std::string& name)
         std::size_t longer = std::max(label.name.size(), name.size());
         if (longer - std::min(label.name.size(), name.size()) > most || labels.gotoTarget(label.name) != &label)
             continue;
-        std::size_t distance = editDistance(lower, lowerCase(label.name));
+        std::size_t distance = editDistance(lower, asciiLowerCase(label.name));
         if (distance < best) {
             best = distance;
             nearest = &label;
@@ -83,11 +84,11 @@ const LabelLine* nearestLabel(const LabelTable& labels, const std::string& name)
 // beside :Top; nullptr when there is none.
 const LabelLine* otherInAnyCase(const LabelTable& labels, const LabelLine& meant)
 {
-    const std::string lower = lowerCase(meant.name);
+    const std::string lower = asciiLowerCase(meant.name);
     for (const LabelLine& label : labels.all()) {
         if (!labels.kept(label))
             break;
-        if (label.name != meant.name && lowerCase(label.name) == lower)
+        if (label.name != meant.name && asciiLowerCase(label.name) == lower)
             return &label;
     }
     return nullptr;

@@ -14,6 +14,7 @@
 #include "link/read.h"
 #include "link/variables.h"
 #include "platform/pathrule.h"
+#include "text/ascii.h"
 #include "tools/check/pieces.h"
 
 namespace {
@@ -39,13 +40,6 @@ struct Gathered {
     std::set<int64_t> commandSlots;                     // the slots an open line gives the command file
 };
 
-bool equalIgnoringCase(std::string_view one, std::string_view other)
-{
-    auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
-    return one.size() == other.size() && std::equal(one.begin(), one.end(), other.begin(),
-                                                    [&lower](char a, char b) { return lower(a) == lower(b); });
-}
-
 // writescript.cfg, ./WRITESCRIPT.CFG: a slot of it puts its text where the
 // game runs it, as a write does (on Windows in any letter case).
 bool namesCommandFile(std::string_view path)
@@ -62,7 +56,7 @@ bool namesCommandFile(std::string_view path)
         }
         begin = end + 1;
     }
-    return equalIgnoringCase(named, COMMANDFILE);
+    return sameIgnoringAsciiCase(named, COMMANDFILE);
 }
 
 void gatherOpen(const StatementFields& fields, int supplied, int line, Gathered& gathered)

@@ -4,6 +4,7 @@
 #include "engine/cli.h"
 #include "engine/helper.h"
 #include "engine/loop.h"
+#include "platform/logplace.h"
 #include "platform/terms.h"
 #include "text/controls.h"
 #include "text/scan.h"
@@ -26,14 +27,11 @@ const char* const USAGE =
     "match, the script (SCRIPT, or readscript.vsq) and the command file\n"
     "writescript.cfg. Prints one finding per line (ok:, problem: or note:), then\n"
     "a verdict. Changes no file and sends nothing to the game.\n"
+    "The console log is the one the helper reads, looked for in order:\n"
+    LOG_LOOKUP_STEPS
     POSIX_OR_WINDOWS(
-        "The console log is the one the helper reads: $VOSTREL_LOG, else\n"
-        "C:\\helper.log (on Linux that of the Wine prefix $WINEPREFIX, else of a\n"
-        "Proton game's $STEAM_COMPAT_DATA_PATH/pfx, else ~/.wine);\n"
-        "vostrel-helper --help gives the whole lookup.\n",
-        "The console log is the one the helper reads: %VOSTREL_LOG%, else\n"
-        "C:\\helper.log or its copy in the VirtualStore; vostrel-helper /? gives the\n"
-        "whole lookup, docs\\game-setup.md beside this program what the game must do.\n")
+        "",
+        "docs\\game-setup.md beside this program says what the game must do.\n")
     "  --watch SECONDS  also watch the log that long (1 to 3600): does it change,\n"
     "                   and is it rewritten or only appended to?\n"
     "Exit status: 0 when no problem was found, 1 otherwise, 2 on a usage error.\n";

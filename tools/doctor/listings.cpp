@@ -10,6 +10,7 @@
 #include "link/consolelog.h"
 #include "link/linereader.h"
 #include "link/variables.h"
+#include "text/ascii.h"
 #include "text/scan.h"
 #include "tools/doctor/listings.h"
 
@@ -53,16 +54,11 @@ bool isNameCharacter(char ch)
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || isDecimalDigit(ch) || ch == '_';
 }
 
-char lower(char ch)
-{
-    return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
 const char* findIgnoringCase(const char* text, const char* name, std::size_t length)
 {
     for (const char* at = text; *at != '\0'; ++at) {
         std::size_t k = 0;
-        while (k < length && at[k] != '\0' && lower(at[k]) == lower(name[k]))
+        while (k < length && at[k] != '\0' && asciiLower(at[k]) == asciiLower(name[k]))
             ++k;
         if (k == length)
             return at;
@@ -141,7 +137,7 @@ void lookAtPiece(Survey& survey, VariableTable& table, const char* piece, long l
     for (int n = 0; n < BOUND; ++n) {
         consolevariable& variable = *table.variable(n);
         variable.value = 0;
-        if (matchesListing(piece, variable)) {
+        if (matchesListing(piece, variable, variable.value)) {
             const std::optional<Listing>& first = survey.first[n];
             if (!whole && !first)
                 survey.halfWritten[n] = at;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "engine/helper.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -57,9 +58,9 @@ bool planHelper(const std::string& helperPath, const std::string& scriptPath,
 {
     launch = HelperLaunch{};
     const fs::path commandFile = fs::absolute(platform::systemPath(settings.cfgPath));
-    if (commandFile.filename() != "writescript.cfg") {
-        error = "with --helper the command file must be named writescript.cfg, as the helper "
-                "writes it, not " + settings.cfgPath;
+    if (commandFile.filename() != COMMANDFILE) {
+        error = std::string("with --helper the command file must be named ") + COMMANDFILE +
+                ", as the helper writes it, not " + settings.cfgPath;
         return false;
     }
     if (!helperReadsLog(settings.logPath, launch, error))

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/cli.h"
+#include "platform/logplace.h"
 #include "platform/terms.h"
 #include "tools/sim/variables.h"
 
@@ -17,11 +18,9 @@ const char* const usageText =
     "\n"
     "  NAME=VALUE        a console variable and its value at start (joyadvanced and\n"
     "                    joyadvaxisx, -y, -z, -r, -u, -v exist and start at 0)\n"
-    "  --log PATH        the console log (default: the one the helper reads:\n"
-    POSIX_OR_WINDOWS(
-        "                    $VOSTREL_LOG, else C:\\helper.log, on Linux in the Wine\n"
-        "                    prefix $WINEPREFIX or $HOME/.wine: drive_c/helper.log)\n",
-        "                    %VOSTREL_LOG%, else C:\\helper.log)\n")
+    "  --log PATH        the console log; by default the one the helper reads,\n"
+    "                    looked for in order:\n"
+    LOG_LOOKUP_STEPS
     "  --cfg PATH        the command file (default: writescript.cfg)\n"
     "  --scenario FILE   run the steps of FILE; without it, steps are read from\n"
     "                    standard input (typed at a terminal, or piped in)\n"

@@ -170,6 +170,10 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
     const cases = [
       ['  ; see #', 9, []], ['set #2 3 ; #', 12, []], ['set #2 @', 8, ['@0', '@1']],
       ['write a;#', 9, ['#0', '#1']], ['send x ;#', 9, ['#0', '#1']],
+      // Where a # is a character like any other, no variables: after read #N
+      // the names read, this line's own among them.
+      [':top #', 6, []], ['goto #', 6, ['loop', 'end']], ['open #3 w:#', 11, []], ['read #9 #', 9, ['sensitivity', '#']],
+      ['open #', 6, ['#0', '#1']], ['3 #', 3, ['#0', '#1']],
     ];
     let version = 200;
     for (const [text, character, first] of cases) {
@@ -221,7 +225,8 @@ test('the server', { skip, timeout: 60000 }, async (t) => {
       ['read #9 fov', 11, 'read #N NAME', 1], ['if #1=', 6, 'if #N = VALUE', 1], ['if #1 = 4', 9, 'if #N = VALUE', 2],
       ['if  @12 ', 6, 'if #N = VALUE', 0], ['goto ', 5, 'goto NAME', 0], ['write a b #1', 12, 'write TEXT', 0],
       ['open #3 w:x', 10, 'open #S w:PATH', 1], ['open #3 ', 8, 'open #S a:PATH', 1], ['else ', 5, 'else', 0],
-      ['3 text', 3, 'S TEXT', 0], ['3', 1, null], ['else', 4, null], ['; set #1', 7, null], ['  set #1 2', 1, null],
+      // A line of 0 writes to the command file, as write does.
+      ['3 text', 3, 'S TEXT', 0], ['0 text', 3, 'write TEXT', 0], ['3', 1, null], ['else', 4, null], ['; set #1', 7, null], ['  set #1 2', 1, null],
     ];
     let version = 300;
     for (const [text, character, label, parameter] of cases) {

@@ -100,6 +100,24 @@ bool inComment(std::string_view text, std::size_t column)
     return false;
 }
 
+// Where a # or @ is a character like any other, not a variable: in a
+// label's line, a goto's name, an open's mode and path, a read's console
+// name, and what follows else and endif. The word is the one being typed,
+// the command word being the first.
+bool takesNoVariable(std::string_view command, std::size_t word)
+{
+    if (!command.empty() && command[0] == ':')
+        return true;
+    switch (handlerFor(std::string(command))) {
+    case Handler::Goto:
+    case Handler::Else:
+    case Handler::Endif: return word >= 1;
+    case Handler::Open:
+    case Handler::Read: return word >= 2;
+    default: return false;
+    }
+}
+
 // The console names the script's read lines use already, each once.
 json consoleNameItems(const Script& script, const Place& place, std::size_t start, Encoding encoding)
 {
@@ -137,18 +155,18 @@ std::vector<Spot> wordsBefore(std::string_view text, std::size_t column)
 }  // namespace
 
 // The word being typed decides: nothing in a comment; a #N or @N first,
-// wherever it stands; then the line's first word, unless it begins a label;
+// where it can be one; then the line's first word, unless it begins a label;
 // then the operand of goto or the name of read.
 json completion(const Script& script, Position position, Encoding encoding)
 {
     Place place = placeOf(script, position, encoding);
     if (inComment(place.text, place.column))
         return json::array();
-    ReferencePlace reference = referenceAt(place.text, place.column);
-    if (reference.found && reference.spot.end >= place.column)
-        return variableItems(script, place, reference, encoding);
     std::vector<Spot> words = wordsBefore(place.text, place.column);
     auto word = [&](std::size_t k) { return place.text.substr(words[k].start, words[k].end - words[k].start); };
+    ReferencePlace reference = referenceAt(place.text, place.column);
+    if (reference.found && reference.spot.end >= place.column && !takesNoVariable(word(0), words.size() - 1))
+        return variableItems(script, place, reference, encoding);
     if (words.size() == 1) {
         std::string_view typed = word(0);
         if (!typed.empty() && (typed[0] == ';' || typed[0] == ':'))

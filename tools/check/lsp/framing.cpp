@@ -1,5 +1,7 @@
 #include "tools/check/lsp/framing.h"
 
+#include "text/ascii.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,16 +14,11 @@ constexpr std::size_t MAXHEADERLINE = 4096;
 
 const std::string_view LENGTHFIELD = "content-length:";
 
-char lower(char ch)
-{
-    return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
 // Where "Content-Length:" starts in the line, in any case.
 std::size_t findLengthField(std::string_view line)
 {
     auto found = std::search(line.begin(), line.end(), LENGTHFIELD.begin(), LENGTHFIELD.end(),
-                             [](char a, char b) { return lower(a) == b; });
+                             [](char a, char b) { return asciiLower(a) == b; });
     return found == line.end() ? std::string_view::npos : static_cast<std::size_t>(found - line.begin());
 }
 
