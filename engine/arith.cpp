@@ -76,6 +76,8 @@ std::optional<int32_t> Set(Helper& helper, int32_t variable, const char* command
                       " holds the control byte " + controlByteName(static_cast<unsigned char>(name[control])) + ".\n");
         return std::nullopt;
     }
+    // cache opens the command file as set does, though it writes nothing
+    // there: a command file that cannot be opened fails both alike.
     std::unique_ptr<platform::OpenFile> commands =
         helper.disk->openCommandFile(helper.commandFile, platform::WriteMode::Add).file;
     if (commands == nullptr) {

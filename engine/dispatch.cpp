@@ -30,6 +30,8 @@ void cacheStatement(Helper& helper)
 void readStatement(Helper& helper)
 {
     StatementFields& fields = helper.fields;
+    // A read that found its line leaves the statement field one below its
+    // target, as it always has: a later line that gives no number sees it.
     if (Read(helper.variables, helper.log, helper.console, fields.number, fields.argument.c_str()))
         fields.number -= 1;
 }

@@ -88,10 +88,10 @@ def log(rng):
     lines = []
     for _ in range(rng.randint(0, 4)):
         lines.append(rng.choice(["Execing writescript.cfg", "]set x 1", text(rng)]))
-    for n, name in enumerate(NAMES):
-        if rng.random() < 0.9:
-            value = rng.choice([0, rng.randint(-5, 12), 2147483647, -2147483648])
-            lines.append(name.ljust(15) + " :        " + str(value))
+    # All seven, as the game lists them: the helper waits for a missing one.
+    for name in NAMES:
+        value = rng.choice([0, rng.randint(-5, 12), 2147483647, -2147483648])
+        lines.append(name.ljust(15) + " :        " + str(value))
     for name in EXTRA:
         if rng.random() < 0.3:
             lines.append(name.ljust(15) + " :        " + str(rng.randint(-9, 900)))
