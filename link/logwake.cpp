@@ -8,7 +8,9 @@ constexpr int FALLBACKMS = 100;
 // Once a wait has run out and the log was seen unchanged, the watch, which
 // tells every change, is all the helper waits on; the timeout is left only
 // for what no watch tells, such as a log that turns up in another of its
-// places, and for a look at the log's stamp.
+// places, and for a look at the log's stamp. So too while the watch awaits
+// a writer's closes: it wakes the wait itself when one is late, and a
+// timeout of its own would be a timer set and cancelled every frame.
 constexpr int QUIETFALLBACKMS = 1000;
 
 }  // namespace
@@ -62,7 +64,8 @@ void LogWake::awaitChange(const platform::Keyboard* keyboard)
     lastWait = Woken::Otherwise;
     if (watch == nullptr || waitedThisRefresh)
         return;
-    if (watch->wait(seenUnchanged ? QUIETFALLBACKMS : FALLBACKMS, keyboard))
+    bool quiet = seenUnchanged || watch->awaitsCloses();
+    if (watch->wait(quiet ? QUIETFALLBACKMS : FALLBACKMS, keyboard))
         lastWait = Woken::ByChange;
     else if (watch->notifies())
         lastWait = Woken::Quietly;

@@ -27,8 +27,10 @@ public:
     void awaitMore();
     // Sleeps until the log has changed, a key arrives on the keyboard (when
     // given), or a short interval has passed: 100 ms, or a second once a
-    // refresh found the log unchanged. Returns at once after a refresh that
-    // had to wait, since that one saw the log change under it.
+    // refresh found the log unchanged or while the watch awaits a writer's
+    // closes (it wakes the wait itself when one is late). Returns at once
+    // after a refresh that had to wait, since that one saw the log change
+    // under it.
     void awaitChange(const platform::Keyboard* keyboard);
 
 private:

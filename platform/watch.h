@@ -52,6 +52,11 @@ namespace platform {
 //   directory (and on Windows have never been seen to miss a change). On
 //   Linux it does not hold while only a writer's closes wake the wait: an
 //   append through a handle kept open would go untold for a while.
+// - awaitsCloses() tells whether only a writer's closes wake wait() now (on
+//   Linux, once the writer has been seen to close). wait() then also wakes
+//   by itself once the writer has not closed for a second, and the caller
+//   that waits with a timeout of a second or more sleeps between two closes
+//   with no timer of its own.
 class FileWatch {
 public:
     explicit FileWatch(const std::string& path);
@@ -63,6 +68,7 @@ public:
     bool wait(int maxMs, const Keyboard* keyboard = nullptr);
     bool waitForRest(int maxMs);
     bool notifies() const;
+    bool awaitsCloses() const;
     // Watches the file at another path from here on: the one the caller
     // follows has moved there. The caller reads the file anew after this.
     void watchInstead(const std::string& path);

@@ -32,6 +32,11 @@ bool FileWatch::notifies() const
     return false;
 }
 
+bool FileWatch::awaitsCloses() const
+{
+    return false;
+}
+
 void FileWatch::watchInstead(const std::string&) {}
 
 }  // namespace platform

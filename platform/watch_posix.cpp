@@ -19,6 +19,7 @@
 
 #ifdef __linux__
 #include <sys/inotify.h>
+#include <sys/timerfd.h>
 #endif
 
 namespace platform {
@@ -38,7 +39,14 @@ constexpr std::uint32_t closingWriterEvents = contentEvents & ~IN_MODIFY;
 // A writer seen to close is trusted to close again within this; when it
 // does not, it may have begun to append through a handle it keeps, and the
 // wait goes back to every change (and has the caller look again once).
-constexpr int CLOSEDMS = 100;
+// A timer of its own tells when that is due, so that the wait between two
+// closes sleeps without a timeout: set and cancelled around every sleep, a
+// timeout costs a writer that closes every frame about a tenth of what its
+// wakes cost. The timer is moved on only when it rings, once a CLOSEDMS, and
+// each ring is a wake: a second is as long as the helper's longest sleep
+// without a notification, and costs a writer that closes a hundred times a
+// second one wake in a hundred.
+constexpr int CLOSEDMS = 1000;
 
 // On the directory: the file removed, made anew or renamed over.
 constexpr std::uint32_t entryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
@@ -81,11 +89,19 @@ struct FileWatch::State {
     // wait, until none has come for CLOSEDMS.
     bool closes = false;
     std::chrono::steady_clock::time_point closedAt{};
+    // While closes holds: rings at closesDueAt, no later than CLOSEDMS after
+    // a close (-1: none could be made, and only every change wakes the wait).
+    int closesTimer = -1;
+    std::chrono::steady_clock::time_point closesDueAt{};
 
 #ifdef __linux__
+    // The closes' timer is made with the watch, so that the helper holds as
+    // many descriptors all evening whatever the writer does.
     void open()
     {
         fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd >= 0)
+            closesTimer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
         restoreWatches();
     }
 
@@ -115,12 +131,16 @@ struct FileWatch::State {
         closes = closing;
         if (fileWatch >= 0)
             watchFile();
+        if (!closing && closesTimer >= 0) {
+            struct itimerspec off = {};
+            timerfd_settime(closesTimer, 0, &off, nullptr);
+        }
     }
 
     void closed()
     {
         closedAt = std::chrono::steady_clock::now();
-        if (!closes)
+        if (!closes && ringWhenClosesDue())
             expectCloses(true);
     }
 
@@ -128,6 +148,37 @@ struct FileWatch::State {
     std::chrono::steady_clock::time_point closesDue() const
     {
         return closedAt + std::chrono::milliseconds(CLOSEDMS);
+    }
+
+    bool ringWhenClosesDue()
+    {
+        if (closesTimer < 0)
+            return false;
+        closesDueAt = closesDue();
+        auto since = closesDueAt.time_since_epoch();
+        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+        struct itimerspec ring = {};
+        ring.it_value.tv_sec = static_cast<time_t>(seconds.count());
+        ring.it_value.tv_nsec = static_cast<long>(std::chrono::nanoseconds(since - seconds).count());
+        return timerfd_settime(closesTimer, TFD_TIMER_ABSTIME, &ring, nullptr) == 0;
+    }
+
+    // The timer rang: a writer that has closed since it was set is given
+    // CLOSEDMS from that close. Returns whether the writer is late.
+    bool closesLate()
+    {
+        std::uint64_t rings = 0;
+        if (read(closesTimer, &rings, sizeof rings) < 0 && errno == EAGAIN)
+            return false;
+        return closesDue() <= std::chrono::steady_clock::now() || !ringWhenClosesDue();
+    }
+
+    // A wait that ends before the timer rings needs a timeout of its own.
+    int timeoutUntil(std::chrono::steady_clock::time_point deadline) const
+    {
+        if (closes && deadline >= closesDueAt)
+            return -1;
+        return millisecondsUntil(deadline);
     }
 
     // Reads what is queued, without blocking. Returns whether any of it may
@@ -179,7 +230,8 @@ struct FileWatch::State {
     void open() {}
     bool takeEvents() { return false; }
     void expectCloses(bool) {}
-    std::chrono::steady_clock::time_point closesDue() const { return {}; }
+    bool closesLate() { return false; }
+    int timeoutUntil(std::chrono::steady_clock::time_point deadline) const { return millisecondsUntil(deadline); }
 #endif
 };
 
@@ -192,6 +244,8 @@ FileWatch::~FileWatch()
 {
     if (state->fd >= 0)
         close(state->fd);
+    if (state->closesTimer >= 0)
+        close(state->closesTimer);
     delete state;
 }
 
@@ -213,6 +267,11 @@ bool FileWatch::notifies() const
     return state->fd >= 0 && state->fileWatch >= 0 && state->directoryWatch >= 0 && !state->closes;
 }
 
+bool FileWatch::awaitsCloses() const
+{
+    return state->closes;
+}
+
 bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
 {
     if (keyboard != nullptr && keyboard->state->pending)
@@ -224,35 +283,40 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
         // An end asked for wakes the wait as a key would.
         if (endRequested())
             return true;
-        // A writer that stopped closing: every change wakes the wait again,
-        // and what it may have appended since its last close is read now.
-        bool closesLate = state->closes && state->closesDue() <= deadline;
-        if (closesLate && millisecondsUntil(state->closesDue()) == 0) {
-            state->expectCloses(false);
-            return true;
-        }
-        struct pollfd watched[3];
+        struct pollfd watched[4];
         nfds_t count = 0;
         if (state->fd >= 0)
             watched[count++] = {state->fd, POLLIN, 0};
         if (endNotice() >= 0)
             watched[count++] = {endNotice(), POLLIN, 0};
+        nfds_t timer = count;
+        if (state->closes)
+            watched[count++] = {state->closesTimer, POLLIN, 0};
+        nfds_t stdinAt = count;
         if (keys)
             watched[count++] = {STDIN_FILENO, POLLIN, 0};
-        int left = millisecondsUntil(closesLate ? state->closesDue() : deadline);
+        int left = state->timeoutUntil(deadline);
         int ready = poll(watched, count, left);
         if (ready < 0 && errno != EINTR) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(left));
+            std::this_thread::sleep_for(std::chrono::milliseconds(left < 0 ? maxMs : left));
             return false;
         }
-        if (keys && watched[count - 1].revents != 0)
+        if (ready < 0)
+            continue;
+        if (keys && watched[stdinAt].revents != 0)
             return true;
         if (state->fd >= 0 && watched[0].revents != 0 && state->takeEvents()) {
             if (keys)
                 keyboard->state->noneAtWait = true;
             return true;
         }
-        if (!closesLate && (ready == 0 || millisecondsUntil(deadline) == 0))
+        // A writer that stopped closing: every change wakes the wait again,
+        // and what it may have appended since its last close is read now.
+        if (timer < stdinAt && watched[timer].revents != 0 && state->closesLate()) {
+            state->expectCloses(false);
+            return true;
+        }
+        if (ready == 0 || millisecondsUntil(deadline) == 0)
             return false;
     }
 }

@@ -196,6 +196,12 @@ bool FileWatch::notifies() const
     return state->change != INVALID_HANDLE_VALUE && !state->lookOften;
 }
 
+// No close is told here.
+bool FileWatch::awaitsCloses() const
+{
+    return false;
+}
+
 // One wait on the notification, the key and the clock at once; before it
 // and between its sleeps a look at the file, so that a change no
 // notification tells of still ends the wait.

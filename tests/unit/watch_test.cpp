@@ -255,6 +255,32 @@ TEST(FileWatch, AWriterThatClosesWakesItOnlyWithItsClose)
     std::fclose(held);
 }
 
+// While the watch waits for closes, it sleeps on a timer of its own rather
+// than on the wait's timeout: a wait shorter than that timer must still end
+// when its time runs out, and a writer that closes again after it went
+// quiet is waited for again, as often as it does.
+TEST(FileWatch, AWaitForClosesEndsOnTimeAndBeginsAgain)
+{
+    WatchedLog log;
+    writeFile(log.path, "joyadvanced     :        0\n");
+    platform::FileWatch watch(log.path);
+    watch.markSeen();
+    for (int round = 1; round <= 3; ++round) {
+        writeFile(log.path, "dumped and closed\n");
+        EXPECT_TRUE(watch.wait(NEVER)) << "the close, round " << round;
+        EXPECT_FALSE(watch.notifies()) << "round " << round;
+        Clock::time_point closed = Clock::now();
+        bool woken = watch.wait(20);
+        // The writer is given a second to close again; only a machine that
+        // held this test up for longer may have woken it.
+        if (secondsSince(closed) < 0.9) {
+            EXPECT_FALSE(woken) << "a short wait did not end with its time, round " << round;
+        }
+        EXPECT_TRUE(watch.wait(NEVER)) << "no close for a while, round " << round;
+        EXPECT_TRUE(watch.notifies()) << "round " << round;
+    }
+}
+
 TEST_F(WatchWithKeys, TheEndOfStandardInputDoesNotKeepWakingIt)
 {
     watch.markSeen();
