@@ -90,8 +90,12 @@ def log(rng):
     for _ in range(rng.randint(0, 4)):
         lines.append(rng.choice(["Execing writescript.cfg", "]set x 1", text(rng)]))
     # All seven, as the game lists them: the helper waits for a missing one.
+    # The trigger is never 2, which runs a pass every cycle until q: how
+    # many come first is the machine's timing.
     for name in NAMES:
         value = rng.choice([0, rng.randint(-5, 12), 2147483647, -2147483648])
+        if name == NAMES[0] and value == 2:
+            value = 1
         lines.append(name.ljust(15) + " :        " + str(value))
     for name in EXTRA:
         if rng.random() < 0.3:
