@@ -3,7 +3,7 @@
 random scripts and logs and reports every difference in what they print,
 write and exit with: the check that a change meant to keep behaviour did.
 
-    tools/differential.py OLD NEW [--cases N] [--seed S] [--wine PREFIX]
+    tools/differential.py OLD NEW [--cases N] [--series S] [--wine PREFIX]
 
 OLD and NEW are build folders (build, build-win). With --wine the programs
 are the .exe files of Windows builds, run under Wine in PREFIX (one
@@ -163,7 +163,7 @@ def main():
     parser.add_argument("old")
     parser.add_argument("new")
     parser.add_argument("--cases", type=int, default=500)
-    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--series", type=int, default=1)
     parser.add_argument("--wine")
     options = parser.parse_args()
     environment = dict(os.environ, LC_ALL="C.UTF-8")
@@ -171,7 +171,7 @@ def main():
         environment.update(WINEPREFIX=options.wine, WINEDEBUG="-all")
     old, new = Build(options.old, bool(options.wine)), Build(options.new, bool(options.wine))
     environment["VOSTREL_LOG"] = "helper.log"
-    rng = random.Random(options.seed)
+    rng = random.Random(options.series)
     differences = 0
     for k in range(options.cases):
         script_bytes, log_bytes = script(rng), log(rng)

@@ -484,8 +484,8 @@ test('links: a changed, cut or hand-made link is told and leaves the page as it 
     await tab.evaluate(() => (document.querySelector('#message').textContent = ''));
   }
   // A script too random to deflate well makes a link too large.
-  let seed = 7;
-  const letter = () => String.fromCharCode(33 + ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 16) % 90);
+  let state = 7;
+  const letter = () => String.fromCharCode(33 + ((state = (Math.imul(state, 1103515245) + 12345) >>> 0) >>> 16) % 90);
   await setScript(tab, Array.from({ length: 30000 }, () => '; ' + Array.from({ length: 90 }, letter).join('') + '\n').join(''));
   await tab.evaluate(() => (document.querySelector('#shared').textContent = ''));
   await tab.locator('#share').click();
