@@ -169,7 +169,31 @@ function logOf(values, extra = {}) {
     Object.entries(extra).map(([name, value]) => listing(name, value)).join('');
 }
 
+// One browser for a file's tests, and the options that skip them where the
+// page cannot run. After the last test, no test may have made the browser
+// report a breach of the page's policy.
+function browserSuite(test) {
+  const missing = available();
+  const options = { skip: missing.length > 0 && 'needs ' + missing.join(', '), timeout: 90000 };
+  const suite = { options, browser: null };
+  test.before(async () => {
+    if (!options.skip) suite.browser = await launch();
+  });
+  test.after(async () => {
+    if (suite.browser) await suite.browser.close();
+    require('node:assert').deepStrictEqual(violations, []);
+  });
+  return suite;
+}
+
+// Clicks and waits until the action the click starts is over.
+async function press(tab, selector) {
+  const before = await tab.evaluate(() => Number(document.body.dataset.actions || 0));
+  await tab.locator(selector).click();
+  await waitFor(tab, (n) => Number(document.body.dataset.actions || 0) > n, before);
+}
+
 module.exports = {
   repository, page, pageUrl, helper, launch, openPlayground, runNative, available, listing, logOf, FIXED, fragmentOf, packedFragmentOf, bytesOfFragment,
-  violations, waitFor, scriptOf, setScript, setScriptChecked,
+  violations, waitFor, scriptOf, setScript, setScriptChecked, browserSuite, press,
 };

@@ -7,20 +7,12 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const {
-  launch, openPlayground, available, logOf, violations, waitFor, scriptOf, fragmentOf, packedFragmentOf, bytesOfFragment,
+  openPlayground, logOf, waitFor, scriptOf, fragmentOf, packedFragmentOf, bytesOfFragment, browserSuite,
 } = require('./helpers');
 
-const missing = available();
-const options = { skip: missing.length > 0 && 'needs ' + missing.join(', '), timeout: 90000 };
+const suite = browserSuite(test);
+const { options } = suite;
 
-let browser;
-test.before(async () => {
-  if (!options.skip) browser = await launch();
-});
-test.after(async () => {
-  if (browser) await browser.close();
-  assert.deepStrictEqual(violations, []);
-});
 
 const message = (tab) => tab.locator('#message').textContent();
 
@@ -41,12 +33,12 @@ const BYTES = [
 test('an earlier page\'s link opens; the short link it is copied as opens again byte for byte', options, async () => {
   const log = Buffer.from(logOf([0, 5]).replace(/\n/g, '\r\n'));
   for (const [what, script] of BYTES) {
-    const old = await openPlayground(browser.context, fragmentOf(script, log));
+    const old = await openPlayground(suite.browser.context, fragmentOf(script, log));
     assert.strictEqual(await message(old.tab), '', what);
     const packed = await share(old.tab);
     assert.match(packed, /^#z=1&sum=/, what);
     assert.deepStrictEqual(bytesOfFragment(packed), { script, log }, what);
-    const reopened = await openPlayground(browser.context, packed);
+    const reopened = await openPlayground(suite.browser.context, packed);
     assert.strictEqual(await message(reopened.tab), '', what);
     assert.strictEqual(await share(reopened.tab), packed, what);
     assert.deepStrictEqual([old.errors, reopened.errors], [[], []], what);
@@ -65,13 +57,13 @@ test('a link that unpacks past 8 MiB is refused, its check sum right or not; the
   ];
   for (const [what, bomb] of bombs) {
     assert.ok(bomb.length < 40000, `${bomb.length} characters`);
-    const fresh = await openPlayground(browser.context, bomb);
+    const fresh = await openPlayground(suite.browser.context, bomb);
     assert.strictEqual(await message(fresh.tab),
       `This link unpacks to more than 8,388,608 bytes of ${what}: more than the page takes. The page shows its own start instead.`);
     assert.strictEqual(await scriptOf(fresh.tab), demo);
     await fresh.tab.close();
 
-    const { tab, errors } = await openPlayground(browser.context, packedFragmentOf('send kept\n', log));
+    const { tab, errors } = await openPlayground(suite.browser.context, packedFragmentOf('send kept\n', log));
     assert.strictEqual(await scriptOf(tab), 'send kept\n');
     await tab.evaluate((hash) => (location.hash = hash), bomb);
     await waitFor(tab, () => /keeps what it had/.test(document.querySelector('#message').textContent));

@@ -6,31 +6,14 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const {
-  launch, openPlayground, available, logOf, runNative, helper, fragmentOf, bytesOfFragment, violations, waitFor, scriptOf, setScript,
-  setScriptChecked,
+  openPlayground, logOf, runNative, helper, fragmentOf, bytesOfFragment, waitFor, scriptOf, setScript, setScriptChecked,
+  launch, browserSuite, press,
 } = require('./helpers');
 
-const missing = available();
-const options = { skip: missing.length > 0 && 'needs ' + missing.join(', '), timeout: 90000 };
+const suite = browserSuite(test);
+const { options } = suite;
 const example = (name) => fs.readFileSync(path.join(__dirname, '../../examples', name), 'utf8');
 const BANNER = 'Vostrel Helper Running (Press Q to Quit)\n';
-
-let browser;
-test.before(async () => {
-  if (!options.skip) browser = await launch();
-});
-test.after(async () => {
-  if (browser) await browser.close();
-  // No test may have made the browser report a breach of the page's policy.
-  assert.deepStrictEqual(violations, []);
-});
-
-// Clicks and waits until the action the click starts is over.
-async function press(tab, selector) {
-  const before = await tab.evaluate(() => Number(document.body.dataset.actions || 0));
-  await tab.locator(selector).click();
-  await waitFor(tab, (n) => Number(document.body.dataset.actions || 0) > n, before);
-}
 
 async function outputTab(tab, title) {
   await tab.locator('#outTabs button', { hasText: title }).click();
@@ -76,7 +59,7 @@ const SCRIPT = [
 ].join('\n');
 
 test('a script typed, #1 set, the trigger flipped: console, command file, slot file and marks', options, async () => {
-  const { tab, requests, errors } = await openPlayground(browser.context);
+  const { tab, requests, errors } = await openPlayground(suite.browser.context);
   await tab.locator('#answers').uncheck();
   await setScript(tab, SCRIPT);
   await tab.locator('#var1').fill('3');
@@ -110,7 +93,7 @@ test('a script typed, #1 set, the trigger flipped: console, command file, slot f
 });
 
 test('space forces a pass; #0 = 2 runs one a cycle, a count past the bound is clamped and told; start again', options, async () => {
-  const { tab } = await openPlayground(browser.context);
+  const { tab } = await openPlayground(suite.browser.context);
   await setScript(tab, 'set #3 #3+1\nsend pass\nsend a\nsend b\nsend c\n');
   await press(tab, '#space');
   assert.strictEqual((await tab.locator('#out').textContent()).split('pass\n').length, 2);
@@ -133,7 +116,7 @@ test('space forces a pass; #0 = 2 runs one a cycle, a count past the bound is cl
 });
 
 test('a long hold gives the tab back between cycles, and Stop ends it', options, async () => {
-  const { tab } = await openPlayground(browser.context);
+  const { tab } = await openPlayground(suite.browser.context);
   await setScript(tab, 'cache #1 #1+1\n'.repeat(20000));
   await tab.locator('#holdCycles').fill('1000');
   const before = await tab.evaluate(() => Number(document.body.dataset.actions));
@@ -146,7 +129,7 @@ test('a long hold gives the tab back between cycles, and Stop ends it', options,
 });
 
 test('the game answers: a toggle toggles, the demo counts; switched off, it does not', options, async () => {
-  const { tab } = await openPlayground(browser.context);
+  const { tab } = await openPlayground(suite.browser.context);
   // The demo is loaded at the start, and the menu says so.
   assert.strictEqual(await tab.locator('#examples').inputValue(), 'demo.vsq');
   await tab.locator('#var1').fill('5');
@@ -184,7 +167,7 @@ test('the game answers: a toggle toggles, the demo counts; switched off, it does
 });
 
 test('a pass cut short is told with its reason; a log without a line the helper needs is told', options, async () => {
-  const { tab } = await openPlayground(browser.context);
+  const { tab } = await openPlayground(suite.browser.context);
   await setScript(tab, ':again\nset #1 1\ngoto again\n');
   await press(tab, '#flip');
   assert.match(await message(tab), /stopped after 100,000 statements: it never reaches the end of the script \(a goto that jumps back/);
@@ -212,7 +195,7 @@ test('a pass cut short is told with its reason; a log without a line the helper 
 });
 
 test('a script as large as the page takes, in letters beyond ASCII, is checked whole; a byte more is refused', options, async () => {
-  const { tab } = await openPlayground(browser.context);
+  const { tab } = await openPlayground(suite.browser.context);
   const held = await tab.evaluate(async () => (await window.vostrel.languageServer()).held);
   // 'send ' and 24 Cyrillic letters: 54 bytes a line, and a last line of
   // what is left, to the byte.
@@ -234,7 +217,7 @@ test('a script as large as the page takes, in letters beyond ASCII, is checked w
 });
 
 test('the fields show and change the lines the helper reads; a number beyond 32 bits is refused', options, async () => {
-  const { tab } = await openPlayground(browser.context);
+  const { tab } = await openPlayground(suite.browser.context);
   await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
   // A mark first, #1 listed without blanks before a line of the usual
   // layout, a further variable, and a line that lists nothing.
@@ -257,7 +240,7 @@ test('the fields show and change the lines the helper reads; a number beyond 32 
 const caret = (tab) => tab.evaluate(() => window.vostrelPage.caret());
 
 test('findings under their lines, each in its own colour, counted and listed; a click in the list goes to the line', options, async () => {
-  const { tab } = await openPlayground(browser.context);
+  const { tab } = await openPlayground(suite.browser.context);
   await setScriptChecked(tab, 'Set #1 2\n; fine\ngoto nowhere\nif #1 > 2\nendif\n');
   // Each finding under the line it is about: the line before it in the text.
   const under = await tab.evaluate(() => [...document.querySelector('#editor').shadowRoot.querySelectorAll('.cm-findings')].map((box) =>
@@ -286,7 +269,7 @@ test('findings under their lines, each in its own colour, counted and listed; a 
 });
 
 test('a script of errors on every line: the server tells of the first 1,000 and says how many more there are', options, async () => {
-  const { tab } = await openPlayground(browser.context);
+  const { tab } = await openPlayground(suite.browser.context);
   await setScriptChecked(tab, 'bogus\n'.repeat(1500) + 'goto nowhere\n');
   assert.strictEqual(await tab.locator('#summary').textContent(), 'vostrel-check: 1,501 errors, 0 warnings');
   const findings = await tab.evaluate(() => window.vostrelPage.findings());
@@ -297,7 +280,7 @@ test('a script of errors on every line: the server tells of the first 1,000 and 
 });
 
 test('a long finding wraps under its line, inside the editor, at 700 and 1280 pixels', options, async () => {
-  const { tab } = await openPlayground(browser.context);
+  const { tab } = await openPlayground(suite.browser.context);
   for (const width of [700, 1280]) {
     await tab.setViewportSize({ width, height: 900 });
     await setScriptChecked(tab, `set #1 2\n\ufeffsend x\nsend y ${width}\n`);
@@ -321,7 +304,7 @@ test('a long finding wraps under its line, inside the editor, at 700 and 1280 pi
 });
 
 test('the editor: Tab indents and Esc, Tab leaves; control characters and carriage returns are drawn by the page', options, async () => {
-  const { tab } = await openPlayground(browser.context);
+  const { tab } = await openPlayground(suite.browser.context);
   await setScript(tab, '');
   await tab.locator('.cm-content').click();
   await tab.keyboard.press('Tab');
@@ -361,7 +344,7 @@ test('the editor: Tab indents and Esc, Tab leaves; control characters and carria
 });
 
 test('the language server in the page: hover, completion, go to label and to read, references and rename, by keys and mouse', options, async () => {
-  const { tab, requests, errors } = await openPlayground(browser.context);
+  const { tab, requests, errors } = await openPlayground(suite.browser.context);
   await setScriptChecked(tab, ':top\nread #7 fov\nset #7 #7+1\ngoto top\n');
   const line = (n) => tab.locator('.cm-line').nth(n - 1);
 
@@ -435,7 +418,7 @@ test('scripts with CR LF, a lone CR and bytes that are not UTF-8 keep their byte
     const log = Buffer.from(logOf([0]));
     for (const [what, script] of BYTES) {
       const native = runNative({ script, log, keys: ' q' });
-      const shared = await openPlayground(browser.context, fragmentOf(script, Buffer.from(logOf([0]).replace(/\n/g, '\r\n'))));
+      const shared = await openPlayground(suite.browser.context, fragmentOf(script, Buffer.from(logOf([0]).replace(/\n/g, '\r\n'))));
       const { tab } = shared;
       assert.strictEqual(await message(tab), '', what);
       await press(tab, '#space');
@@ -454,12 +437,12 @@ test('scripts with CR LF, a lone CR and bytes that are not UTF-8 keep their byte
 test('links: a changed, cut or hand-made link is told and leaves the page as it was; one too large is refused', options, async () => {
   const good = fragmentOf('send linked\n', logOf([0]));
   for (const bad of [good.slice(0, -5), good.replace('c2VuZCBsaW5rZWQK', 'c2VuZCBsaW5rZWRK'), '#script=hello', '#nothing', '#sum=0-0&script=%%%']) {
-    const { tab } = await openPlayground(browser.context, bad);
+    const { tab } = await openPlayground(suite.browser.context, bad);
     assert.match(await message(tab), /This link holds no script the page can read/, bad);
     assert.strictEqual(await scriptOf(tab), example('demo.vsq'), bad);
     await tab.close();
   }
-  const { tab } = await openPlayground(browser.context, good);
+  const { tab } = await openPlayground(suite.browser.context, good);
   assert.strictEqual(await scriptOf(tab), 'send linked\n');
   // Changed by hand in the address bar: the page keeps the script it has.
   await tab.evaluate(() => (location.hash = '#sum=1-2&script=abcd'));
@@ -474,7 +457,7 @@ test('links: a changed, cut or hand-made link is told and leaves the page as it 
   assert.match(fragment, /^#z=1&sum=/);
   assert.ok(fragment.length < 20000, `${fragment.length} characters`);
   assert.strictEqual(bytesOfFragment(fragment).script.toString(), long);
-  const reopened = await openPlayground(browser.context, fragment);
+  const reopened = await openPlayground(suite.browser.context, fragment);
   assert.strictEqual(await scriptOf(reopened.tab), long);
   await reopened.tab.close();
   // Compressed bytes that are no deflate stream, or that are cut short, are told.
@@ -495,16 +478,16 @@ test('links: a changed, cut or hand-made link is told and leaves the page as it 
 });
 
 test('the examples menu loads an example; a link keeps a mark, tabs and NUL bytes', options, async () => {
-  const { tab } = await openPlayground(browser.context);
+  const { tab } = await openPlayground(suite.browser.context);
   await setScript(tab, 'write hello [#1] #1\n');
   assert.strictEqual(await tab.locator('#examples').inputValue(), '');
   await tab.locator('#var1').fill('42');
-  const shared = await openPlayground(browser.context, await share(tab));
+  const shared = await openPlayground(suite.browser.context, await share(tab));
   assert.strictEqual(await scriptOf(shared.tab), 'write hello [#1] #1\n');
   assert.strictEqual(await shared.tab.locator('#var1').inputValue(), '42');
   await shared.tab.close();
   await setScript(tab, '\ufeffsend\tx\u2400\n');
-  const marked = await openPlayground(browser.context, await share(tab));
+  const marked = await openPlayground(suite.browser.context, await share(tab));
   assert.strictEqual(await scriptOf(marked.tab), '\ufeffsend\tx\u2400\n');
   assert.deepStrictEqual([...bytesOfFragment(await tab.evaluate(() => location.hash)).script].slice(-2), [0, 0x0a]);
   await marked.tab.close();
@@ -519,7 +502,7 @@ test('the examples menu loads an example; a link keeps a mark, tabs and NUL byte
 const HOSTILE = ['__proto__', 'constructor', 'buffer', 'length', 'toString'];
 
 test('file, label and variable names such as __proto__ or buffer are only names; the page stays usable', options, async () => {
-  const { tab, errors } = await openPlayground(browser.context);
+  const { tab, errors } = await openPlayground(suite.browser.context);
   const script = HOSTILE.map((name, k) => `open #${k + 1} w:${name}\n${k + 1} in ${name}\n`).join('') +
     HOSTILE.map((name, k) => `read #${k + 7} ${name}\ngoto ${name}\n:${name}\n`).join('') +
     'open #6 w:page.txt\n6 <b>bold</b>\nsend <img src=x>\nsend #7 #11\n';
@@ -557,7 +540,7 @@ test('file, label and variable names such as __proto__ or buffer are only names;
 });
 
 test('a run that fails shows its error, and the next action starts a fresh helper', options, async () => {
-  const { tab, errors } = await openPlayground(browser.context);
+  const { tab, errors } = await openPlayground(suite.browser.context);
   await setScript(tab, 'send fine\n');
   // The engine brought down mid-run, as a WebAssembly abort would.
   await tab.evaluate(() => {
@@ -582,7 +565,7 @@ test('a run that fails shows its error, and the next action starts a fresh helpe
 });
 
 test('window.vostrel.run takes bytes and strings, and says how the run ended', options, async () => {
-  const { tab } = await openPlayground(browser.context);
+  const { tab } = await openPlayground(suite.browser.context);
   const runs = await tab.evaluate(async (log) => {
     const text = (bytes) => new TextDecoder().decode(bytes);
     const quit = await window.vostrel.run({ script: new TextEncoder().encode('open #2 w:a.txt\n2 hi\n'), log, keys: ' q' });
@@ -623,7 +606,7 @@ test('window.vostrel.run takes bytes and strings, and says how the run ended', o
 });
 
 test('window.vostrel refuses a wrong argument with a TypeError that names it', options, async () => {
-  const { tab } = await openPlayground(browser.context);
+  const { tab } = await openPlayground(suite.browser.context);
   const answers = await tab.evaluate(async () => {
     const calls = [
       () => window.vostrel.run({ script: 'send x\n', cycles: 'abc' }),
@@ -681,7 +664,7 @@ test('window.vostrel refuses a wrong argument with a TypeError that names it', o
 });
 
 test('at 700 pixels: one column, no sideways scroll, nothing cut; a long read name stays in its box', options, async () => {
-  const { tab } = await openPlayground(browser.context);
+  const { tab } = await openPlayground(suite.browser.context);
   await tab.setViewportSize({ width: 700, height: 900 });
   await tab.locator('#gameTabs button', { hasText: 'Console log' }).click();
   await tab.locator('#log').fill(logOf([0], { ['r_' + 'verylongname'.repeat(8)]: 5 }));

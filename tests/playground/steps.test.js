@@ -4,25 +4,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { launch, openPlayground, available, logOf, violations, waitFor, setScriptChecked } = require('./helpers');
+const { openPlayground, logOf, setScriptChecked, browserSuite, press } = require('./helpers');
 
-const missing = available();
-const options = { skip: missing.length > 0 && 'needs ' + missing.join(', '), timeout: 90000 };
+const suite = browserSuite(test);
+const { options } = suite;
 
-let browser;
-test.before(async () => {
-  if (!options.skip) browser = await launch();
-});
-test.after(async () => {
-  if (browser) await browser.close();
-  assert.deepStrictEqual(violations, []);
-});
-
-async function press(tab, selector) {
-  const before = await tab.evaluate(() => Number(document.body.dataset.actions || 0));
-  await tab.locator(selector).click();
-  await waitFor(tab, (n) => Number(document.body.dataset.actions || 0) > n, before);
-}
 
 // What the page shows of the current step: the line marked in the editor
 // (its number), the bar's words, the report line, and the rows marked as
@@ -58,7 +44,7 @@ const SCRIPT = [
 ].join('\n');
 
 test('stepping through a pass with a goto back and an if that skips: in order, marked, printed, changed', options, async () => {
-  const { tab, errors } = await openPlayground(browser.context);
+  const { tab, errors } = await openPlayground(suite.browser.context);
   await tab.locator('#answers').uncheck();
   await setScriptChecked(tab, SCRIPT);
   await press(tab, '#flip');
@@ -126,7 +112,7 @@ test('stepping through a pass with a goto back and an if that skips: in order, m
 });
 
 test('a read steps with the name it gave; a long pass keeps at most 4 MiB of what it printed; a pass a cycle costs no table', options, async () => {
-  const { tab, errors } = await openPlayground(browser.context);
+  const { tab, errors } = await openPlayground(suite.browser.context);
   const [read, long, passes] = await tab.evaluate(async (log) => {
     const read = await window.vostrel.run({ script: 'read #7 fov\nset #7 #7+5\n', log, keys: ' q' });
     // 50,000 sends of a 90-character line: some 4.6 MB printed.

@@ -3,18 +3,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const { launch, openPlayground, available, logOf, fragmentOf } = require('./helpers');
+const { openPlayground, logOf, fragmentOf, browserSuite } = require('./helpers');
 
-const missing = available();
-const options = { skip: missing.length > 0 && 'needs ' + missing.join(', '), timeout: 90000 };
-
-let browser;
-test.before(async () => {
-  if (!options.skip) browser = await launch();
-});
-test.after(async () => {
-  if (browser) await browser.close();
-});
+const suite = browserSuite(test);
+const { options } = suite;
 
 test('a linked script shows what it can write, and its refusals among the findings', options, async () => {
   const script = [
@@ -26,7 +18,7 @@ test('a linked script shows what it can write, and its refusals among the findin
     'write [#8]2J',
     '',
   ].join('\n');
-  const { tab, requests } = await openPlayground(browser.context, fragmentOf(script, logOf([0])));
+  const { tab, requests } = await openPlayground(suite.browser.context, fragmentOf(script, logOf([0])));
   await tab.waitForSelector('body[data-writes]', { state: 'attached', timeout: 20000 });
   const lines = await tab.$$eval('#writes div', (rows) => rows.map((row) => row.textContent));
   assert.deepStrictEqual(lines, [
