@@ -31,15 +31,6 @@ std::vector<std::string_view> words(std::string_view text)
     return result;
 }
 
-bool readMs(std::string_view text, int& ms)
-{
-    std::int32_t value = 0;
-    if (!parseInteger(text, value) || value < 0)
-        return false;
-    ms = value;
-    return true;
-}
-
 struct Shape {
     const char* word;
     StepKind kind;
@@ -174,7 +165,7 @@ ParseStatus parseStep(std::string_view line, Step& step, std::string& error)
         }
     }
     const bool hasMs = step.kind == StepKind::Sleep || (step.kind == StepKind::Wait && args == 3);
-    if (hasMs && !readMs(parts.back(), step.ms)) {
+    if (hasMs && !parseCount(parts.back(), step.ms)) {
         error = "not a number of milliseconds: \"" + std::string(parts.back()) + "\"";
         return ParseStatus::Error;
     }

@@ -79,6 +79,15 @@ bool parseInteger(std::string_view text, std::int32_t& value)
     return true;
 }
 
+bool parseCount(std::string_view text, int& count)
+{
+    std::int32_t value = 0;
+    if (!parseInteger(text, value) || value < 0)
+        return false;
+    count = value;
+    return true;
+}
+
 std::int32_t consoleValue(std::string_view text)
 {
     long long number = 0;

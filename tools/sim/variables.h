@@ -34,6 +34,8 @@ private:
 
 // An optional sign and decimal digits, nothing else, within 32 bits.
 bool parseInteger(std::string_view text, std::int32_t& value);
+// The same, for a count or a number of ms: 0 or more.
+bool parseCount(std::string_view text, int& count);
 
 // A console's reading of a command's value: an optional sign and the digits
 // that follow, the rest ignored; no digits give 0; out of range saturates.
