@@ -41,7 +41,7 @@ struct Survey {
     long long halfWritten[BOUND];           // a listing in the last piece, without its line feed
     std::vector<NearMiss> misses;           // for variables without a listing line only
     int nulLine = 0;                        // the first line with a NUL byte
-    int longLine = 0;                       // the first line of 99 characters or more
+    int longLine = 0;                       // the first line of a piece's length or more
     int longLines = 0;
     std::map<long long, int> lines;         // log offset -> line number, for every offset reported
 
@@ -246,8 +246,9 @@ void reportOddBytes(Report& report, const Survey& survey)
     std::string which = survey.longLines == 1 ? lineWord(survey.longLine) + " of the console log is"
                                               : std::to_string(survey.longLines) + " lines of the console log, the "
                                                 "first " + lineWord(survey.longLine) + ", are";
-    report.note(which + " 99 characters or longer: the helper reads such a line in pieces of 99 characters, and "
-                        "finds a listing line only where a piece begins");
+    const std::string piece = std::to_string(LINEBUFFER - 1);
+    report.note(which + " " + piece + " characters or longer: the helper reads such a line in pieces of " + piece +
+                " characters, and finds a listing line only where a piece begins");
 }
 
 std::string variableWord(int n)
