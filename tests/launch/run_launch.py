@@ -17,6 +17,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import run_case  # noqa: E402
+
 BANNER = b"Vostrel Helper Running (Press Q to Quit)"
 LISTING = ("joyadvanced     :        {0}\njoyadvaxisx     :        {1}\n"
            "joyadvaxisy     :        0\njoyadvaxisz     :        0\n"
@@ -72,9 +75,7 @@ class Folder:
         return os.path.join(self.work, name)
 
     def env(self, **changes):
-        env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8")
-        env.pop("VOSTREL_LOG", None)
-        env.pop("STEAM_COMPAT_DATA_PATH", None)
+        env = run_case.program_environment(self.prefix)
         for name, value in changes.items():
             if value is None:
                 env.pop(name, None)
@@ -217,9 +218,7 @@ class Game:
 
 def game_path(folder, path):
     """A path as the stand-in game is given it: a Windows one for Wine."""
-    if folder.options.platform == "windows":
-        return "Z:" + path.replace("/", "\\")
-    return path
+    return run_case.wine_path(path) if folder.options.platform == "windows" else path
 
 
 def leftovers(marker):
