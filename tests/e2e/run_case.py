@@ -410,12 +410,25 @@ def clear_log_names(drive):
                 clear(os.path.join(drive, name))
 
 
-def environment(sections, work, prefix):
-    # Wine maps file names and the command line to Linux through the
-    # locale's character set: UTF-8, as on every current desktop.
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8")
+def program_environment(prefix, base=None):
+    """The environment a program under test runs in: the C: drive of the
+    Wine prefix at prefix, Wine quiet, and none of the caller's own ways to
+    name a log. Wine maps file names and the command line to Linux through
+    the locale's character set: UTF-8, as on every current desktop."""
+    env = dict(os.environ if base is None else base, WINEPREFIX=prefix, WINEDEBUG="-all",
+               LC_ALL="C.UTF-8")
     env.pop("VOSTREL_LOG", None)
     env.pop("STEAM_COMPAT_DATA_PATH", None)
+    return env
+
+
+def wine_path(path):
+    """A Linux path as a Windows program under Wine is given it."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def environment(sections, work, prefix):
+    env = program_environment(prefix)
     for words, _ in sections:
         if words[0] == "env":
             value = raw(" ".join(words[2:])).replace("{work}", work).replace("{prefix}", prefix)

@@ -16,6 +16,8 @@ import sys
 import tempfile
 import time
 
+import run_case
+
 LOG = "".join(f"{name:<15} :        {value}\r\n" for name, value in [
     ("joyadvanced", 0), ("joyadvaxisx", 3), ("joyadvaxisy", 0), ("joyadvaxisz", 0),
     ("joyadvaxisr", 0), ("joyadvaxisu", 0), ("joyadvaxisv", 0)])
@@ -103,8 +105,9 @@ def run(helper, prefix, platform, timeout):
             log.write(LOG.encode())
         with open(os.path.join(work, "readscript.vsq"), "wb") as script:
             script.write(SCRIPT)
-        env = {k: v for k, v in os.environ.items() if k != "TMUX"}
-        env.update(WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8", TERM="xterm")
+        env = run_case.program_environment(prefix, {k: v for k, v in os.environ.items()
+                                                    if k != "TMUX"})
+        env["TERM"] = "xterm"
         deadline = time.monotonic() + timeout
         status_file = os.path.join(work, "status")
         terminal = Terminal(with_status(shlex.split(helper), status_file), work, env)

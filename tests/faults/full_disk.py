@@ -24,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from run_case import Output
+from run_case import Output, program_environment, wine_path
 
 SKIPPED = 77
 PAGE = 4096
@@ -218,17 +218,17 @@ def main():
         log = os.path.join(work, "helper.log")
         with open(log, "w") as out:
             out.write(LOG)
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8")
+        env = program_environment(prefix)
         windows = options.platform == "windows"
-        env["VOSTREL_LOG"] = "Z:" + log.replace("/", "\\") if windows else log
+        env["VOSTREL_LOG"] = wine_path(log) if windows else log
         marks = os.path.join(work, "marks.txt")
         names = {"slot": "slot.txt", "full": "/dev/full", "marks": marks}
         # The device and the marks lie outside the helper's folder, in
         # folders the player lets the script write in.
         folders = ["/dev", work]
         if windows:
-            names = {"slot": "slot.txt", "full": "Z:\\dev\\full", "marks": "Z:" + marks.replace("/", "\\")}
-            folders = ["Z:\\dev", "Z:" + work.replace("/", "\\")]
+            names = {"slot": "slot.txt", "full": "Z:\\dev\\full", "marks": wine_path(marks)}
+            folders = ["Z:\\dev", wine_path(work)]
         command = shlex.split(options.helper)
         for folder in folders:
             command += ["--write-folder", folder]
