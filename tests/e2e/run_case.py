@@ -123,6 +123,14 @@ def usual_log(changes):
     return lines
 
 
+def usual_text(values=None, line_end="\n"):
+    """usual.log as one text for a harness's own log: the value of each NAME
+    of values ({NAME: VALUE}) in place of the usual one, each line ended by
+    line_end."""
+    lines = usual_log([f"{name} {value}" for name, value in (values or {}).items()])
+    return "".join(line + line_end for line in lines)
+
+
 def body(lines, crlf=False):
     end = "\r\n" if crlf else "\n"
     return "".join(line + end for line in lines)

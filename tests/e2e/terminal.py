@@ -18,9 +18,7 @@ import time
 
 import run_case
 
-LOG = "".join(f"{name:<15} :        {value}\r\n" for name, value in [
-    ("joyadvanced", 0), ("joyadvaxisx", 3), ("joyadvaxisy", 0), ("joyadvaxisz", 0),
-    ("joyadvaxisr", 0), ("joyadvaxisu", 0), ("joyadvaxisv", 0)])
+LOG = run_case.usual_text({"joyadvaxisx": 3}, "\r\n")
 
 SCRIPT = ("send привет #1\n"
           "send 你好, [#1]\n"

@@ -24,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from run_case import Output, program_environment, wine_path
+from run_case import Output, program_environment, usual_text, wine_path
 
 SKIPPED = 77
 PAGE = 4096
@@ -37,9 +37,7 @@ SLOT_LINE = "L43 " + "A" * 60          # more than the 46 bytes to spare
 # Written off the full disk: the line that marks the end of each pass.
 END = "Write operation successful:\tend of pass"
 
-LOG = "".join(f"{name:<15} :        {value}\n" for name, value in [
-    ("joyadvanced", 0), ("joyadvaxisx", 3), ("joyadvaxisy", 5), ("joyadvaxisz", 0),
-    ("joyadvaxisr", 0), ("joyadvaxisu", 0), ("joyadvaxisv", 0)])
+LOG = usual_text({"joyadvaxisx": 3, "joyadvaxisy": 5})
 
 
 def script(slot, full, marks):

@@ -21,15 +21,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import run_case  # noqa: E402
 
 BANNER = b"Vostrel Helper Running (Press Q to Quit)"
-LISTING = ("joyadvanced     :        {0}\njoyadvaxisx     :        {1}\n"
-           "joyadvaxisy     :        0\njoyadvaxisz     :        0\n"
-           "joyadvaxisr     :        0\njoyadvaxisu     :        0\n"
-           "joyadvaxisv     :        0\n")
 DEADLINE = 20.0
 
 
 def listing(trigger, x=0):
-    return LISTING.format(trigger, x)
+    return run_case.usual_text({"joyadvanced": trigger, "joyadvaxisx": x})
 
 
 def write(path, text):
@@ -169,7 +165,8 @@ def ended_by(folder, sig, slots):
 def ended_while_waiting(folder):
     """TERM while the refresh waits for a listing the game has not written
     yet: the helper does not wait on for it."""
-    write(folder.log, listing(0).replace("joyadvaxisv     :        0\n", ""))
+    # All but the last line, joyadvaxisv's.
+    write(folder.log, "".join(listing(0).splitlines(keepends=True)[:-1]))
     write(folder.path("readscript.vsq"), "write said #1\n")
     process = folder.helper([])
     failures = []
