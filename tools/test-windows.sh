@@ -71,7 +71,7 @@ else
   echo "xvfb-run is not installed: no test in a console of its own"
 fi
 
-cmake --build "$build" --target package
+cmake --build --preset windows -j"$jobs" --target package
 
 # The installer the package target made beside the ZIP, installed,
 # updated and removed in a prefix of its own.

@@ -83,7 +83,7 @@ WordHint unknownWordHint(const std::string& word)
 
 }  // namespace
 
-LineChecks::LineChecks(Outline& outline, std::vector<Finding>& findings) : outline(outline), findings(findings)
+LineChecks::LineChecks(ScriptFacts& facts, std::vector<Finding>& findings) : facts(facts), findings(findings)
 {
     // A divisor of zero can then only be a literal one.
     for (int n = 0; n <= MAXUSERVARIABLES; ++n)
@@ -131,7 +131,7 @@ std::string_view LineChecks::argument() const
     return fieldPlaces.item[3];
 }
 
-void LineChecks::check(const Pieces& piece)
+void LineChecks::check(const PieceCursor& piece)
 {
     at = &piece;
     const char* line = piece.line();
@@ -143,7 +143,7 @@ void LineChecks::check(const Pieces& piece)
     int supplied = scanPattern(line, STATEMENT_PATTERN,
                                {fields.commandWord, fields.sigil, fields.number, fields.argument}, fieldPlaces);
     if (!isQuietLine(line))
-        outline.statements.push_back({piece.index(), spanOf(text())});
+        facts.statements.push_back({piece.index(), spanOf(text())});
     switch (handlerFor(fields.commandWord)) {
     case Handler::Else: checkElse(); break;
     case Handler::Goto: checkGoto(line); break;
@@ -200,7 +200,7 @@ void LineChecks::checkLabel(const char* line)
     ScanPlaces places;
     if (scanPattern(line, LABEL_PATTERN, {name}, places) != 1)
         return;
-    LabelTable& labels = outline.labels;
+    LabelTable& labels = facts.labels;
     if (labels.all().size() == static_cast<std::size_t>(MAXLABELS))
         warning("too-many-labels",
                 "more than 100 labels: the helper keeps the first 100 and ignores this one and every label after it",
@@ -223,12 +223,12 @@ void LineChecks::checkGoto(const char* line)
         warning("goto-without-label", "goto without a label name: the helper jumps to whatever name an earlier line left",
                 word());
     Span span = spanOf(name.empty() ? word() : places.item[0]);
-    outline.gotos.push_back({name, at->number(), at->index(), !outline.blocks.empty(), span});
+    facts.gotos.push_back({name, at->number(), at->index(), !facts.blocks.empty(), span});
 }
 
 void LineChecks::checkElse()
 {
-    std::vector<OpenBlock>& blocks = outline.blocks;
+    std::vector<OpenBlock>& blocks = facts.blocks;
     if (blocks.empty()) {
         error("orphan-else", "else without an open if: the lines after it, up to the next endif, never run", word());
         OpenBlock orphan{at->number(), at->number(), true, spanOf(word()), spanOf(word()), at->index(), spanOf(word())};
@@ -257,14 +257,14 @@ void LineChecks::checkElse()
 
 void LineChecks::checkEndif()
 {
-    std::vector<OpenBlock>& blocks = outline.blocks;
+    std::vector<OpenBlock>& blocks = facts.blocks;
     if (blocks.empty()) {
         error("orphan-endif", "endif without an open if", word());
         return;
     }
     const OpenBlock& block = blocks.back();
     if (block.deadFrom >= 0)
-        outline.deadStretches.push_back({block.deadFrom, at->index(), block.deadCause,
+        facts.deadStretches.push_back({block.deadFrom, at->index(), block.deadCause,
                                          block.orphanElse ? "the else without an if" : "the second else"});
     blocks.pop_back();
 }
@@ -413,14 +413,14 @@ void LineChecks::checkRead(const StatementFields& fields, int supplied)
     else if (std::optional<Refused> refused = controlInName(fields.argument))
         error("control-in-name", refused->message, argument().substr(refused->at, refused->length));
     else if (target && *target >= 7 && *target <= MAXUSERVARIABLES)
-        outline.bindings.push_back({*target, fields.argument, at->number()});
+        facts.bindings.push_back({*target, fields.argument, at->number()});
 }
 
 void LineChecks::checkOpen(const StatementFields& fields, int supplied)
 {
     if (supplied < 3) {
         reliesOnEarlierLine("open without a file slot");
-        outline.anySlotOpened = true;
+        facts.anySlotOpened = true;
         return;
     }
     std::optional<int32_t> slot = directNumber(fields);
@@ -437,12 +437,12 @@ void LineChecks::checkOpen(const StatementFields& fields, int supplied)
         return;
     }
     if (!slot)
-        outline.anySlotOpened = true;
+        facts.anySlotOpened = true;
     else if (slotValid)
-        outline.openedSlots[*slot] = true;
+        facts.openedSlots[*slot] = true;
     if (slot && slotValid && supplied >= 4) {
-        outline.slots.push_back({*slot, openPath(fields.argument), at->number()});
-        outline.slotOpens.push_back({*slot, at->index(), !opensToAdd(fields.argument), spanOf(text())});
+        facts.slots.push_back({*slot, openPath(fields.argument), at->number()});
+        facts.slotOpens.push_back({*slot, at->index(), !opensToAdd(fields.argument), spanOf(text())});
     }
 }
 
@@ -466,7 +466,7 @@ bool LineChecks::checkOpenMode(const std::string& argument)
 void LineChecks::checkTextOutput(const std::string& word, const char* line)
 {
     if (int slot = slotOfWord(word))
-        outline.slotWrites.push_back({slot, at->number(), at->index(), spanOf(this->word().substr(0, 1))});
+        facts.slotWrites.push_back({slot, at->number(), at->index(), spanOf(this->word().substr(0, 1))});
     const char* text = outputText(line).text;
     if (std::optional<Refused> refused = controlInText(text))
         error("control-in-text", refused->message, std::string_view(text + refused->at, refused->length));
@@ -482,7 +482,7 @@ void LineChecks::checkIf(const char* line)
     OpenBlock block;
     block.line = at->number();
     block.word = spanOf(word());
-    outline.blocks.push_back(block);
+    facts.blocks.push_back(block);
     char sigil = '\0';
     int32_t number = 0;
     char op = '\0';

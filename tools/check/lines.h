@@ -1,6 +1,6 @@
 // The checks of one line: what its handler would do with it, judged
 // without doing it. What the checks over the whole script need is left in
-// the outline.
+// the script's facts.
 #pragma once
 
 #include <cstdint>
@@ -12,15 +12,15 @@
 #include "engine/helper.h"
 #include "engine/syntax.h"
 #include "text/scan.h"
-#include "tools/check/outline.h"
+#include "tools/check/facts.h"
 #include "tools/check/pieces.h"
 
 class LineChecks {
 public:
-    LineChecks(Outline& outline, std::vector<Finding>& findings);
+    LineChecks(ScriptFacts& facts, std::vector<Finding>& findings);
 
     // Checks the piece the reader stands on.
-    void check(const Pieces& piece);
+    void check(const PieceCursor& piece);
 
 private:
     // Each finding names the part of the piece's text it is about: a view
@@ -68,10 +68,10 @@ private:
     bool checkLeftSide(int supplied, char sigil, int32_t number);
     std::string checkRightSide(char op, const std::string& right);
 
-    Outline& outline;
+    ScriptFacts& facts;
     std::vector<Finding>& findings;
     VariableTable ones;
-    const Pieces* at = nullptr;  // the piece being checked
+    const PieceCursor* at = nullptr;  // the piece being checked
     ScanPlaces fieldPlaces;      // where the statement's fields stand in it
     ScanPlaces ifPlaces;         // where an if's operands stand
     std::string_view operand() const;   // the sigil and number
