@@ -2,7 +2,7 @@
 
 #include "platform/pathrule.h"
 #include "text/controls.h"
-#include "tools/check/outline.h"
+#include "tools/check/facts.h"
 
 namespace {
 
