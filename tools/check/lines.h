@@ -15,6 +15,9 @@
 #include "tools/check/facts.h"
 #include "tools/check/pieces.h"
 
+struct LiteralWords;
+struct Refused;
+
 class LineChecks {
 public:
     LineChecks(ScriptFacts& facts, std::vector<Finding>& findings);
@@ -50,18 +53,23 @@ private:
     void checkEndif();
     void checkUnknownWord(const std::string& word);
 
+    std::optional<int32_t> directNumber(char sigil, int32_t number, std::string_view part);
     std::optional<int32_t> directNumber(const StatementFields& fields);
+    void checkVariable(int32_t number, std::string_view part);
     void checkReference(const std::string& text, bool exists, std::string_view part);
     void checkReference(const Reference& reference, std::string_view part);
     void reliesOnEarlierLine(const std::string& what);
+    bool givesTarget(const StatementFields& fields, int supplied, const char* what);
+    bool givesArgument(const StatementFields& fields, int supplied, const char* what);
+    void refusal(const char* code, const Refused& refused, std::string_view in, std::size_t from = 0);
+    void checkLiteral(const std::string& text, std::string_view place, const LiteralWords& words);
 
     void checkArithmetic(const StatementFields& fields, int supplied, const char* line);
     void checkBlankInValue(const char* line, const std::string& value);
     void checkValue(const std::string& value);
-    void checkPlainNumber(const std::string& value);
     void checkRead(const StatementFields& fields, int supplied);
     void checkOpen(const StatementFields& fields, int supplied);
-    bool checkOpenMode(const std::string& argument);
+    bool checkOpenArgument(const std::string& argument);
     void checkTextOutput(const std::string& word, const char* line);
 
     void checkIf(const char* line);
