@@ -67,10 +67,8 @@ bool readVariable(std::string_view text, Options& options, std::string& error)
     const std::size_t equals = text.find('=');
     const std::string_view name = text.substr(0, equals);
     std::int32_t value = 0;
-    if (!validName(name)) {
-        error = "not a console variable name: \"" + std::string(name) + "\"";
+    if (!checkName(name, error))
         return false;
-    }
     if (!parseInteger(text.substr(equals + 1), value)) {
         error = "not a 32-bit integer in \"" + std::string(text) + "\"";
         return false;

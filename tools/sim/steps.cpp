@@ -154,10 +154,8 @@ ParseStatus parseStep(std::string_view line, Step& step, std::string& error)
     if (step.kind == StepKind::File)
         return parseFileStep(line, parts[1], step, error);
     if (shape->minArgs == 2) {
-        if (!validName(parts[1])) {
-            error = "not a console variable name: \"" + std::string(parts[1]) + "\"";
+        if (!checkName(parts[1], error))
             return ParseStatus::Error;
-        }
         step.name = std::string(parts[1]);
         if (!parseInteger(parts[2], step.value)) {
             error = "not a 32-bit integer: \"" + std::string(parts[2]) + "\"";

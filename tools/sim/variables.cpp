@@ -110,4 +110,12 @@ bool validName(std::string_view name)
     return true;
 }
 
+bool checkName(std::string_view name, std::string& error)
+{
+    if (validName(name))
+        return true;
+    error = "not a console variable name: \"" + std::string(name) + "\"";
+    return false;
+}
+
 }  // namespace sim

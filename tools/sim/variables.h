@@ -44,5 +44,7 @@ std::int32_t consoleValue(std::string_view text);
 // A console variable name: a letter or '_', then letters, digits or '_'.
 // "echo" is taken by the console command of that name.
 bool validName(std::string_view name);
+// The same, with the message a scenario or a command line is told when not.
+bool checkName(std::string_view name, std::string& error);
 
 }  // namespace sim
