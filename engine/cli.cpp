@@ -5,10 +5,6 @@
 
 #include "platform/terms.h"
 
-#ifndef VOSTREL_VERSION
-#define VOSTREL_VERSION "unknown"
-#endif
-
 bool isHelpOption(std::string_view option)
 {
     // The Windows way of asking; no file can be named so there.

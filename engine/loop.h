@@ -49,7 +49,7 @@ struct StartedHelper {
 };
 
 // The option that names a further folder a script may write in, besides
-// the helper's own; given once a folder.
+// the helper's own; given once for each folder.
 constexpr const char* WRITEFOLDEROPTION = "--write-folder";
 
 // Start-up: checks the further folders, opens the console log and the

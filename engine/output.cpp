@@ -71,6 +71,7 @@ void expandTemplate(Helper& helper, const std::string& path, bool isSlot, const 
                                                     : "Error opening file: " + opened.refusal + ".\n");
         return;
     }
+    // The mode is the code of the character after the digit: a tab's shows the text alone.
     std::string written = outputMode == CONSOLE_ONLY ? "" : expanded;
     if (outputMode == 0)
         written += "\r\n";

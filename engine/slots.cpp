@@ -62,6 +62,7 @@ void openStatement(Helper& helper)
         customfile& entry = helper.customfiles[helper.files++];
         entry.numhandle = slot;
         entry.filename = path.c_str();
+        // Held to the end, where q's exit status counts it; slot writes open the file by path.
         entry.handle = std::move(opened.file);
     }
     reportOpened(helper, path);

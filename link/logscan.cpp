@@ -97,11 +97,10 @@ std::string_view sharedStart(consolevariable* const* variables, int count)
 // match of each is the one its own scan from the start would find.
 int LogScan::scanEach(consolevariable* const* variables, int count)
 {
-    constexpr int MOST = VARIABLES + 1;
-    int32_t values[MOST] = {};
-    bool found[MOST] = {};
-    if (count > MOST)
-        count = MOST;
+    int32_t values[FIXEDVARIABLES] = {};
+    bool found[FIXEDVARIABLES] = {};
+    if (count > FIXEDVARIABLES)
+        count = FIXEDVARIABLES;
     const std::string_view shared = sharedStart(variables, count);
     char line[LINEBUFFER];
     reader.seek(0);

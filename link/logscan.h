@@ -28,7 +28,7 @@ public:
     // up and leaves the value as it was. Returns whether a line matched.
     bool scan(consolevariable& variable, bool waiting);
     // In one read from the start of the log, what scan() finds for each of
-    // the count variables (at most VARIABLES + 1), in their order. Stores
+    // the count variables (at most FIXEDVARIABLES), in their order. Stores
     // the values of those before the first one the log does not list yet
     // and returns how many they are; the values found after that one are
     // not stored, since their scans would come after a wait.

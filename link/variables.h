@@ -11,10 +11,12 @@
 
 constexpr int MAXUSERVARIABLES = 100;
 constexpr int VARIABLES = 6;  // the fixed axis bindings #1 to #6
+// #0 and the axes: the variables every refresh reads from the log.
+constexpr int FIXEDVARIABLES = VARIABLES + 1;
 
 // The console variables of #0 (the trigger) and of the six axes #1 to #6,
 // by number.
-inline constexpr const char* FIXEDNAMES[VARIABLES + 1] = {
+inline constexpr const char* FIXEDNAMES[FIXEDVARIABLES] = {
     "joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyadvaxisz", "joyadvaxisr", "joyadvaxisu", "joyadvaxisv",
 };
 

@@ -43,6 +43,9 @@ struct Opened {
 // then.
 constexpr const char* COMMANDFILEISLINK = "it is a link";
 
+// A script's file whose path, after its links, leaves the folder.
+constexpr const char* LEADSOUT = "a link in it leads out of the folder";
+
 // A file with a further name may be one outside the folder by that name,
 // which no path tells: a file to write has a single name.
 constexpr const char* HARDLINKED = "it is a hard link, which may be a file outside the folder";

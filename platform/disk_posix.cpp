@@ -4,6 +4,7 @@
 // the final path of the handle.
 #include "platform/disk.h"
 #include "platform/disk_posix.h"
+#include "platform/disk_system.h"
 
 #include <cerrno>
 #include <climits>
@@ -24,7 +25,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* LEADSOUT = "a link in it leads out of the folder";
 constexpr const char* THROUGHLINK = "it goes through a link";
 
 // O_NONBLOCK keeps a FIFO without a reader from holding the pass; it is
@@ -120,9 +120,9 @@ Opened openBeneathFolder(const std::string& folder, const std::string& rel, Writ
     return streamOf(fd, mode);
 }
 
-class SystemDisk : public Disk {
+class SystemDisk : public FolderDisk {
 public:
-    explicit SystemDisk(std::vector<std::string> folders) : folders(std::move(folders)) {}
+    using FolderDisk::FolderDisk;
 
     Opened openCommandFile(const std::string& path, WriteMode mode) override
     {
@@ -134,23 +134,11 @@ public:
         return opened;
     }
 
-    Opened openScriptFile(const std::string& path, WriteMode mode) override
+protected:
+    Opened openBeneath(const std::string& folder, const std::string& rest, WriteMode mode) override
     {
-        std::string folder, rest;
-        if (auto refusal = placeOfPath(folders, path, folder, rest)) {
-            Opened opened;
-            opened.refusal = *refusal;
-            return opened;
-        }
-        if (rest.empty())
-            return {};
         return openBeneathFolder(folder, rest, mode);
     }
-
-    std::FILE* openScript(const std::string& path) override { return openRegular(path); }
-
-private:
-    std::vector<std::string> folders;
 };
 
 }  // namespace
@@ -184,7 +172,7 @@ bool checkFurtherFolder(const std::string& folder, std::string& reason)
 {
     struct stat info;
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        reason = "it is no folder";
+        reason = NOFOLDER;
         return false;
     }
     char* real = realpath(folder.c_str(), nullptr);
@@ -199,12 +187,7 @@ bool checkFurtherFolder(const std::string& folder, std::string& reason)
 
 std::unique_ptr<Disk> systemDisk(std::vector<std::string> furtherFolders)
 {
-    std::vector<std::string> names;
-    for (const std::string& folder : furtherFolders) {
-        names.push_back(folder);
-        names.push_back(absoluteText(folder));
-    }
-    return std::make_unique<SystemDisk>(std::move(names));
+    return std::make_unique<SystemDisk>(furtherFolders);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // handle's final path, after short names, must lie in the folder's own.
 // disk_posix.cpp lets the kernel keep the open beneath the folder.
 #include "platform/disk.h"
+#include "platform/disk_system.h"
 
 #include <windows.h>
 
@@ -19,7 +20,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* LEADSOUT = "a link in it leads out of the folder";
 constexpr const char* THROUGHLINK = "it goes through a link or a junction";
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr std::size_t writeBuffer = 1 << 16;
@@ -311,9 +311,9 @@ bool landsElsewhere(HANDLE file, const std::string& path, std::wstring folderPat
     return !equalNames(filePath, folderPath + widePath(nameOf(path)));
 }
 
-class SystemDisk : public Disk {
+class SystemDisk : public FolderDisk {
 public:
-    explicit SystemDisk(std::vector<std::string> folders) : folders(std::move(folders)) {}
+    using FolderDisk::FolderDisk;
 
     Opened openCommandFile(const std::string& path, WriteMode mode) override
     {
@@ -335,21 +335,12 @@ public:
         return opened;
     }
 
-    Opened openScriptFile(const std::string& path, WriteMode mode) override
+protected:
+    Opened openBeneath(const std::string& folder, const std::string& rest, WriteMode mode) override
     {
-        std::string folder, rest;
-        if (auto refusal = placeOfPath(folders, path, folder, rest)) {
-            Opened opened;
-            opened.refusal = *refusal;
-            return opened;
-        }
-        if (rest.empty())
-            return {};
         const std::wstring folderPath = folderPathOf(folder);
         return openBeneathFolder(folderPath, finalPathOf(folderPath), rest, mode);
     }
-
-    std::FILE* openScript(const std::string& path) override { return openRegular(path); }
 
 private:
     // A final path costs Wine a look through every drive: each folder's is
@@ -374,7 +365,6 @@ private:
         return found->second;
     }
 
-    std::vector<std::string> folders;
     std::map<std::wstring, std::wstring> folderPaths;
     std::map<std::string, bool> commandFileElsewhere;
 };
@@ -388,7 +378,7 @@ bool checkFurtherFolder(const std::string& folder, std::string& reason)
                                : CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
                                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.valid() || !isDirectory(handle.get())) {
-        reason = "it is no folder";
+        reason = NOFOLDER;
         return false;
     }
     // \\?\C:\ or \\?\UNC\host\share\, the top of a drive or a share.
@@ -406,12 +396,7 @@ bool checkFurtherFolder(const std::string& folder, std::string& reason)
 
 std::unique_ptr<Disk> systemDisk(std::vector<std::string> furtherFolders)
 {
-    std::vector<std::string> names;
-    for (const std::string& folder : furtherFolders) {
-        names.push_back(folder);
-        names.push_back(absoluteText(folder));
-    }
-    return std::make_unique<SystemDisk>(std::move(names));
+    return std::make_unique<SystemDisk>(furtherFolders);
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // streams claimed before any file opens. files_windows.cpp shares handles
 // with the game.
 #include "platform/files.h"
+#include "platform/files_posix.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -139,8 +140,6 @@ long long fileSize(std::FILE* file)
     return static_cast<long long>(info.st_size);
 }
 
-namespace {
-
 bool writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -153,8 +152,6 @@ bool writeAll(int fd, std::string_view bytes)
     }
     return true;
 }
-
-}  // namespace
 
 // Straight to the descriptor, so that no part of the bytes waits in the
 // stream's buffer for a close that may fail. A regular file that had some

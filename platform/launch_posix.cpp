@@ -17,6 +17,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/spawn_posix.h"
+
 extern char** environ;
 
 namespace platform {
@@ -52,22 +54,6 @@ void forwardSignals()
         sigaction(sig, &action, nullptr);
     // The launcher's own messages to an output that has gone are dropped.
     std::signal(SIGPIPE, SIG_IGN);
-}
-
-std::vector<char*> pointers(std::vector<std::string>& words)
-{
-    std::vector<char*> result;
-    for (std::string& word : words)
-        result.push_back(word.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-GameEnd endOf(int status)
-{
-    if (WIFSIGNALED(status))
-        return {true, WTERMSIG(status)};
-    return {false, WEXITSTATUS(status)};
 }
 
 }  // namespace
@@ -118,7 +104,7 @@ GameEnd Game::wait()
     state->pid = -1;
     if (got < 0)
         return {false, 1};
-    return endOf(status);
+    return endOf<GameEnd>(status);
 }
 
 struct HelperSide::State {

@@ -9,13 +9,17 @@ namespace platform {
 
 LogLocation lookUpConsoleLog()
 {
-    std::string own = environmentText("VOSTREL_LOG");
-    if (own.empty())
+    return lookUpConsoleLog(environmentText(LOGVARIABLE));
+}
+
+LogLocation lookUpConsoleLog(const std::string& named)
+{
+    if (named.empty())
         return lookUpDefaultLog();
     LogLocation where;
     where.rule = LogLocation::Rule::Variable;
-    where.path = own;
-    where.watched = {own};
+    where.path = named;
+    where.watched = {named};
     return where;
 }
 

@@ -16,6 +16,8 @@ namespace platform {
 inline constexpr std::string_view LOGNAME = "helper.log";
 // The path the game writes its log at, and where the Windows build looks.
 inline constexpr const char* FIXEDLOG = "C:\\helper.log";
+// The environment variable that names the log, looked at before all else.
+inline constexpr const char* LOGVARIABLE = "VOSTREL_LOG";
 
 // How the console log's place was found, for a program that explains it.
 struct LogLocation {
@@ -66,6 +68,9 @@ struct LogLocation {
 // Looks the console log up as the helper does: the file VOSTREL_LOG names
 // when it is set and not empty, else the platform's place.
 LogLocation lookUpConsoleLog();
+// The same with VOSTREL_LOG's value given, for a program that reads it
+// once for more than this (empty: not set).
+LogLocation lookUpConsoleLog(const std::string& named);
 // The platform's place alone.
 LogLocation lookUpDefaultLog();
 // Linux: the log in the C: drive of a Wine prefix, by Wine's rules (the

@@ -96,7 +96,7 @@ Opened MemoryDisk::openScriptFile(const std::string& path, WriteMode mode)
     const std::string key = keyOf(path);
     for (std::string at = key; !at.empty(); at = folderOf(at)) {
         if (links.count(at) != 0)
-            return refused("a link in it leads out of the folder");
+            return refused(LEADSOUT);
     }
     const std::string folder = folderOf(key);
     if (namesAFolder(path) || (!folder.empty() && folders.count(folder) == 0) || folders.count(key) != 0)

@@ -13,6 +13,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/files_posix.h"
+#include "platform/spawn_posix.h"
+
 extern char** environ;
 
 namespace platform {
@@ -56,22 +59,6 @@ std::vector<std::string> environmentWith(
     for (const auto& [name, value] : changes)
         result.push_back(name + "=" + value);
     return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts)
-{
-    std::vector<char*> result;
-    for (std::string& text : texts)
-        result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-ChildEnd endOf(int status)
-{
-    if (WIFSIGNALED(status))
-        return {true, WTERMSIG(status)};
-    return {false, WEXITSTATUS(status)};
 }
 
 }  // namespace
@@ -145,15 +132,7 @@ bool ChildProcess::start(const std::string& path, const std::vector<std::string>
 
 bool ChildProcess::write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(state->input, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    return writeAll(state->input, bytes);
 }
 
 void ChildProcess::closeInput()
@@ -181,7 +160,7 @@ bool ChildProcess::wait(int ms, ChildEnd& end)
         const pid_t ended = waitpid(state->pid, &status, WNOHANG);
         if (ended == state->pid) {
             state->pid = -1;
-            end = endOf(status);
+            end = endOf<ChildEnd>(status);
             return true;
         }
         if (ended < 0 && errno != EINTR)

@@ -405,6 +405,9 @@ EMSCRIPTEN_KEEPALIVE const char* vostrel_log_path()
 // The page plays the game: its fields show and change the listing lines the
 // helper would find in a console log, found by the helper's own scan.
 
+// How many variables the log lists whatever the script: #0 to #6.
+EMSCRIPTEN_KEEPALIVE int vostrel_fixed_count() { return FIXEDVARIABLES; }
+
 // The name #n has before any read renames it.
 EMSCRIPTEN_KEEPALIVE const char* vostrel_fresh_name(int n)
 {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf8.h"
 #include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/server.h"
 
@@ -24,52 +25,6 @@ using lsp::json;
 constexpr char32_t PICTURES = 0x2400;
 constexpr char32_t DELETE_PICTURE = 0x2421;
 constexpr char32_t BYTES = 0x10FF00;
-
-void appendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-// The sound UTF-8 sequence at k: its length and code point, or length 0.
-struct Sequence {
-    std::size_t length = 0;
-    char32_t code = 0;
-};
-
-Sequence sequenceAt(std::string_view text, std::size_t k)
-{
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    unsigned char lead = byte(k);
-    if (lead < 0x80)
-        return {1, lead};
-    std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || k + length > text.size())
-        return {};
-    char32_t code = lead & (0x7F >> length);
-    for (std::size_t n = 1; n < length; ++n) {
-        if ((byte(k + n) & 0xC0) != 0x80)
-            return {};
-        code = (code << 6) | (byte(k + n) & 0x3F);
-    }
-    bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        return {};
-    return {length, code};
-}
 
 bool isPicture(char32_t code)
 {
@@ -87,7 +42,7 @@ std::string bytesOf(std::string_view text)
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t k = 0; k < text.size();) {
-        Sequence sequence = sequenceAt(text, k);
+        CodePoint sequence = codePointAt(text, k);
         if (sequence.length == 0) {
             bytes += text[k++];
             continue;
@@ -117,7 +72,7 @@ std::string textOf(std::string_view bytes)
     text.reserve(bytes.size());
     for (std::size_t k = 0; k < bytes.size();) {
         auto byte = static_cast<unsigned char>(bytes[k]);
-        Sequence sequence = sequenceAt(bytes, k);
+        CodePoint sequence = codePointAt(bytes, k);
         if (sequence.length == 1) {
             if (isShownControl(byte))
                 appendUtf8(text, byte == 0x7F ? DELETE_PICTURE : PICTURES + byte);

@@ -28,7 +28,7 @@ function makeVostrelListings({ instance, bytesOf, withString, decoder, encoder, 
     const LOG = 'listings.log';
     const found = engine._malloc(3 * 4);
     const names = [];
-    for (let n = 0; n <= 6; n += 1) names.push(engine.UTF8ToString(engine._vostrel_fresh_name(n)));
+    for (let n = 0; n < engine._vostrel_fixed_count(); n += 1) names.push(engine.UTF8ToString(engine._vostrel_fresh_name(n)));
 
     // The line the game writes for the variable: its pattern ends with the
     // value's place, "%d".

@@ -74,19 +74,24 @@ function makeVostrel(engineFactory, wasmBytes) {
   // ever bring it down.
   let checking = null;
 
-  // vostrel-check's findings for the script: [{line, severity, message}].
-  async function check(script) {
-    checks.checkText('check', 'script', script, false);
+  // What the checker's export (vostrel_check or vostrel_writes) says of
+  // the script, as one text.
+  async function askChecker(script, exported) {
     checking = checking || instance();
     const checker = await checking;
-    let text;
     try {
       checker.FS.writeFile('check.vsq', bytesOf(script));
-      text = withString(checker, 'check.vsq', (path) => checker.UTF8ToString(checker._vostrel_check(path)));
+      return withString(checker, 'check.vsq', (path) => checker.UTF8ToString(checker[exported](path)));
     } catch (error) {
       checking = null;
       throw error;
     }
+  }
+
+  // vostrel-check's findings for the script: [{line, severity, message}].
+  async function check(script) {
+    checks.checkText('check', 'script', script, false);
+    const text = await askChecker(script, '_vostrel_check');
     return text
       .split('\n')
       .filter((line) => line !== '')
@@ -114,16 +119,7 @@ function makeVostrel(engineFactory, wasmBytes) {
   // findings: "this script can write:" and a line for each file and command.
   async function writes(script) {
     checks.checkText('writes', 'script', script, false);
-    checking = checking || instance();
-    const checker = await checking;
-    let text;
-    try {
-      checker.FS.writeFile('check.vsq', bytesOf(script));
-      text = withString(checker, 'check.vsq', (path) => checker.UTF8ToString(checker._vostrel_writes(path)));
-    } catch (error) {
-      checking = null;
-      throw error;
-    }
+    const text = await askChecker(script, '_vostrel_writes');
     return text.split('\n').filter((line) => line !== '');
   }
 

@@ -116,7 +116,7 @@ int scanLine(const char* line, const char* pattern, std::initializer_list<ScanTa
             char item = pattern[++k];
             if (!takeItem(scan, item, *target++))
                 break;
-            if (places != nullptr && static_cast<std::size_t>(stored) < ScanPlaces::MOST)
+            if (places != nullptr && static_cast<std::size_t>(stored) < ScanPlaces::MAXITEMS)
                 places->item[stored] = itemPlace(before, scan.at, item);
             ++stored;
             if (*scan.at == '\0')

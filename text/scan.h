@@ -36,8 +36,8 @@ int scanPattern(const char* line, const char* pattern, std::initializer_list<Sca
 // Where each item a scan stored stands in the line, in the order of the
 // targets: a word or number without the white space before it.
 struct ScanPlaces {
-    static constexpr std::size_t MOST = 8;
-    std::string_view item[MOST];
+    static constexpr std::size_t MAXITEMS = 8;
+    std::string_view item[MAXITEMS];
 };
 // The same scan, telling where it found what it stored.
 int scanPattern(const char* line, const char* pattern, std::initializer_list<ScanTarget> targets,

@@ -30,6 +30,40 @@ std::size_t soundSequenceAt(std::string_view text, std::size_t at)
     return length;
 }
 
+CodePoint codePointAt(std::string_view text, std::size_t at)
+{
+    auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
+        return {1, lead};
+    std::size_t length = soundSequenceAt(text, at);
+    if (length == 0)
+        return {};
+    // The lead keeps 7 - length bits of the code; each further byte six.
+    char32_t code = lead & (0x7F >> length);
+    for (std::size_t n = 1; n < length; ++n)
+        code = (code << 6) | (static_cast<unsigned char>(text[at + n]) & 0x3F);
+    return {length, code};
+}
+
+void appendUtf8(std::string& out, char32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
 bool isUtf8(std::string_view text)
 {
     for (std::size_t at = 0; at < text.size();) {

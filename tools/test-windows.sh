@@ -23,12 +23,12 @@ wine_up
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"
 
-# One at a time (the preset says so): every test starts a Wine process, and
-# the end-to-end cases share the prefix's C:\helper.log. A test that fails
-# gets one more run: Wine on a loaded machine now and then holds up its
+# One at a time, and a test that fails run once more (the preset says both):
+# every test starts a Wine process, and the end-to-end cases share the
+# prefix's C:\helper.log; Wine on a loaded machine now and then holds up its
 # console or stamps two quick writes alike, which no program can see past.
 # The installer's test waits for the package, below.
-ctest --preset windows -LE installer --repeat until-pass:2
+ctest --preset windows -LE installer
 
 # Keys at a console: Wine gives a console only to a program started on a
 # terminal, so that test runs once more on one that script(1) makes.
@@ -66,17 +66,17 @@ echo "vostrel-check at a terminal ended without waiting for a key"
 if command -v xvfb-run >/dev/null 2>&1; then
   wineserver -k 2>/dev/null || true
   wineserver -w
-  xvfb-run -a ctest --preset windows -R '^console\.own\.' --repeat until-pass:2
+  xvfb-run -a ctest --preset windows -R '^console\.own\.'
 else
   echo "xvfb-run is not installed: no test in a console of its own"
 fi
 
-cmake --build "$build" --target package
+cmake --build --preset windows -j"$jobs" --target package
 
 # The installer the package target made beside the ZIP, installed,
 # updated and removed in a prefix of its own.
 if command -v makensis >/dev/null 2>&1; then
-  ctest --preset windows -L installer --repeat until-pass:2
+  ctest --preset windows -L installer
 else
   echo "makensis (nsis) is not installed: no installer to test"
 fi

@@ -14,15 +14,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 import run_case  # noqa: E402
 
-STANDARD_LOG = [
-    "joyadvanced     :        0",
-    "joyadvaxisx     :        3",
-    "joyadvaxisy     :        10",
-    "joyadvaxisz     :        0",
-    "joyadvaxisr     :        0",
-    "joyadvaxisu     :        0",
-    "joyadvaxisv     :        0",
-]
+STANDARD_LOG = run_case.usual_log(["joyadvaxisx 3", "joyadvaxisy 10"])
 BANNER = "Vostrel Helper Running (Press Q to Quit)"
 FENCE = re.compile(r"^```(\w+)\n(.*?)^```", re.S | re.M)
 

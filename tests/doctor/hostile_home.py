@@ -14,9 +14,10 @@ import sys
 import tempfile
 import time
 
-LOG = "".join(f"{name:<15} :        0\n" for name in
-              ["joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyadvaxisz",
-               "joyadvaxisr", "joyadvaxisu", "joyadvaxisv"])
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import run_case  # noqa: E402
+
+LOG = run_case.usual_text()
 
 
 def write(path, data):

@@ -213,10 +213,6 @@ def same_lines(want, got):
     return True
 
 
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
-
-
 def run_sections(sections, doctor, windows, prefix=None, timeout=60.0):
     build = "windows" if windows else "linux"
     if any(words[0] == "only" and words[1] != build for words, _ in sections):
@@ -244,9 +240,7 @@ def run_laid_out(sections, doctor, windows, top, work, home, prefix, log, made, 
     age_everything(work, home, *([] if windows else [prefix]))
     if windows and os.path.exists(log):
         os.utime(log, (time.time() - AGE, time.time() - AGE))
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-    env.pop("VOSTREL_LOG", None)
-    env.pop("STEAM_COMPAT_DATA_PATH", None)
+    env = run_case.program_environment(prefix)
     if not windows:
         env["HOME"] = home
     for words, _ in sections:
@@ -257,7 +251,7 @@ def run_laid_out(sections, doctor, windows, top, work, home, prefix, log, made, 
     cwd = next((os.path.join(work, run_case.raw(words[1])) for words, _ in sections if words[0] == "cwd"), work)
     os.makedirs(cwd, exist_ok=True)
     places = {"log": "C:\\helper.log" if windows else log,
-              "cfg": windows_path(cwd) + "\\writescript.cfg" if windows
+              "cfg": run_case.wine_path(cwd) + "\\writescript.cfg" if windows
               else cwd + "/writescript.cfg",
               "home": home, "top": top}
     # As the output is read: its bytes, one character each.

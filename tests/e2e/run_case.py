@@ -123,6 +123,14 @@ def usual_log(changes):
     return lines
 
 
+def usual_text(values=None, line_end="\n"):
+    """usual.log as one text for a harness's own log: the value of each NAME
+    of values ({NAME: VALUE}) in place of the usual one, each line ended by
+    line_end."""
+    lines = usual_log([f"{name} {value}" for name, value in (values or {}).items()])
+    return "".join(line + line_end for line in lines)
+
+
 def body(lines, crlf=False):
     end = "\r\n" if crlf else "\n"
     return "".join(line + end for line in lines)
@@ -410,12 +418,25 @@ def clear_log_names(drive):
                 clear(os.path.join(drive, name))
 
 
-def environment(sections, work, prefix):
-    # Wine maps file names and the command line to Linux through the
-    # locale's character set: UTF-8, as on every current desktop.
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8")
+def program_environment(prefix, base=None):
+    """The environment a program under test runs in: the C: drive of the
+    Wine prefix at prefix, Wine quiet, and none of the caller's own ways to
+    name a log. Wine maps file names and the command line to Linux through
+    the locale's character set: UTF-8, as on every current desktop."""
+    env = dict(os.environ if base is None else base, WINEPREFIX=prefix, WINEDEBUG="-all",
+               LC_ALL="C.UTF-8")
     env.pop("VOSTREL_LOG", None)
     env.pop("STEAM_COMPAT_DATA_PATH", None)
+    return env
+
+
+def wine_path(path):
+    """A Linux path as a Windows program under Wine is given it."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def environment(sections, work, prefix):
+    env = program_environment(prefix)
     for words, _ in sections:
         if words[0] == "env":
             value = raw(" ".join(words[2:])).replace("{work}", work).replace("{prefix}", prefix)

@@ -16,9 +16,9 @@ import sys
 import tempfile
 import time
 
-LOG = "".join(f"{name:<15} :        {value}\r\n" for name, value in [
-    ("joyadvanced", 0), ("joyadvaxisx", 3), ("joyadvaxisy", 0), ("joyadvaxisz", 0),
-    ("joyadvaxisr", 0), ("joyadvaxisu", 0), ("joyadvaxisv", 0)])
+import run_case
+
+LOG = run_case.usual_text({"joyadvaxisx": 3}, "\r\n")
 
 SCRIPT = ("send привет #1\n"
           "send 你好, [#1]\n"
@@ -103,8 +103,9 @@ def run(helper, prefix, platform, timeout):
             log.write(LOG.encode())
         with open(os.path.join(work, "readscript.vsq"), "wb") as script:
             script.write(SCRIPT)
-        env = {k: v for k, v in os.environ.items() if k != "TMUX"}
-        env.update(WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8", TERM="xterm")
+        env = run_case.program_environment(prefix, {k: v for k, v in os.environ.items()
+                                                    if k != "TMUX"})
+        env["TERM"] = "xterm"
         deadline = time.monotonic() + timeout
         status_file = os.path.join(work, "status")
         terminal = Terminal(with_status(shlex.split(helper), status_file), work, env)

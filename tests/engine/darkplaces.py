@@ -7,6 +7,7 @@ server ends with the run: each is started in a session of its own under
 timeout(1), whose signal reaches the whole group even if this process is
 killed first.
 """
+import argparse
 import contextlib
 import os
 import re
@@ -17,6 +18,8 @@ import subprocess
 import threading
 import time
 
+# ctest's SKIP_RETURN_CODE for the runs beside the engine.
+SKIP = 77
 NAMES = ["joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyadvaxisz",
          "joyadvaxisr", "joyadvaxisu", "joyadvaxisv"]
 SECTION = "A Quake-family engine"
@@ -35,6 +38,29 @@ def find_engine():
     if not xvfb:
         return None, None, "xvfb-run is not installed (apt-get install xvfb xauth)"
     return engine, xvfb, None
+
+
+def missing_engine(what="the test beside the real engine"):
+    """True, having said what is missing and that what is skipped, where
+    the engine or the virtual display is not installed."""
+    missing = find_engine()[2]
+    if missing:
+        print(f"{missing}: {what} is skipped")
+    return missing is not None
+
+
+def arguments():
+    """The options of every run beside the engine; a run adds its own."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--helper", required=True, help="command that runs the helper")
+    parser.add_argument("--platform", choices=["posix", "windows"], default="posix")
+    parser.add_argument("--guide", required=True, help="docs/game-setup.md")
+    return parser
+
+
+def helper_path(path, windows):
+    """A path as the helper is given it: under Wine, on its Z: drive."""
+    return "Z:" + path.replace("/", "\\") if windows else path
 
 
 def guide_files(guide):
@@ -201,10 +227,8 @@ class Helper:
     """The helper in the game folder, reading the engine's log."""
 
     def __init__(self, command, script, folder, windows=False, env=None, limit=220):
-        log = folder.log
-        if windows:
-            log = "Z:" + log.replace("/", "\\")
-        environment = dict(env or os.environ, VOSTREL_LOG=log, WINEDEBUG="-all")
+        environment = dict(env or os.environ, VOSTREL_LOG=helper_path(folder.log, windows),
+                           WINEDEBUG="-all")
         self.lines = []
         self.changed = threading.Condition()
         words = shlex.split(command)

@@ -24,10 +24,8 @@ WANTED = [
 
 def main():
     demo, helper, source = sys.argv[1:4]
-    missing = darkplaces.find_engine()[2]
-    if missing:
-        print(f"{missing}: the demo beside the real engine is skipped")
-        return 77
+    if darkplaces.missing_engine("the demo beside the real engine"):
+        return darkplaces.SKIP
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     with tempfile.TemporaryDirectory(prefix="vostrel-engine-demo-") as work:
         run = subprocess.run(

@@ -8,7 +8,6 @@ engine's console. Half way the engine is quit and started again while the
 helper runs on, and the flips go on. Exit status 77 when the engine or the
 virtual display is not installed.
 """
-import argparse
 import os
 import sys
 import tempfile
@@ -17,7 +16,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import darkplaces  # noqa: E402
 
-SKIP = 77
 BANNER = "Vostrel Helper Running (Press Q to Quit)"
 # Mirror the x axis into y, say so in the engine's console, set the trigger
 # back for the next pull.
@@ -79,17 +77,12 @@ def check_answers(folder, values, helper, failures):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--helper", required=True, help="command that runs the helper")
-    parser.add_argument("--platform", choices=["posix", "windows"], default="posix")
-    parser.add_argument("--guide", required=True, help="docs/game-setup.md")
+    parser = darkplaces.arguments()
     parser.add_argument("--flips", type=int, default=240)
     parser.add_argument("--fps", type=int, default=100)
     options = parser.parse_args()
-    missing = darkplaces.find_engine()[2]
-    if missing:
-        print(f"{missing}: the test beside the real engine is skipped")
-        return SKIP
+    if darkplaces.missing_engine():
+        return darkplaces.SKIP
 
     failures = []
     # A player's folder: letters beyond ASCII on the way to the log.

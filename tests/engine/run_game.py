@@ -11,7 +11,6 @@ engine, which never depends on the helper, runs on until it is ended
 here; xvfb-run takes the display down with the launcher, though). Exit
 status 77 when the engine or the virtual display is missing.
 """
-import argparse
 import contextlib
 import os
 import shlex
@@ -24,7 +23,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import darkplaces  # noqa: E402
 
-SKIP = 77
 SCRIPT = "set #2 #1\nset #0 0\n"
 ENDED = "Vostrel Helper ended: 2 files closed."
 
@@ -62,16 +60,15 @@ class Launch:
         self.pidfile = os.path.join(root, "launcher.pid")
         with contextlib.suppress(FileNotFoundError):
             os.remove(self.pidfile)
-        game_dir = "Z:" + folder.game.replace("/", "\\") if windows else folder.game
-        log = "Z:" + folder.log.replace("/", "\\") if windows else folder.log
         command = shlex.split(helper) + [
-            "--game", "--dir", game_dir, "flip.vsq", "--", engine, "-basedir", folder.base,
+            "--game", "--dir", darkplaces.helper_path(folder.game, windows), "flip.vsq", "--", engine, "-basedir", folder.base,
             "-userdir", folder.user, "-nosound", "-nojoystick", "-ip", "127.0.0.1",
             "+set", "net_address_ipv6", "::1", "+cl_maxfps", "100"]
         shell = 'echo $$ > "$0"; exec "$@"'
         self.before = darkplaces.modified(folder.log)
         self.out = open(os.path.join(root, "launch-output.txt"), "ab")
-        env = dict(os.environ, VOSTREL_LOG=log, WINEDEBUG="-all")
+        env = dict(os.environ, VOSTREL_LOG=darkplaces.helper_path(folder.log, windows),
+                   WINEDEBUG="-all")
         self.process = subprocess.Popen(
             ["timeout", "-s", "KILL", "150", xvfb, "-a", "sh", "-c", shell, self.pidfile] + command,
             stdin=subprocess.DEVNULL, stdout=self.out, stderr=subprocess.STDOUT, env=env,
@@ -111,21 +108,33 @@ def report_lines(folder):
     return []
 
 
-def run_quit(folder, options, root, failures):
+def beside_launch(run, folder, options, root, failures, act):
+    """The launcher started, its flips answered, then act(launch); the
+    launcher and all it started end whatever act did. False when the flips
+    were not answered, which leaves the run nothing more to look at."""
     launch = Launch(folder, options.helper, options.windows, root)
     try:
-        if not launch.answering():
-            failures.append("quit run: the flips were not answered: "
+        answered = launch.answering()
+        if answered:
+            act(launch)
+        else:
+            failures.append(f"{run} run: the flips were not answered: "
                             f"{report_lines(folder)[-5:]}")
-            return
+        return answered
+    finally:
+        launch.end()
+        folder.player("")
+
+
+def run_quit(folder, options, root, failures):
+    def quit_engine(launch):
         folder.player("quit\n")
         status = launch.status()
         # Wine passes no status of a Linux program on.
         if status != 0 and not (options.windows and status is not None):
             failures.append(f"quit run: the launcher ended with {status}, not the engine's 0")
-    finally:
-        launch.end()
-        folder.player("")
+    if not beside_launch("quit", folder, options, root, failures, quit_engine):
+        return
     lines = report_lines(folder)
     if not lines or lines[-1] != ENDED:
         failures.append(f"quit run: the report does not end with {ENDED!r}: {lines[-4:]}")
@@ -137,16 +146,12 @@ def run_quit(folder, options, root, failures):
 
 
 def run_term(folder, options, root, failures):
-    launch = Launch(folder, options.helper, options.windows, root)
-    try:
-        if not launch.answering():
-            failures.append("TERM run: the flips were not answered")
-            return
+    def term_launcher(launch):
         os.kill(launch.launcher(), signal.SIGTERM)
         if launch.status() is None:
             failures.append("TERM run: the launcher did not end within 30 s of its TERM")
-    finally:
-        launch.end()
+    if not beside_launch("TERM", folder, options, root, failures, term_launcher):
+        return
     if not wait_until(lambda: not processes(root), 5):
         failures.append(f"TERM run: left running: {processes(root)}")
     lines = report_lines(folder)
@@ -155,11 +160,7 @@ def run_term(folder, options, root, failures):
 
 
 def run_kill(folder, options, root, failures):
-    launch = Launch(folder, options.helper, options.windows, root)
-    try:
-        if not launch.answering():
-            failures.append("KILL run: the flips were not answered")
-            return
+    def kill_launcher(launch):
         os.kill(launch.launcher(), signal.SIGKILL)
 
         def helpers():
@@ -169,21 +170,14 @@ def run_kill(folder, options, root, failures):
         # killed launcher is tested beside the stand-in game.)
         if not wait_until(lambda: not helpers(), 10):
             failures.append(f"KILL run: the helper outlived its launcher: {helpers()}")
-    finally:
-        launch.end()
+    beside_launch("KILL", folder, options, root, failures, kill_launcher)
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--helper", required=True)
-    parser.add_argument("--platform", choices=["posix", "windows"], default="posix")
-    parser.add_argument("--guide", required=True)
-    options = parser.parse_args()
+    options = darkplaces.arguments().parse_args()
     options.windows = options.platform == "windows"
-    missing = darkplaces.find_engine()[2]
-    if missing:
-        print(f"{missing}: the test beside the real engine is skipped")
-        return SKIP
+    if darkplaces.missing_engine():
+        return darkplaces.SKIP
     failures = []
     with tempfile.TemporaryDirectory(prefix="vostrel-game-") as root:
         folder = darkplaces.GameFolder(os.path.join(root, "Spieler Jürgen"), options.guide)

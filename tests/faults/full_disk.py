@@ -24,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from run_case import Output
+from run_case import Output, program_environment, usual_text, wine_path
 
 SKIPPED = 77
 PAGE = 4096
@@ -37,9 +37,7 @@ SLOT_LINE = "L43 " + "A" * 60          # more than the 46 bytes to spare
 # Written off the full disk: the line that marks the end of each pass.
 END = "Write operation successful:\tend of pass"
 
-LOG = "".join(f"{name:<15} :        {value}\n" for name, value in [
-    ("joyadvanced", 0), ("joyadvaxisx", 3), ("joyadvaxisy", 5), ("joyadvaxisz", 0),
-    ("joyadvaxisr", 0), ("joyadvaxisu", 0), ("joyadvaxisv", 0)])
+LOG = usual_text({"joyadvaxisx": 3, "joyadvaxisy": 5})
 
 
 def script(slot, full, marks):
@@ -218,17 +216,17 @@ def main():
         log = os.path.join(work, "helper.log")
         with open(log, "w") as out:
             out.write(LOG)
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8")
+        env = program_environment(prefix)
         windows = options.platform == "windows"
-        env["VOSTREL_LOG"] = "Z:" + log.replace("/", "\\") if windows else log
+        env["VOSTREL_LOG"] = wine_path(log) if windows else log
         marks = os.path.join(work, "marks.txt")
         names = {"slot": "slot.txt", "full": "/dev/full", "marks": marks}
         # The device and the marks lie outside the helper's folder, in
         # folders the player lets the script write in.
         folders = ["/dev", work]
         if windows:
-            names = {"slot": "slot.txt", "full": "Z:\\dev\\full", "marks": "Z:" + marks.replace("/", "\\")}
-            folders = ["Z:\\dev", "Z:" + work.replace("/", "\\")]
+            names = {"slot": "slot.txt", "full": "Z:\\dev\\full", "marks": wine_path(marks)}
+            folders = ["Z:\\dev", wine_path(work)]
         command = shlex.split(options.helper)
         for folder in folders:
             command += ["--write-folder", folder]

@@ -17,16 +17,15 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import run_case  # noqa: E402
+
 BANNER = b"Vostrel Helper Running (Press Q to Quit)"
-LISTING = ("joyadvanced     :        {0}\njoyadvaxisx     :        {1}\n"
-           "joyadvaxisy     :        0\njoyadvaxisz     :        0\n"
-           "joyadvaxisr     :        0\njoyadvaxisu     :        0\n"
-           "joyadvaxisv     :        0\n")
 DEADLINE = 20.0
 
 
 def listing(trigger, x=0):
-    return LISTING.format(trigger, x)
+    return run_case.usual_text({"joyadvanced": trigger, "joyadvaxisx": x})
 
 
 def write(path, text):
@@ -72,9 +71,7 @@ class Folder:
         return os.path.join(self.work, name)
 
     def env(self, **changes):
-        env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8")
-        env.pop("VOSTREL_LOG", None)
-        env.pop("STEAM_COMPAT_DATA_PATH", None)
+        env = run_case.program_environment(self.prefix)
         for name, value in changes.items():
             if value is None:
                 env.pop(name, None)
@@ -168,7 +165,8 @@ def ended_by(folder, sig, slots):
 def ended_while_waiting(folder):
     """TERM while the refresh waits for a listing the game has not written
     yet: the helper does not wait on for it."""
-    write(folder.log, listing(0).replace("joyadvaxisv     :        0\n", ""))
+    # All but the last line, joyadvaxisv's.
+    write(folder.log, "".join(listing(0).splitlines(keepends=True)[:-1]))
     write(folder.path("readscript.vsq"), "write said #1\n")
     process = folder.helper([])
     failures = []
@@ -217,9 +215,7 @@ class Game:
 
 def game_path(folder, path):
     """A path as the stand-in game is given it: a Windows one for Wine."""
-    if folder.options.platform == "windows":
-        return "Z:" + path.replace("/", "\\")
-    return path
+    return run_case.wine_path(path) if folder.options.platform == "windows" else path
 
 
 def leftovers(marker):
@@ -255,6 +251,21 @@ def flip_steps(folder, log, end):
 FLIPSCRIPT = "open #1 w:said.txt\n1 x #1\n"
 
 
+def start_flip_game(folder, log, status, **game_options):
+    """The stand-in game that flips the trigger through log and ends with
+    status, the helper beside it running FLIPSCRIPT."""
+    write(folder.path("readscript.vsq"), FLIPSCRIPT)
+    return Game(folder, [], flip_steps(folder, log, ["exit", str(status)]), **game_options)
+
+
+def flip_answered(folder, game, want_status):
+    """Once the game has ended: what check_flip_run finds wrong."""
+    game.finish()
+    failures = []
+    check_flip_run(folder, game, want_status, failures)
+    return failures
+
+
 def check_flip_run(folder, game, want_status, failures, report=True):
     if game.status != want_status:
         failures.append(f"exit status {game.status}, not the game's {want_status}; stderr "
@@ -288,25 +299,19 @@ def case_game_flip(folder):
     write(folder.log, listing(1, 3))
     hour_ago = time.time() - 3600
     os.utime(folder.log, (hour_ago, hour_ago))
-    write(folder.path("readscript.vsq"), FLIPSCRIPT)
-    game = Game(folder, [], flip_steps(folder, folder.log, ["exit", "7"]))
-    game.finish()
-    failures = []
-    check_flip_run(folder, game, 7, failures)
+    game = start_flip_game(folder, folder.log, 7)
+    failures = flip_answered(folder, game, 7)
     no_leftovers(folder, failures)
     return failures
 
 
 def case_game_closed_pipe(folder):
     """Standard output a pipe nobody reads, beside the game."""
-    write(folder.path("readscript.vsq"), FLIPSCRIPT)
     reader, writer = os.pipe()
     os.close(reader)
-    game = Game(folder, [], flip_steps(folder, folder.log, ["exit", "0"]), stdout=writer)
+    game = start_flip_game(folder, folder.log, 0, stdout=writer)
     os.close(writer)
-    game.finish()
-    failures = []
-    check_flip_run(folder, game, 0, failures)
+    failures = flip_answered(folder, game, 0)
     no_leftovers(folder, failures)
     return failures
 
@@ -316,13 +321,9 @@ def case_game_proton(folder):
     data = folder.path("steamapps/compatdata/4711")
     log = os.path.join(data, "pfx", "drive_c", "helper.log")
     os.makedirs(os.path.dirname(log))
-    write(folder.path("readscript.vsq"), FLIPSCRIPT)
     env = folder.env(WINEPREFIX=None, STEAM_COMPAT_DATA_PATH=data)
-    game = Game(folder, [], flip_steps(folder, log, ["exit", "3"]), env=env)
-    game.finish()
-    failures = []
-    check_flip_run(folder, game, 3, failures)
-    return failures
+    game = start_flip_game(folder, log, 3, env=env)
+    return flip_answered(folder, game, 3)
 
 
 def case_game_dir_and_report(folder):

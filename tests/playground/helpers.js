@@ -186,6 +186,17 @@ function browserSuite(test) {
   return suite;
 }
 
+// What the page says in its message line.
+const message = (tab) => tab.locator('#message').textContent();
+
+// Copy link, and the fragment it makes once the page has compressed it.
+async function share(tab) {
+  await tab.evaluate(() => (document.querySelector('#shared').textContent = ''));
+  await tab.locator('#share').click();
+  await waitFor(tab, () => document.querySelector('#shared').textContent !== '');
+  return tab.evaluate(() => location.hash);
+}
+
 // Clicks and waits until the action the click starts is over.
 async function press(tab, selector) {
   const before = await tab.evaluate(() => Number(document.body.dataset.actions || 0));
@@ -195,5 +206,5 @@ async function press(tab, selector) {
 
 module.exports = {
   repository, page, pageUrl, helper, launch, openPlayground, runNative, available, listing, logOf, FIXED, fragmentOf, packedFragmentOf, bytesOfFragment,
-  violations, waitFor, scriptOf, setScript, setScriptChecked, browserSuite, press,
+  violations, waitFor, scriptOf, setScript, setScriptChecked, browserSuite, press, message, share,
 };

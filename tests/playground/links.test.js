@@ -7,22 +7,11 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const {
-  openPlayground, logOf, waitFor, scriptOf, fragmentOf, packedFragmentOf, bytesOfFragment, browserSuite,
+  openPlayground, logOf, waitFor, scriptOf, fragmentOf, packedFragmentOf, bytesOfFragment, browserSuite, message, share,
 } = require('./helpers');
 
 const suite = browserSuite(test);
 const { options } = suite;
-
-
-const message = (tab) => tab.locator('#message').textContent();
-
-// Copy link, and the fragment it makes once the page has compressed it.
-async function share(tab) {
-  await tab.evaluate(() => (document.querySelector('#shared').textContent = ''));
-  await tab.locator('#share').click();
-  await waitFor(tab, () => document.querySelector('#shared').textContent !== '');
-  return tab.evaluate(() => location.hash);
-}
 
 const BYTES = [
   ['CR LF', Buffer.from('goto end\r\nsend skipped\r\n:end\r\nsend done\r\n')],

@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {
   openPlayground, logOf, runNative, helper, fragmentOf, bytesOfFragment, waitFor, scriptOf, setScript, setScriptChecked,
-  launch, browserSuite, press,
+  launch, browserSuite, press, message, share,
 } = require('./helpers');
 
 const suite = browserSuite(test);
@@ -31,17 +31,6 @@ function gutterMarks(tab) {
     return JSON.stringify(lines.filter((kind) => kind !== '-')) === JSON.stringify(signs) ? lines : { lines, signs };
   });
 }
-
-const message = (tab) => tab.locator('#message').textContent();
-
-// Copy link, and the fragment it makes once the page has compressed it.
-async function share(tab) {
-  await tab.evaluate(() => (document.querySelector('#shared').textContent = ''));
-  await tab.locator('#share').click();
-  await waitFor(tab, () => document.querySelector('#shared').textContent !== '');
-  return tab.evaluate(() => location.hash);
-}
-
 
 const SCRIPT = [
   'open #1 w:out.txt',    // 1

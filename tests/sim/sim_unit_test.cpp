@@ -357,29 +357,16 @@ TEST(PlanHelper, RunsTheHelperWhereTheCommandFileIsOnTheSimsLog)
                      "helper writes it, not commands.cfg");
 }
 
-// Sets an environment variable for this process; an empty value removes it.
-void setVariable(const char* name, const char* value)
-{
-#ifdef _WIN32
-    _putenv_s(name, value);
-#else
-    if (value[0] != '\0')
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
-}
-
-// VOSTREL_LOG names the helper's log, so the sim's must be that file, and
-// the helper, which runs in the command file's folder, is given it whole
-// and no Wine prefix.
+// VOSTREL_LOG (read once, into namedLog) names the helper's log, so the
+// sim's must be that file, and the helper, which runs in the command
+// file's folder, is given it whole and no Wine prefix.
 TEST(PlanHelper, HandsTheHelperTheLogThatVostrelLogNames)
 {
     namespace fs = std::filesystem;
     sim::Settings settings;
     settings.cfgPath = (fs::path("game") / "writescript.cfg").string();
     settings.logPath = "logs/../own.log";
-    setVariable("VOSTREL_LOG", "own.log");
+    settings.namedLog = "own.log";
     sim::HelperLaunch launch;
     std::string error;
     EXPECT_TRUE(sim::planHelper("vostrel-helper", "", settings, launch, error)) << error;
@@ -390,7 +377,6 @@ TEST(PlanHelper, HandsTheHelperTheLogThatVostrelLogNames)
     EXPECT_FALSE(sim::planHelper("vostrel-helper", "", settings, launch, error));
     EXPECT_EQ(error, "with --helper the console log must be own.log, which VOSTREL_LOG names for the helper, not "
                      "prefix/drive_c/helper.log");
-    setVariable("VOSTREL_LOG", "");
 }
 
 // Paths come in UTF-8 on every system; on Windows the file system library

@@ -37,8 +37,8 @@ public:
     std::string tail()
     {
         std::string text = pick(2) == 0 ? "\n" : "";
-        for (int n = 0; n < 7; ++n)
-            text += line() + listing(FIXEDNAMES[pick(7)], value()) + listing(FIXEDNAMES[n], value());
+        for (int n = 0; n < FIXEDVARIABLES; ++n)
+            text += line() + listing(FIXEDNAMES[pick(FIXEDVARIABLES)], value()) + listing(FIXEDNAMES[n], value());
         return text;
     }
 
@@ -49,7 +49,7 @@ public:
 private:
     std::size_t pick(std::size_t below) { return std::uniform_int_distribution<std::size_t>(0, below - 1)(random); }
     long long value() { return static_cast<long long>(pick(2001)) - 1000; }
-    std::string name() { return FIXEDNAMES[pick(7)]; }
+    std::string name() { return FIXEDNAMES[pick(FIXEDVARIABLES)]; }
 
     std::string line()
     {
@@ -80,7 +80,7 @@ private:
 };
 
 struct Values {
-    int32_t seven[7];
+    int32_t fixed[FIXEDVARIABLES];
     int32_t further;
     int waits;
 };
@@ -121,8 +121,8 @@ Values run(const std::string& log, const std::string& tail, void (*how)(Variable
     });
     how(variables, *reader);
     std::fclose(file);
-    for (int n = 0; n < 7; ++n)
-        values.seven[n] = variables.value(n);
+    for (int n = 0; n < FIXEDVARIABLES; ++n)
+        values.fixed[n] = variables.value(n);
     values.further = variables.value(50);
     return values;
 }
@@ -139,8 +139,8 @@ TEST(OneRead, GivesWhatTheSevenScansGave)
         Values once = run(whole, tail, refresh);
         Values scans = run(whole, tail, sevenScans);
         SCOPED_TRACE(testing::Message() << "series " << series);
-        for (int n = 0; n < 7; ++n)
-            EXPECT_EQ(once.seven[n], scans.seven[n]) << "#" << n;
+        for (int n = 0; n < FIXEDVARIABLES; ++n)
+            EXPECT_EQ(once.fixed[n], scans.fixed[n]) << "#" << n;
         EXPECT_EQ(once.further, 0);
         EXPECT_EQ(scans.further, 0);
         EXPECT_EQ(once.waits > 0, scans.waits > 0);

@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 std::vector<std::string> dumpPieces(int k)
 {
     std::vector<std::string> pieces{"execing writescript.cfg", "\n"};
-    for (int n = 0; n < 7; ++n) {
+    for (int n = 0; n < FIXEDVARIABLES; ++n) {
         std::string line = listing(FIXEDNAMES[n], n == 0 ? k % 2 : k);
         pieces.push_back(line.substr(0, line.size() - 1));
         pieces.push_back("\n");

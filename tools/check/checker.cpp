@@ -5,41 +5,41 @@
 #include <algorithm>
 #include <memory>
 
+#include "tools/check/facts.h"
 #include "tools/check/lines.h"
-#include "tools/check/outline.h"
 #include "tools/check/pieces.h"
 
 namespace {
 
-// What an editor is shown of the outline the checks gathered.
-ScriptOutline editorOutline(Outline& outline)
+// What an editor is shown of the facts the checks gathered.
+EditorOutline editorOutline(ScriptFacts& facts)
 {
-    ScriptOutline shown;
-    const LabelTable& labels = outline.labels;
+    EditorOutline shown;
+    const LabelTable& labels = facts.labels;
     for (const LabelLine& label : labels.all())
         shown.labels.push_back({label.name, label.line, labels.kept(label), labels.first(label.name) == &label});
-    for (const GotoLine& jump : outline.gotos) {
+    for (const GotoLine& jump : facts.gotos) {
         const LabelLine* target = jump.name.empty() ? nullptr : labels.gotoTarget(jump.name);
         int reached = target == nullptr ? -1 : static_cast<int>(labels.indexOf(*target));
         shown.jumps.push_back({jump.name, jump.line, reached});
     }
-    shown.bindings = std::move(outline.bindings);
-    shown.slots = std::move(outline.slots);
+    shown.bindings = std::move(facts.bindings);
+    shown.slots = std::move(facts.slots);
     return shown;
 }
 
-ScriptReport checkPieces(Pieces& pieces)
+ScriptReport checkPieces(PieceCursor& pieces)
 {
     ScriptReport report;
     std::vector<Finding>& findings = report.findings;
-    Outline outline;
-    LineChecks lines(outline, findings);
+    ScriptFacts facts;
+    LineChecks lines(facts, findings);
     while (pieces.next())
         lines.check(pieces);
-    checkWholeScript(outline, findings);
+    checkWholeScript(facts, findings);
     std::stable_sort(findings.begin(), findings.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    report.outline = editorOutline(outline);
+    report.outline = editorOutline(facts);
     return report;
 }
 
@@ -58,20 +58,20 @@ std::vector<Finding> checkText(const std::string& script)
 ScriptReport examineScript(std::FILE* script)
 {
     // The reader's buffer is too large for the stack.
-    auto pieces = std::make_unique<Pieces>(script);
+    auto pieces = std::make_unique<PieceCursor>(script);
     return checkPieces(*pieces);
 }
 
 ScriptReport examineText(const std::string& script)
 {
-    auto pieces = std::make_unique<Pieces>(std::string_view(script));
+    auto pieces = std::make_unique<PieceCursor>(std::string_view(script));
     return checkPieces(*pieces);
 }
 
 std::vector<PiecePlace> piecePlaces(std::FILE* script)
 {
     // The reader's buffer is too large for the stack.
-    auto pieces = std::make_unique<Pieces>(script);
+    auto pieces = std::make_unique<PieceCursor>(script);
     std::vector<PiecePlace> places;
     while (pieces->next())
         places.push_back({pieces->offset(), pieces->number(), pieces->piece()});

@@ -17,7 +17,7 @@ std::vector<Finding> checkText(const std::string& script);
 
 struct ScriptReport {
     std::vector<Finding> findings;
-    ScriptOutline outline;
+    EditorOutline outline;
 };
 
 // The findings of checkScript or checkText and the outline, from one reading.

@@ -51,7 +51,7 @@ struct Finding {
 
 // What a script holds that an editor shows and jumps between, found as
 // the checker reads it. Lines are numbered as the findings are.
-struct ScriptOutline {
+struct EditorOutline {
     struct Label {
         std::string name;
         int line = 0;

@@ -4,6 +4,7 @@
 // Nothing is evaluated against the game and no file is opened.
 #include "tools/check/lines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -13,6 +14,14 @@
 #include "text/ascii.h"
 #include "text/scan.h"
 #include "tools/check/safety.h"
+
+// How a plain number is misread where a value is stored, and where an if
+// compares with it.
+struct LiteralWords {
+    const char* noDigitsCode;
+    const char* noDigits;  // after the quoted text
+    const char* rest;      // after "is read as N"
+};
 
 namespace {
 
@@ -59,6 +68,17 @@ std::string removedBlanks(std::string_view text)
     return kept;
 }
 
+constexpr LiteralWords STORED = {
+    .noDigitsCode = "not-a-number",
+    .noDigits = " is not a number: the helper stores 0",
+    .rest = ": an expression must start with a variable, #N or @N",
+};
+constexpr LiteralWords COMPARED = {
+    .noDigitsCode = "not-a-value",
+    .noDigits = " is neither a number nor a variable: the helper compares with 0",
+    .rest = "",
+};
+
 struct WordHint {
     const char* code = "unknown-command";
     std::string message;
@@ -83,7 +103,7 @@ WordHint unknownWordHint(const std::string& word)
 
 }  // namespace
 
-LineChecks::LineChecks(Outline& outline, std::vector<Finding>& findings) : outline(outline), findings(findings)
+LineChecks::LineChecks(ScriptFacts& facts, std::vector<Finding>& findings) : facts(facts), findings(findings)
 {
     // A divisor of zero can then only be a literal one.
     for (int n = 0; n <= MAXUSERVARIABLES; ++n)
@@ -131,7 +151,7 @@ std::string_view LineChecks::argument() const
     return fieldPlaces.item[3];
 }
 
-void LineChecks::check(const Pieces& piece)
+void LineChecks::check(const PieceCursor& piece)
 {
     at = &piece;
     const char* line = piece.line();
@@ -142,8 +162,9 @@ void LineChecks::check(const Pieces& piece)
     fieldPlaces = {};
     int supplied = scanPattern(line, STATEMENT_PATTERN,
                                {fields.commandWord, fields.sigil, fields.number, fields.argument}, fieldPlaces);
-    if (!isQuietLine(line))
-        outline.statements.push_back({piece.index(), spanOf(text())});
+    const bool quiet = isQuietLine(line);
+    if (!quiet)
+        facts.statements.push_back({piece.index(), spanOf(text())});
     switch (handlerFor(fields.commandWord)) {
     case Handler::Else: checkElse(); break;
     case Handler::Goto: checkGoto(line); break;
@@ -155,7 +176,7 @@ void LineChecks::check(const Pieces& piece)
     case Handler::Open: checkOpen(fields, supplied); break;
     case Handler::If: checkIf(line); break;
     case Handler::None:
-        if (!isQuietLine(line))
+        if (!quiet)
             checkUnknownWord(fields.commandWord);
         break;
     }
@@ -200,7 +221,7 @@ void LineChecks::checkLabel(const char* line)
     ScanPlaces places;
     if (scanPattern(line, LABEL_PATTERN, {name}, places) != 1)
         return;
-    LabelTable& labels = outline.labels;
+    LabelTable& labels = facts.labels;
     if (labels.all().size() == static_cast<std::size_t>(MAXLABELS))
         warning("too-many-labels",
                 "more than 100 labels: the helper keeps the first 100 and ignores this one and every label after it",
@@ -223,16 +244,22 @@ void LineChecks::checkGoto(const char* line)
         warning("goto-without-label", "goto without a label name: the helper jumps to whatever name an earlier line left",
                 word());
     Span span = spanOf(name.empty() ? word() : places.item[0]);
-    outline.gotos.push_back({name, at->number(), at->index(), !outline.blocks.empty(), span});
+    facts.gotos.push_back({name, at->number(), at->index(), !facts.blocks.empty(), span});
 }
 
 void LineChecks::checkElse()
 {
-    std::vector<OpenBlock>& blocks = outline.blocks;
+    std::vector<OpenBlock>& blocks = facts.blocks;
     if (blocks.empty()) {
         error("orphan-else", "else without an open if: the lines after it, up to the next endif, never run", word());
-        OpenBlock orphan{at->number(), at->number(), true, spanOf(word()), spanOf(word()), at->index(), spanOf(word())};
-        blocks.push_back(orphan);
+        const Span where = spanOf(word());
+        blocks.push_back({.line = at->number(),
+                          .elseLine = at->number(),
+                          .orphanElse = true,
+                          .word = where,
+                          .elseWord = where,
+                          .deadFrom = at->index(),
+                          .deadCause = where});
         return;
     }
     OpenBlock& block = blocks.back();
@@ -257,14 +284,14 @@ void LineChecks::checkElse()
 
 void LineChecks::checkEndif()
 {
-    std::vector<OpenBlock>& blocks = outline.blocks;
+    std::vector<OpenBlock>& blocks = facts.blocks;
     if (blocks.empty()) {
         error("orphan-endif", "endif without an open if", word());
         return;
     }
     const OpenBlock& block = blocks.back();
     if (block.deadFrom >= 0)
-        outline.deadStretches.push_back({block.deadFrom, at->index(), block.deadCause,
+        facts.deadStretches.push_back({block.deadFrom, at->index(), block.deadCause,
                                          block.orphanElse ? "the else without an if" : "the second else"});
     blocks.pop_back();
 }
@@ -287,18 +314,30 @@ void LineChecks::checkUnknownWord(const std::string& word)
     found.fix = hint.fix;
 }
 
+// The number a sigil and number stand for when they give it directly, as
+// #N does; an @N is checked as the reference it is.
+std::optional<int32_t> LineChecks::directNumber(char sigil, int32_t number, std::string_view part)
+{
+    std::string text = written(sigil, number);
+    if (isIndirect(sigil)) {
+        checkReference(text, VariableTable::inRange(number), part);
+        return std::nullopt;
+    }
+    if (sigil != '#')
+        warning("odd-sigil", quoted(text) + " is read as #" + std::to_string(number) + ": write it as #N or @N", part);
+    return number;
+}
+
 // The number the statement works on, when the line gives it directly.
 std::optional<int32_t> LineChecks::directNumber(const StatementFields& fields)
 {
-    std::string text = written(fields.sigil, fields.number);
-    if (isIndirect(fields.sigil)) {
-        checkReference(text, VariableTable::inRange(fields.number), operand());
-        return std::nullopt;
-    }
-    if (fields.sigil != '#')
-        warning("odd-sigil", quoted(text) + " is read as #" + std::to_string(fields.number) + ": write it as #N or @N",
-                operand());
-    return fields.number;
+    return directNumber(fields.sigil, fields.number, operand());
+}
+
+// #number is one of the table's variables.
+void LineChecks::checkVariable(int32_t number, std::string_view part)
+{
+    checkReference(written('#', number), VariableTable::inRange(number), part);
 }
 
 void LineChecks::checkReference(const std::string& text, bool exists, std::string_view part)
@@ -322,20 +361,48 @@ void LineChecks::reliesOnEarlierLine(const std::string& what)
     warning("missing-operand", what + ": the helper uses what an earlier line left", text());
 }
 
+// Whether the line gives its statement's sigil and number (a variable or a
+// slot, named by `what`).
+bool LineChecks::givesTarget(const StatementFields& fields, int supplied, const char* what)
+{
+    if (supplied >= 3)
+        return true;
+    reliesOnEarlierLine(fields.commandWord + " without " + what);
+    return false;
+}
+
+// Whether the line gives its statement's argument, named by `what`.
+bool LineChecks::givesArgument(const StatementFields& fields, int supplied, const char* what)
+{
+    if (supplied >= 4)
+        return true;
+    reliesOnEarlierLine(fields.commandWord + " " + written(fields.sigil, fields.number) + " without " + what);
+    return false;
+}
+
+// A refusal counts its bytes from `from` in `in`, the part of the line it judged.
+void LineChecks::refusal(const char* code, const Refused& refused, std::string_view in, std::size_t from)
+{
+    error(code, refused.message, in.substr(std::min(from + refused.at, in.size()), refused.length));
+}
+
+void LineChecks::checkLiteral(const std::string& text, std::string_view place, const LiteralWords& words)
+{
+    Literal literal = readLiteral(text.c_str());
+    if (!literal.hasDigits)
+        warning(words.noDigitsCode, quoted(text) + words.noDigits, place);
+    else if (literal.hasRest)
+        warning("number-with-rest", quoted(text) + " is read as " + std::to_string(literal.value) + words.rest, place);
+}
+
 void LineChecks::checkArithmetic(const StatementFields& fields, int supplied, const char* line)
 {
-    const std::string& word = fields.commandWord;
-    if (supplied < 3) {
-        reliesOnEarlierLine(word + " without a target variable");
+    if (!givesTarget(fields, supplied, "a target variable"))
         return;
-    }
-    std::optional<int32_t> target = directNumber(fields);
-    if (target && !VariableTable::inRange(*target))
-        error("no-such-variable", written('#', *target) + " does not exist: " + VARIABLE_RANGE, operand());
-    if (supplied < 4) {
-        reliesOnEarlierLine(word + " " + written(fields.sigil, fields.number) + " without a value");
+    if (std::optional<int32_t> target = directNumber(fields))
+        checkVariable(*target, operand());
+    if (!givesArgument(fields, supplied, "a value"))
         return;
-    }
     checkBlankInValue(line, fields.argument);
     checkValue(fields.argument);
 }
@@ -372,7 +439,7 @@ void LineChecks::checkValue(const std::string& value)
     const char* argument = value.c_str();
     std::string_view place = this->argument();
     if (!ExpressionReader::isExpression(argument)) {
-        checkPlainNumber(value);
+        checkLiteral(value, place, STORED);
         return;
     }
     ExpressionReader expression(argument);
@@ -387,40 +454,26 @@ void LineChecks::checkValue(const std::string& value)
         error("divides-by-zero", quoted(value) + " divides by zero: the helper refuses this statement", place);
 }
 
-void LineChecks::checkPlainNumber(const std::string& value)
-{
-    Literal literal = readLiteral(value.c_str());
-    if (!literal.hasDigits)
-        warning("not-a-number", quoted(value) + " is not a number: the helper stores 0", argument());
-    else if (literal.hasRest)
-        warning("number-with-rest",
-                quoted(value) + " is read as " + std::to_string(literal.value) +
-                    ": an expression must start with a variable, #N or @N",
-                argument());
-}
-
 void LineChecks::checkRead(const StatementFields& fields, int supplied)
 {
-    if (supplied < 3) {
-        reliesOnEarlierLine("read without a target variable");
+    if (!givesTarget(fields, supplied, "a target variable"))
         return;
-    }
     std::optional<int32_t> target = directNumber(fields);
-    if (target && !readCanBind(*target))
+    bool bindable = !target || readCanBind(*target);
+    if (!bindable)
         error("read-target", "read can bind only #7 to #100, not " + written('#', *target), operand());
-    if (supplied < 4)
-        reliesOnEarlierLine("read " + written(fields.sigil, fields.number) + " without a console variable name");
-    else if (std::optional<Refused> refused = controlInName(fields.argument))
-        error("control-in-name", refused->message, argument().substr(refused->at, refused->length));
-    else if (target && *target >= 7 && *target <= MAXUSERVARIABLES)
-        outline.bindings.push_back({*target, fields.argument, at->number()});
+    if (!givesArgument(fields, supplied, "a console variable name"))
+        return;
+    if (std::optional<Refused> refused = controlInName(fields.argument))
+        refusal("control-in-name", *refused, argument());
+    else if (target && bindable)
+        facts.bindings.push_back({*target, fields.argument, at->number()});
 }
 
 void LineChecks::checkOpen(const StatementFields& fields, int supplied)
 {
-    if (supplied < 3) {
-        reliesOnEarlierLine("open without a file slot");
-        outline.anySlotOpened = true;
+    if (!givesTarget(fields, supplied, "a file slot")) {
+        facts.anySlotOpened = true;
         return;
     }
     std::optional<int32_t> slot = directNumber(fields);
@@ -428,25 +481,21 @@ void LineChecks::checkOpen(const StatementFields& fields, int supplied)
     if (!slotValid)
         error("no-such-slot", "file slot " + written('#', *slot) + " does not exist: slots run from #1 to #9",
               operand());
-    if (supplied < 4) {
-        reliesOnEarlierLine("open " + written(fields.sigil, fields.number) + " without a mode and file name");
-    } else if (!checkOpenMode(fields.argument)) {
+    bool named = givesArgument(fields, supplied, "a mode and file name");
+    if (named && !checkOpenArgument(fields.argument))
         return;
-    } else if (std::optional<Refused> refused = refusedOpen(openPath(fields.argument))) {
-        error("refused-path", refused->message, argument().substr(2 + refused->at, refused->length));
-        return;
-    }
     if (!slot)
-        outline.anySlotOpened = true;
+        facts.anySlotOpened = true;
     else if (slotValid)
-        outline.openedSlots[*slot] = true;
-    if (slot && slotValid && supplied >= 4) {
-        outline.slots.push_back({*slot, openPath(fields.argument), at->number()});
-        outline.slotOpens.push_back({*slot, at->index(), !opensToAdd(fields.argument), spanOf(text())});
+        facts.openedSlots[*slot] = true;
+    if (slot && slotValid && named) {
+        facts.slots.push_back({*slot, openPath(fields.argument), at->number()});
+        facts.slotOpens.push_back({*slot, at->index(), !opensToAdd(fields.argument), spanOf(text())});
     }
 }
 
-bool LineChecks::checkOpenMode(const std::string& argument)
+// Returns false when the helper refuses the open for its argument.
+bool LineChecks::checkOpenArgument(const std::string& argument)
 {
     if (!isOpenMode(argument)) {
         error("open-mode",
@@ -460,16 +509,20 @@ bool LineChecks::checkOpenMode(const std::string& argument)
               this->argument());
         return false;
     }
+    if (std::optional<Refused> refused = refusedOpen(openPath(argument))) {
+        refusal("refused-path", *refused, this->argument(), 2);
+        return false;
+    }
     return true;
 }
 
 void LineChecks::checkTextOutput(const std::string& word, const char* line)
 {
     if (int slot = slotOfWord(word))
-        outline.slotWrites.push_back({slot, at->number(), at->index(), spanOf(this->word().substr(0, 1))});
+        facts.slotWrites.push_back({slot, at->number(), at->index(), spanOf(this->word().substr(0, 1))});
     const char* text = outputText(line).text;
     if (std::optional<Refused> refused = controlInText(text))
-        error("control-in-text", refused->message, std::string_view(text + refused->at, refused->length));
+        refusal("control-in-text", *refused, text);
     TextItem item;
     while (nextTextItem(text, item)) {
         if (item.isReference)
@@ -482,7 +535,7 @@ void LineChecks::checkIf(const char* line)
     OpenBlock block;
     block.line = at->number();
     block.word = spanOf(word());
-    outline.blocks.push_back(block);
+    facts.blocks.push_back(block);
     char sigil = '\0';
     int32_t number = 0;
     char op = '\0';
@@ -494,10 +547,11 @@ void LineChecks::checkIf(const char* line)
     std::string left = written(isIndirect(sigil) ? '@' : '#', number);
     std::string_view opPlace = ifPlaces.item[2];
     if (op != '=' && op != '>' && op != '<') {
+        const bool notEqual = op == '!' && right[0] == '=';
         warning("not-a-comparison",
                 quoted(std::string(1, op)) + " is not a comparison (only =, > and < are): the helper compares "
-                "nothing and always runs the block" + (op == '!' && right[0] == '=' ? "; there is no \"!=\"" : ""),
-                op == '!' && right[0] == '=' ? joined(opPlace, ifPlaces.item[3].substr(0, 1)) : opPlace);
+                "nothing and always runs the block" + (notEqual ? "; there is no \"!=\"" : ""),
+                notEqual ? joined(opPlace, ifPlaces.item[3].substr(0, 1)) : opPlace);
         return;
     }
     if (supplied < 4) {
@@ -530,14 +584,8 @@ bool LineChecks::checkLeftSide(int supplied, char sigil, int32_t number)
         warning("no-comparison", "this if has no comparison (=, > or <): the helper always runs the block", leftPlace);
         return false;
     }
-    if (isIndirect(sigil))
-        checkReference(written(sigil, number), VariableTable::inRange(number), leftPlace);
-    else if (sigil != '#')
-        warning("odd-sigil",
-                quoted(written(sigil, number)) + " is read as #" + std::to_string(number) + ": write it as #N or @N",
-                leftPlace);
-    if (!isIndirect(sigil) && !VariableTable::inRange(number))
-        error("no-such-variable", written('#', number) + " does not exist: " + VARIABLE_RANGE, leftPlace);
+    if (std::optional<int32_t> left = directNumber(sigil, number, leftPlace))
+        checkVariable(*left, leftPlace);
     return true;
 }
 
@@ -557,9 +605,7 @@ std::string LineChecks::checkRightSide(char op, const std::string& right)
                 std::string("there is no \"") + op + "=\": the helper reads \"" + op + "\" and compares with " +
                     quoted(right) + ", which counts as 0",
                 joined(ifPlaces.item[2], place.substr(0, 1)));
-    else if (!literal.hasDigits)
-        warning("not-a-value", quoted(right) + " is neither a number nor a variable: the helper compares with 0", place);
-    else if (literal.hasRest)
-        warning("number-with-rest", quoted(right) + " is read as " + std::to_string(literal.value), place);
+    else
+        checkLiteral(right, place, COMPARED);
     return std::to_string(literal.value);
 }

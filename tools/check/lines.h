@@ -1,6 +1,6 @@
 // The checks of one line: what its handler would do with it, judged
 // without doing it. What the checks over the whole script need is left in
-// the outline.
+// the script's facts.
 #pragma once
 
 #include <cstdint>
@@ -12,15 +12,18 @@
 #include "engine/helper.h"
 #include "engine/syntax.h"
 #include "text/scan.h"
-#include "tools/check/outline.h"
+#include "tools/check/facts.h"
 #include "tools/check/pieces.h"
+
+struct LiteralWords;
+struct Refused;
 
 class LineChecks {
 public:
-    LineChecks(Outline& outline, std::vector<Finding>& findings);
+    LineChecks(ScriptFacts& facts, std::vector<Finding>& findings);
 
     // Checks the piece the reader stands on.
-    void check(const Pieces& piece);
+    void check(const PieceCursor& piece);
 
 private:
     // Each finding names the part of the piece's text it is about: a view
@@ -50,28 +53,33 @@ private:
     void checkEndif();
     void checkUnknownWord(const std::string& word);
 
+    std::optional<int32_t> directNumber(char sigil, int32_t number, std::string_view part);
     std::optional<int32_t> directNumber(const StatementFields& fields);
+    void checkVariable(int32_t number, std::string_view part);
     void checkReference(const std::string& text, bool exists, std::string_view part);
     void checkReference(const Reference& reference, std::string_view part);
     void reliesOnEarlierLine(const std::string& what);
+    bool givesTarget(const StatementFields& fields, int supplied, const char* what);
+    bool givesArgument(const StatementFields& fields, int supplied, const char* what);
+    void refusal(const char* code, const Refused& refused, std::string_view in, std::size_t from = 0);
+    void checkLiteral(const std::string& text, std::string_view place, const LiteralWords& words);
 
     void checkArithmetic(const StatementFields& fields, int supplied, const char* line);
     void checkBlankInValue(const char* line, const std::string& value);
     void checkValue(const std::string& value);
-    void checkPlainNumber(const std::string& value);
     void checkRead(const StatementFields& fields, int supplied);
     void checkOpen(const StatementFields& fields, int supplied);
-    bool checkOpenMode(const std::string& argument);
+    bool checkOpenArgument(const std::string& argument);
     void checkTextOutput(const std::string& word, const char* line);
 
     void checkIf(const char* line);
     bool checkLeftSide(int supplied, char sigil, int32_t number);
     std::string checkRightSide(char op, const std::string& right);
 
-    Outline& outline;
+    ScriptFacts& facts;
     std::vector<Finding>& findings;
     VariableTable ones;
-    const Pieces* at = nullptr;  // the piece being checked
+    const PieceCursor* at = nullptr;  // the piece being checked
     ScanPlaces fieldPlaces;      // where the statement's fields stand in it
     ScanPlaces ifPlaces;         // where an if's operands stand
     std::string_view operand() const;   // the sigil and number

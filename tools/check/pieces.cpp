@@ -4,7 +4,7 @@
 
 #include "engine/reader.h"
 
-bool Pieces::next()
+bool PieceCursor::next()
 {
     std::size_t stripped = 0;
     if (!readScriptLine(reader, buffer, start, stripped))
@@ -25,7 +25,7 @@ bool Pieces::next()
 // end of the file, and a dropped carriage return makes 100. A full piece of
 // 99 ends its line when its last character is the line feed; a NUL byte in
 // it can hide that, which shifts only later numbers.
-bool Pieces::endsLine(long long consumed) const
+bool PieceCursor::endsLine(long long consumed) const
 {
     if (consumed != LINEBUFFER - 1)
         return true;
@@ -34,7 +34,7 @@ bool Pieces::endsLine(long long consumed) const
 }
 
 // A NUL byte ends the text early, as it ends it for the helper.
-int Pieces::endColumn() const
+int PieceCursor::endColumn() const
 {
     std::size_t length = std::strlen(buffer);
     if (length > 0 && buffer[length - 1] == '\n')

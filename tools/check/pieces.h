@@ -1,5 +1,6 @@
-// The helper's line reader, with the number of the script line each piece
-// comes from: the checker reports lines, the helper runs pieces.
+// A cursor over the script's pieces, read by the helper's line reader, that
+// knows the script line each piece comes from: the checker reports lines,
+// the helper runs pieces.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +9,10 @@
 
 #include "link/linereader.h"
 
-class Pieces {
+class PieceCursor {
 public:
-    explicit Pieces(std::FILE* file) : reader(file) {}
-    explicit Pieces(std::string_view bytes) : reader(bytes) {}
+    explicit PieceCursor(std::FILE* file) : reader(file) {}
+    explicit PieceCursor(std::string_view bytes) : reader(bytes) {}
 
     // The next piece, stripped as the helper strips it; false at the end.
     bool next();

@@ -2,13 +2,23 @@
 
 #include "platform/pathrule.h"
 #include "text/controls.h"
-#include "tools/check/outline.h"
+#include "tools/check/facts.h"
 
 namespace {
 
 std::string controlNamed(std::string_view text, std::size_t at)
 {
     return "the control byte " + controlByteName(static_cast<unsigned char>(text[at]));
+}
+
+// The first control byte in text, named between the two halves of the
+// message.
+std::optional<Refused> controlIn(std::string_view text, const char* before, const char* after)
+{
+    std::size_t at = findControlByte(text);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    return Refused{before + controlNamed(text, at) + after, at, 1};
 }
 
 }  // namespace
@@ -26,21 +36,11 @@ std::optional<Refused> refusedOpen(const std::string& path)
 
 std::optional<Refused> controlInText(std::string_view text)
 {
-    text = text.substr(0, text.find('\n'));
-    std::size_t at = findControlByte(text);
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    return Refused{"the text holds " + controlNamed(text, at) +
-                       ", which a console command must not hold: the helper refuses this line and writes nothing",
-                   at, 1};
+    return controlIn(text.substr(0, text.find('\n')), "the text holds ",
+                     ", which a console command must not hold: the helper refuses this line and writes nothing");
 }
 
 std::optional<Refused> controlInName(std::string_view name)
 {
-    std::size_t at = findControlByte(name);
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    return Refused{"the name holds " + controlNamed(name, at) +
-                       ": every set, write or send that writes it fails, and writes nothing",
-                   at, 1};
+    return controlIn(name, "the name holds ", ": every set, write or send that writes it fails, and writes nothing");
 }

@@ -6,16 +6,16 @@
 #include <cstdint>
 
 #include "text/ascii.h"
-#include "tools/check/outline.h"
+#include "tools/check/facts.h"
 
 namespace {
 
 // With an else, a held condition runs the if's lines, and the else then
 // reads on for its endif to the end of the script; without one, a failed
 // condition does that.
-void checkOpenBlocks(const Outline& outline, std::vector<Finding>& findings)
+void checkOpenBlocks(const ScriptFacts& facts, std::vector<Finding>& findings)
 {
-    for (const OpenBlock& block : outline.blocks) {
+    for (const OpenBlock& block : facts.blocks) {
         if (block.orphanElse)
             continue;
         std::string message = "this if has no endif: whenever its condition fails, the helper skips the rest of the script";
@@ -133,13 +133,13 @@ Finding missingLabel(const LabelTable& labels, const GotoLine& jump)
 // A goto back to the label from outside any block runs again and again,
 // unless a goto in between can leave: one to a label before this one or
 // past the goto, or one without a name, which may go anywhere.
-void checkJumpsBackTo(const Outline& outline, const LabelLine& label, const std::vector<const LabelLine*>& targets,
+void checkJumpsBackTo(const ScriptFacts& facts, const LabelLine& label, const std::vector<const LabelLine*>& targets,
                       std::vector<Finding>& findings)
 {
     bool leavesBefore = false;
     int farthest = label.piece;  // the farthest label a goto since this one reaches
-    for (std::size_t k = 0; k < outline.gotos.size(); ++k) {
-        const GotoLine& jump = outline.gotos[k];
+    for (std::size_t k = 0; k < facts.gotos.size(); ++k) {
+        const GotoLine& jump = facts.gotos[k];
         if (jump.piece < label.piece)
             continue;
         const LabelLine* target = targets[k];
@@ -159,20 +159,20 @@ void checkJumpsBackTo(const Outline& outline, const LabelLine& label, const std:
     }
 }
 
-std::vector<const LabelLine*> gotoTargets(const Outline& outline)
+std::vector<const LabelLine*> gotoTargets(const ScriptFacts& facts)
 {
     std::vector<const LabelLine*> targets;
-    for (const GotoLine& jump : outline.gotos)
-        targets.push_back(jump.name.empty() ? nullptr : outline.labels.gotoTarget(jump.name));
+    for (const GotoLine& jump : facts.gotos)
+        targets.push_back(jump.name.empty() ? nullptr : facts.labels.gotoTarget(jump.name));
     return targets;
 }
 
-void checkGotos(const Outline& outline, const std::vector<const LabelLine*>& targets, std::vector<Finding>& findings)
+void checkGotos(const ScriptFacts& facts, const std::vector<const LabelLine*>& targets, std::vector<Finding>& findings)
 {
-    const LabelTable& labels = outline.labels;
+    const LabelTable& labels = facts.labels;
     std::vector<bool> targeted(labels.all().size(), false);
-    for (std::size_t k = 0; k < outline.gotos.size(); ++k) {
-        const GotoLine& jump = outline.gotos[k];
+    for (std::size_t k = 0; k < facts.gotos.size(); ++k) {
+        const GotoLine& jump = facts.gotos[k];
         if (targets[k] != nullptr)
             targeted[labels.indexOf(*targets[k])] = true;
         else if (!jump.name.empty())
@@ -180,13 +180,13 @@ void checkGotos(const Outline& outline, const std::vector<const LabelLine*>& tar
     }
     for (std::size_t k = 0; k < labels.all().size(); ++k) {
         if (targeted[k])
-            checkJumpsBackTo(outline, labels.all()[k], targets, findings);
+            checkJumpsBackTo(facts, labels.all()[k], targets, findings);
     }
 }
 
-const SlotOpen* firstOpenOf(const Outline& outline, int slot)
+const SlotOpen* firstOpenOf(const ScriptFacts& facts, int slot)
 {
-    for (const SlotOpen& open : outline.slotOpens) {
+    for (const SlotOpen& open : facts.slotOpens) {
         if (open.slot == slot)
             return &open;
     }
@@ -214,17 +214,17 @@ Finding writeBeforeOpen(const SlotWrite& write, const SlotOpen& open)
     return found;
 }
 
-void checkSlotWrites(const Outline& outline, std::vector<Finding>& findings)
+void checkSlotWrites(const ScriptFacts& facts, std::vector<Finding>& findings)
 {
-    if (outline.anySlotOpened)
+    if (facts.anySlotOpened)
         return;
-    for (const SlotWrite& write : outline.slotWrites) {
-        const SlotOpen* open = firstOpenOf(outline, write.slot);
+    for (const SlotWrite& write : facts.slotWrites) {
+        const SlotOpen* open = firstOpenOf(facts, write.slot);
         if (open != nullptr && open->piece > write.piece) {
             findings.push_back(writeBeforeOpen(write, *open));
             continue;
         }
-        if (outline.openedSlots[write.slot])
+        if (facts.openedSlots[write.slot])
             continue;
         std::string slot = std::to_string(write.slot);
         findings.push_back(finding(Severity::Error, "slot-never-opened",
@@ -237,13 +237,13 @@ void checkSlotWrites(const Outline& outline, std::vector<Finding>& findings)
 // A goto outside every block that reaches its label always jumps: the
 // lines after it, up to the next label, run only if a goto lands there,
 // and none can.
-std::vector<DeadStretch> afterJumps(const Outline& outline, const std::vector<const LabelLine*>& targets)
+std::vector<DeadStretch> afterJumps(const ScriptFacts& facts, const std::vector<const LabelLine*>& targets)
 {
     std::vector<DeadStretch> stretches;
-    const std::vector<LabelLine>& labels = outline.labels.all();
+    const std::vector<LabelLine>& labels = facts.labels.all();
     auto label = labels.begin();
-    for (std::size_t k = 0; k < outline.gotos.size(); ++k) {
-        const GotoLine& jump = outline.gotos[k];
+    for (std::size_t k = 0; k < facts.gotos.size(); ++k) {
+        const GotoLine& jump = facts.gotos[k];
         if (jump.insideBlock || targets[k] == nullptr)
             continue;
         while (label != labels.end() && label->piece <= jump.piece)
@@ -255,9 +255,9 @@ std::vector<DeadStretch> afterJumps(const Outline& outline, const std::vector<co
 }
 
 // One finding a stretch, over its statements, for an editor to grey out.
-void reportDeadStretch(const Outline& outline, const DeadStretch& stretch, std::vector<Finding>& findings)
+void reportDeadStretch(const ScriptFacts& facts, const DeadStretch& stretch, std::vector<Finding>& findings)
 {
-    const std::vector<StatementPiece>& pieces = outline.statements;
+    const std::vector<StatementPiece>& pieces = facts.statements;
     auto first = std::upper_bound(pieces.begin(), pieces.end(), stretch.from,
                                   [](int piece, const StatementPiece& statement) { return piece < statement.piece; });
     auto end = std::lower_bound(first, pieces.end(), stretch.to,
@@ -278,28 +278,28 @@ void reportDeadStretch(const Outline& outline, const DeadStretch& stretch, std::
     findings.push_back(found);
 }
 
-void checkDeadLines(const Outline& outline, const std::vector<const LabelLine*>& targets,
+void checkDeadLines(const ScriptFacts& facts, const std::vector<const LabelLine*>& targets,
                     std::vector<Finding>& findings)
 {
-    std::vector<DeadStretch> stretches = outline.deadStretches;
-    for (const OpenBlock& block : outline.blocks) {
+    std::vector<DeadStretch> stretches = facts.deadStretches;
+    for (const OpenBlock& block : facts.blocks) {
         if (block.deadFrom >= 0)
             stretches.push_back({block.deadFrom, INT32_MAX, block.deadCause,
                                  block.orphanElse ? "the else without an if" : "the second else"});
     }
-    for (const DeadStretch& stretch : afterJumps(outline, targets))
+    for (const DeadStretch& stretch : afterJumps(facts, targets))
         stretches.push_back(stretch);
     for (const DeadStretch& stretch : stretches)
-        reportDeadStretch(outline, stretch, findings);
+        reportDeadStretch(facts, stretch, findings);
 }
 
 }  // namespace
 
-void checkWholeScript(const Outline& outline, std::vector<Finding>& findings)
+void checkWholeScript(const ScriptFacts& facts, std::vector<Finding>& findings)
 {
-    std::vector<const LabelLine*> targets = gotoTargets(outline);
-    checkOpenBlocks(outline, findings);
-    checkGotos(outline, targets, findings);
-    checkSlotWrites(outline, findings);
-    checkDeadLines(outline, targets, findings);
+    std::vector<const LabelLine*> targets = gotoTargets(facts);
+    checkOpenBlocks(facts, findings);
+    checkGotos(facts, targets, findings);
+    checkSlotWrites(facts, findings);
+    checkDeadLines(facts, targets, findings);
 }

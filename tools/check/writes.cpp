@@ -105,7 +105,7 @@ void gatherLine(const char* text, int line, Gathered& gathered)
     }
 }
 
-Gathered gather(Pieces& pieces)
+Gathered gather(PieceCursor& pieces)
 {
     Gathered gathered;
     while (pieces.next())
@@ -257,13 +257,13 @@ std::string fileLine(const WrittenFile& file)
 ScriptWrites scriptWrites(std::FILE* script)
 {
     // The reader's buffer is too large for the stack.
-    auto pieces = std::make_unique<Pieces>(script);
+    auto pieces = std::make_unique<PieceCursor>(script);
     return summarize(gather(*pieces));
 }
 
 ScriptWrites scriptWrites(std::string_view script)
 {
-    auto pieces = std::make_unique<Pieces>(script);
+    auto pieces = std::make_unique<PieceCursor>(script);
     return summarize(gather(*pieces));
 }
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int BOUND = VARIABLES + 1;  // #0 to #6
-
 struct Listing {
     long long at = -1;  // where its piece begins in the log
     int32_t value = 0;
@@ -36,14 +34,14 @@ struct NearMiss {
 };
 
 struct Survey {
-    std::optional<Listing> first[BOUND];    // what the refresh reads
-    std::optional<Listing> changed[BOUND];  // a later listing with another value
-    long long halfWritten[BOUND];           // a listing in the last piece, without its line feed
-    std::vector<NearMiss> misses;           // for variables without a listing line only
-    int nulLine = 0;                        // the first line with a NUL byte
-    int longLine = 0;                       // the first line of 99 characters or more
+    std::optional<Listing> first[FIXEDVARIABLES];    // what the refresh reads
+    std::optional<Listing> changed[FIXEDVARIABLES];  // a later listing with another value
+    long long halfWritten[FIXEDVARIABLES];           // a listing in the last piece, without its line feed
+    std::vector<NearMiss> misses;                    // for variables without a listing line only
+    int nulLine = 0;                                 // the first line with a NUL byte
+    int longLine = 0;                                // the first line of a piece's length or more
     int longLines = 0;
-    std::map<long long, int> lines;         // log offset -> line number, for every offset reported
+    std::map<long long, int> lines;                  // log offset -> line number, for every offset reported
 
     Survey() { std::fill(std::begin(halfWritten), std::end(halfWritten), -1); }
     int lineAt(long long at) const { return lines.at(at); }
@@ -125,7 +123,7 @@ void findFirstListings(Survey& survey, std::FILE* log)
 {
     VariableTable table;
     ConsoleLog scanner(log, nullptr);
-    for (int n = 0; n < BOUND; ++n) {
+    for (int n = 0; n < FIXEDVARIABLES; ++n) {
         consolevariable& variable = *table.variable(n);
         if (scanner.scan(variable, false))
             survey.first[n] = Listing{scanner.matchedAt(), variable.value};
@@ -134,7 +132,7 @@ void findFirstListings(Survey& survey, std::FILE* log)
 
 void lookAtPiece(Survey& survey, VariableTable& table, const char* piece, long long at, bool whole)
 {
-    for (int n = 0; n < BOUND; ++n) {
+    for (int n = 0; n < FIXEDVARIABLES; ++n) {
         consolevariable& variable = *table.variable(n);
         variable.value = 0;
         if (matchesListing(piece, variable, variable.value)) {
@@ -174,7 +172,7 @@ void walkPieces(Survey& survey, std::FILE* log)
 std::vector<long long> reportedOffsets(const Survey& survey)
 {
     std::vector<long long> offsets;
-    for (int n = 0; n < BOUND; ++n) {
+    for (int n = 0; n < FIXEDVARIABLES; ++n) {
         for (const std::optional<Listing>& listing : {survey.first[n], survey.changed[n]}) {
             if (listing)
                 offsets.push_back(listing->at);
@@ -246,8 +244,9 @@ void reportOddBytes(Report& report, const Survey& survey)
     std::string which = survey.longLines == 1 ? lineWord(survey.longLine) + " of the console log is"
                                               : std::to_string(survey.longLines) + " lines of the console log, the "
                                                 "first " + lineWord(survey.longLine) + ", are";
-    report.note(which + " 99 characters or longer: the helper reads such a line in pieces of 99 characters, and "
-                        "finds a listing line only where a piece begins");
+    const std::string piece = std::to_string(LINEBUFFER - 1);
+    report.note(which + " " + piece + " characters or longer: the helper reads such a line in pieces of " + piece +
+                " characters, and finds a listing line only where a piece begins");
 }
 
 std::string variableWord(int n)
@@ -258,7 +257,7 @@ std::string variableWord(int n)
 
 void reportValues(Report& report, const Survey& survey)
 {
-    for (int n = 0; n < BOUND; ++n) {
+    for (int n = 0; n < FIXEDVARIABLES; ++n) {
         const std::string variable = variableWord(n);
         if (const std::optional<Listing>& first = survey.first[n])
             report.ok(variable + ": " + lineWord(survey.lineAt(first->at)) + " gives " +
@@ -305,7 +304,7 @@ void reportNearMisses(Report& report, Survey& survey)
 
 void reportChangedValues(Report& report, const Survey& survey)
 {
-    for (int n = 0; n < BOUND; ++n) {
+    for (int n = 0; n < FIXEDVARIABLES; ++n) {
         const std::optional<Listing>& changed = survey.changed[n];
         if (!changed)
             continue;

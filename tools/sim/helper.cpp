@@ -19,15 +19,15 @@ namespace {
 
 // VOSTREL_LOG, which the helper inherits, names its log: the sim's must be
 // that file. The helper runs elsewhere, so it is given the whole path.
-bool helperReadsOwnLog(const std::string& own, const std::string& logPath, HelperLaunch& launch,
-                       std::string& error)
+bool helperReadsNamedLog(const std::string& named, const std::string& logPath, HelperLaunch& launch,
+                         std::string& error)
 {
-    if (!platform::samePath(own, logPath)) {
-        error = "with --helper the console log must be " + own + ", which VOSTREL_LOG names for the helper, not " +
+    if (!platform::samePath(named, logPath)) {
+        error = "with --helper the console log must be " + named + ", which VOSTREL_LOG names for the helper, not " +
                 logPath;
         return false;
     }
-    launch.environment.emplace_back("VOSTREL_LOG", platform::absoluteText(own));
+    launch.environment.emplace_back(platform::LOGVARIABLE, platform::absoluteText(named));
     return true;
 }
 
@@ -43,12 +43,11 @@ bool helperReadsDefaultLog(const std::string& logPath, HelperLaunch& launch, std
     return false;
 }
 
-bool helperReadsLog(const std::string& logPath, HelperLaunch& launch, std::string& error)
+bool helperReadsLog(const Settings& settings, HelperLaunch& launch, std::string& error)
 {
-    const std::string own = platform::environmentText("VOSTREL_LOG");
-    if (!own.empty())
-        return helperReadsOwnLog(own, logPath, launch, error);
-    return helperReadsDefaultLog(logPath, launch, error);
+    if (!settings.namedLog.empty())
+        return helperReadsNamedLog(settings.namedLog, settings.logPath, launch, error);
+    return helperReadsDefaultLog(settings.logPath, launch, error);
 }
 
 }  // namespace
@@ -63,7 +62,7 @@ bool planHelper(const std::string& helperPath, const std::string& scriptPath,
                 ", as the helper writes it, not " + settings.cfgPath;
         return false;
     }
-    if (!helperReadsLog(settings.logPath, launch, error))
+    if (!helperReadsLog(settings, launch, error))
         return false;
     // The helper runs elsewhere: paths given from here must still find it.
     // A bare name is the system's to look for.

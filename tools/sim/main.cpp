@@ -65,8 +65,9 @@ int main(int argc, char** argv)
         std::fputs(sim::usageText, stdout);
         return sim::exitDone;
     }
+    options.settings.namedLog = platform::environmentText(platform::LOGVARIABLE);
     if (options.settings.logPath.empty())
-        options.settings.logPath = platform::consoleLogPath();
+        options.settings.logPath = platform::lookUpConsoleLog(options.settings.namedLog).path;
 
     // A scenario is read whole first, so a mistake on its last line is found
     // before the first step runs.

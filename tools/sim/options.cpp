@@ -62,24 +62,13 @@ const char* const usageText =
 
 namespace {
 
-bool readCount(std::string_view text, int& result)
-{
-    std::int32_t value = 0;
-    if (!parseInteger(text, value) || value < 0)
-        return false;
-    result = value;
-    return true;
-}
-
 bool readVariable(std::string_view text, Options& options, std::string& error)
 {
     const std::size_t equals = text.find('=');
     const std::string_view name = text.substr(0, equals);
     std::int32_t value = 0;
-    if (!validName(name)) {
-        error = "not a console variable name: \"" + std::string(name) + "\"";
+    if (!checkName(name, error))
         return false;
-    }
     if (!parseInteger(text.substr(equals + 1), value)) {
         error = "not a 32-bit integer in \"" + std::string(text) + "\"";
         return false;
@@ -134,13 +123,13 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
         else if (name == "--script")
             options.scriptPath = std::string(value);
         else if (name == "--hold")
-            good = readCount(value, options.settings.holdMs);
+            good = parseCount(value, options.settings.holdMs);
         else if (name == "--hold-reads")
-            good = readCount(value, options.settings.holdReads);
+            good = parseCount(value, options.settings.holdReads);
         else if (name == "--hold-max")
-            good = readCount(value, options.settings.holdMaxMs);
+            good = parseCount(value, options.settings.holdMaxMs);
         else if (name == "--timeout")
-            good = readCount(value, options.settings.waitMs);
+            good = parseCount(value, options.settings.waitMs);
         else {
             error = "unknown option " + std::string(name);
             return false;

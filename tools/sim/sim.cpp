@@ -13,6 +13,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The trigger, #0's console variable.
+constexpr const char* TRIGGER = FIXEDNAMES[0];
+
 long long msSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -193,7 +196,7 @@ void Sim::setTrigger(std::int32_t value)
     if (hold.pending && hold.value == value)
         return;
     finishHold();
-    setVariable("joyadvanced", value);
+    setVariable(TRIGGER, value);
     events.drain();  // reads until now may have begun before the write
     hold.pending = true;
     hold.value = value;
@@ -252,7 +255,7 @@ Outcome Sim::perform(const Step& step, std::string& why)
 {
     switch (step.kind) {
     case StepKind::Set:
-        if (step.name == "joyadvanced")
+        if (step.name == TRIGGER)
             setTrigger(step.value);
         else
             setVariable(step.name, step.value);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/helper.h"
 #include "platform/fileevents.h"
 #include "platform/files.h"
 #include "tools/sim/commandfile.h"
@@ -22,7 +23,10 @@ namespace sim {
 
 struct Settings {
     std::string logPath;                        // the console log
-    std::string cfgPath = "writescript.cfg";    // the command file
+    // What VOSTREL_LOG, which a helper the sim starts inherits, names for
+    // it: read once at start; empty when it is not set.
+    std::string namedLog;
+    std::string cfgPath = COMMANDFILE;          // the command file
     // Each value given to joyadvanced stays until the helper has read it:
     int holdMs = 100;       // at least this long
     int holdReads = 8;      // ... and, where reads are seen, until this many reads of the log

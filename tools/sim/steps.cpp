@@ -31,15 +31,6 @@ std::vector<std::string_view> words(std::string_view text)
     return result;
 }
 
-bool readMs(std::string_view text, int& ms)
-{
-    std::int32_t value = 0;
-    if (!parseInteger(text, value) || value < 0)
-        return false;
-    ms = value;
-    return true;
-}
-
 struct Shape {
     const char* word;
     StepKind kind;
@@ -163,10 +154,8 @@ ParseStatus parseStep(std::string_view line, Step& step, std::string& error)
     if (step.kind == StepKind::File)
         return parseFileStep(line, parts[1], step, error);
     if (shape->minArgs == 2) {
-        if (!validName(parts[1])) {
-            error = "not a console variable name: \"" + std::string(parts[1]) + "\"";
+        if (!checkName(parts[1], error))
             return ParseStatus::Error;
-        }
         step.name = std::string(parts[1]);
         if (!parseInteger(parts[2], step.value)) {
             error = "not a 32-bit integer: \"" + std::string(parts[2]) + "\"";
@@ -174,7 +163,7 @@ ParseStatus parseStep(std::string_view line, Step& step, std::string& error)
         }
     }
     const bool hasMs = step.kind == StepKind::Sleep || (step.kind == StepKind::Wait && args == 3);
-    if (hasMs && !readMs(parts.back(), step.ms)) {
+    if (hasMs && !parseCount(parts.back(), step.ms)) {
         error = "not a number of milliseconds: \"" + std::string(parts.back()) + "\"";
         return ParseStatus::Error;
     }

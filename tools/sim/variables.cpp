@@ -79,6 +79,15 @@ bool parseInteger(std::string_view text, std::int32_t& value)
     return true;
 }
 
+bool parseCount(std::string_view text, int& count)
+{
+    std::int32_t value = 0;
+    if (!parseInteger(text, value) || value < 0)
+        return false;
+    count = value;
+    return true;
+}
+
 std::int32_t consoleValue(std::string_view text)
 {
     long long number = 0;
@@ -99,6 +108,14 @@ bool validName(std::string_view name)
         if (!isNameStart(c) && !isDigit(c))
             return false;
     return true;
+}
+
+bool checkName(std::string_view name, std::string& error)
+{
+    if (validName(name))
+        return true;
+    error = "not a console variable name: \"" + std::string(name) + "\"";
+    return false;
 }
 
 }  // namespace sim

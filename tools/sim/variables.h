@@ -34,6 +34,8 @@ private:
 
 // An optional sign and decimal digits, nothing else, within 32 bits.
 bool parseInteger(std::string_view text, std::int32_t& value);
+// The same, for a count or a number of ms: 0 or more.
+bool parseCount(std::string_view text, int& count);
 
 // A console's reading of a command's value: an optional sign and the digits
 // that follow, the rest ignored; no digits give 0; out of range saturates.
@@ -42,5 +44,7 @@ std::int32_t consoleValue(std::string_view text);
 // A console variable name: a letter or '_', then letters, digits or '_'.
 // "echo" is taken by the console command of that name.
 bool validName(std::string_view name);
+// The same, with the message a scenario or a command line is told when not.
+bool checkName(std::string_view name, std::string& error);
 
 }  // namespace sim

@@ -46,7 +46,7 @@ json labelItems(const Script& script, const Place& place, std::size_t start, Enc
 {
     json items = json::array();
     json range = typedRange(script, place, start, encoding);
-    for (const ScriptOutline::Label& label : script.report.outline.labels) {
+    for (const EditorOutline::Label& label : script.report.outline.labels) {
         if (label.kept && label.first)
             items.push_back(completionItem(label.name, COMPLETION_REFERENCE, "label at " + lineWord(label.line), range));
     }
@@ -76,7 +76,7 @@ json variableItems(const Script& script, const Place& place, const ReferencePlac
     for (int n = 0; n <= VARIABLES; ++n)
         add(n, fixed.name(n));
     std::set<int> listed;
-    for (const ScriptOutline::Binding& binding : script.report.outline.bindings) {
+    for (const EditorOutline::Binding& binding : script.report.outline.bindings) {
         if (listed.insert(binding.variable).second)
             add(binding.variable, binding.name + ", read at " + lineWord(binding.line));
     }
@@ -124,7 +124,7 @@ json consoleNameItems(const Script& script, const Place& place, std::size_t star
     json items = json::array();
     json range = typedRange(script, place, start, encoding);
     std::set<std::string> listed;
-    for (const ScriptOutline::Binding& binding : script.report.outline.bindings) {
+    for (const EditorOutline::Binding& binding : script.report.outline.bindings) {
         if (listed.insert(binding.name).second)
             items.push_back(completionItem(binding.name, COMPLETION_VALUE, "console variable", range));
     }

@@ -85,7 +85,7 @@ json formatting(const Script& script, Indentation indentation, Encoding encoding
     const Document& document = script.document;
     const std::string& text = document.text();
     json edits = json::array();
-    Pieces pieces{std::string_view(text)};
+    PieceCursor pieces{std::string_view(text)};
     int depth = 0;
     while (pieces.next()) {
         Depth at = depthOf(pieces.line(), depth);

@@ -81,12 +81,12 @@ std::string variableText(const Script& script, int number, const Markup& m)
                                                      "than 0 after 0.";
     if (number <= VARIABLES)
         return name + " is " + m.code(fixed.name(number)) + ", read from the console log every cycle.";
-    std::vector<const ScriptOutline::Binding*> bindings = bindingsOf(script, number);
+    std::vector<const EditorOutline::Binding*> bindings = bindingsOf(script, number);
     if (bindings.empty())
         return name + ": no " + m.code("read") + " line binds it, so its name is " + m.code("empty") +
                "; it is set to 0 before every pass.";
     std::string text = name + " is bound by " + m.code("read") + ":";
-    for (const ScriptOutline::Binding* binding : bindings)
+    for (const EditorOutline::Binding* binding : bindings)
         text += "\n- " + m.code(binding->name) + " at " + lineWord(binding->line);
     return text;
 }
@@ -112,11 +112,11 @@ std::string referenceText(const Script& script, const ReferencePlace& place, con
 // so many gotos; on a goto that reaches none, that it does nothing.
 std::string labelText(const Script& script, const LabelPlace& place, const Markup& m)
 {
-    const ScriptOutline& outline = script.report.outline;
+    const EditorOutline& outline = script.report.outline;
     if (place.label < 0)
         return "No label " + m.code(":" + outline.jumps[static_cast<std::size_t>(place.jump)].name) +
                " that this goto reaches: it does nothing.";
-    const ScriptOutline::Label& label = outline.labels[static_cast<std::size_t>(place.label)];
+    const EditorOutline::Label& label = outline.labels[static_cast<std::size_t>(place.label)];
     std::string text = "Label " + m.code(label.name) + " at " + lineWord(label.line);
     if (!label.kept)
         return text + ": past the first 100 labels, so the helper ignores it.";

@@ -48,7 +48,7 @@ std::string renameProblem(const Script& script, const LabelPlace& label, const s
         return "this goto reaches no label, so there is none to rename";
     if (!isLabelName(newName))
         return "a label name is one word, without blanks: \"" + newName + "\" is not";
-    for (const ScriptOutline::Label& other : script.report.outline.labels) {
+    for (const EditorOutline::Label& other : script.report.outline.labels) {
         if (other.name == newName && other.first)
             return "there is already a label \"" + newName + "\" at line " + std::to_string(other.line);
     }
@@ -61,19 +61,19 @@ std::string renameProblem(const Script& script, const LabelPlace& label, const s
 json definition(const Script& script, Position position, Encoding encoding)
 {
     Place place = placeOf(script, position, encoding);
-    const ScriptOutline& outline = script.report.outline;
+    const EditorOutline& outline = script.report.outline;
     LabelPlace label = labelPlaceAt(script, place.line, place.column);
     if (label.found) {
         if (label.label < 0)
             return nullptr;
-        const ScriptOutline::Label& target = outline.labels[static_cast<std::size_t>(label.label)];
+        const EditorOutline::Label& target = outline.labels[static_cast<std::size_t>(label.label)];
         return json::array({location(script, target.line, labelSpot(script, target), encoding)});
     }
     ReferencePlace reference = referenceAt(place.text, place.column);
     if (!reference.found || reference.sigil != '#')
         return nullptr;
     json found = json::array();
-    for (const ScriptOutline::Binding* binding : bindingsOf(script, reference.number))
+    for (const EditorOutline::Binding* binding : bindingsOf(script, reference.number))
         found.push_back(location(script, binding->line, lineSpot(script, binding->line), encoding));
     return found.empty() ? json(nullptr) : found;
 }
@@ -109,9 +109,9 @@ json references(const Script& script, Position position, bool withDeclaration, E
         return variableReferences(script, place, withDeclaration, encoding);
     if (label.label < 0)
         return nullptr;
-    const ScriptOutline& outline = script.report.outline;
+    const EditorOutline& outline = script.report.outline;
     json found = json::array();
-    const ScriptOutline::Label& target = outline.labels[static_cast<std::size_t>(label.label)];
+    const EditorOutline::Label& target = outline.labels[static_cast<std::size_t>(label.label)];
     if (withDeclaration)
         found.push_back(location(script, target.line, labelSpot(script, target), encoding));
     for (std::size_t k : jumpsTo(script, label.label))
@@ -122,11 +122,11 @@ json references(const Script& script, Position position, bool withDeclaration, E
 json documentSymbols(const Script& script, Encoding encoding)
 {
     json symbols = json::array();
-    const ScriptOutline& outline = script.report.outline;
-    for (const ScriptOutline::Label& label : outline.labels)
+    const EditorOutline& outline = script.report.outline;
+    for (const EditorOutline::Label& label : outline.labels)
         symbols.push_back(
             symbol(script, label.name, "label", SYMBOL_FUNCTION, label.line, labelSpot(script, label), encoding));
-    for (const ScriptOutline::Slot& slot : outline.slots)
+    for (const EditorOutline::Slot& slot : outline.slots)
         symbols.push_back(symbol(script, "slot " + std::to_string(slot.slot), slot.file, SYMBOL_FILE, slot.line,
                                  lineSpot(script, slot.line), encoding));
     // The outline follows the script from its top.
@@ -155,8 +155,8 @@ std::optional<json> rename(const Script& script, Position position, const std::s
         problem = why;
         return std::nullopt;
     }
-    const ScriptOutline& outline = script.report.outline;
-    const ScriptOutline::Label& target = outline.labels[static_cast<std::size_t>(label.label)];
+    const EditorOutline& outline = script.report.outline;
+    const EditorOutline::Label& target = outline.labels[static_cast<std::size_t>(label.label)];
     json edits = json::array();
     auto edit = [&](int line, Spot spot) {
         edits.push_back({{"range", spotRange(script.document, line, spot, encoding)}, {"newText", newName}});

@@ -90,12 +90,12 @@ Spot firstWord(std::string_view text)
     return spot;
 }
 
-Spot labelSpot(const Script& script, const ScriptOutline::Label& label)
+Spot labelSpot(const Script& script, const EditorOutline::Label& label)
 {
     return nameSpot(scriptLine(script.document, label.line - 1).text, label.name, ":");
 }
 
-Spot jumpSpot(const Script& script, const ScriptOutline::Jump& jump)
+Spot jumpSpot(const Script& script, const EditorOutline::Jump& jump)
 {
     return nameSpot(scriptLine(script.document, jump.line - 1).text, jump.name, "goto");
 }
@@ -118,15 +118,15 @@ Place placeOf(const Script& script, Position position, Encoding encoding)
 // helper would.
 LabelPlace labelPlaceAt(const Script& script, int line, std::size_t column)
 {
-    const ScriptOutline& outline = script.report.outline;
+    const EditorOutline& outline = script.report.outline;
     for (std::size_t k = 0; k < outline.labels.size(); ++k) {
-        const ScriptOutline::Label& label = outline.labels[k];
+        const EditorOutline::Label& label = outline.labels[k];
         Spot spot = labelSpot(script, label);
         if (label.line == line && spot.holds(column))
             return {static_cast<int>(k), -1, true, line, spot};
     }
     for (std::size_t k = 0; k < outline.jumps.size(); ++k) {
-        const ScriptOutline::Jump& jump = outline.jumps[k];
+        const EditorOutline::Jump& jump = outline.jumps[k];
         Spot spot = jumpSpot(script, jump);
         if (jump.line == line && !jump.name.empty() && spot.holds(column))
             return {jump.label, static_cast<int>(k), true, line, spot};
@@ -155,10 +155,10 @@ ReferencePlace referenceAt(std::string_view text, std::size_t column)
             {start, start + reference.text.size()}};
 }
 
-std::vector<const ScriptOutline::Binding*> bindingsOf(const Script& script, int variable)
+std::vector<const EditorOutline::Binding*> bindingsOf(const Script& script, int variable)
 {
-    std::vector<const ScriptOutline::Binding*> found;
-    for (const ScriptOutline::Binding& binding : script.report.outline.bindings) {
+    std::vector<const EditorOutline::Binding*> found;
+    for (const EditorOutline::Binding& binding : script.report.outline.bindings) {
         if (binding.variable == variable)
             found.push_back(&binding);
     }
@@ -168,7 +168,7 @@ std::vector<const ScriptOutline::Binding*> bindingsOf(const Script& script, int 
 std::vector<std::size_t> jumpsTo(const Script& script, int label)
 {
     std::vector<std::size_t> found;
-    const std::vector<ScriptOutline::Jump>& jumps = script.report.outline.jumps;
+    const std::vector<EditorOutline::Jump>& jumps = script.report.outline.jumps;
     for (std::size_t k = 0; k < jumps.size(); ++k) {
         if (label >= 0 && jumps[k].label == label)
             found.push_back(k);

@@ -54,8 +54,8 @@ Spot textSpot(std::string_view text);
 Spot firstWord(std::string_view text);
 
 // The name in a label's line and in a goto's line.
-Spot labelSpot(const Script& script, const ScriptOutline::Label& label);
-Spot jumpSpot(const Script& script, const ScriptOutline::Jump& jump);
+Spot labelSpot(const Script& script, const EditorOutline::Label& label);
+Spot jumpSpot(const Script& script, const EditorOutline::Jump& jump);
 
 // The position as a line counted from 1 and a byte of the line's script text.
 struct Place {
@@ -90,7 +90,7 @@ struct ReferencePlace {
 ReferencePlace referenceAt(std::string_view text, std::size_t column);
 
 // The read lines that bind the variable, in the script's order.
-std::vector<const ScriptOutline::Binding*> bindingsOf(const Script& script, int variable);
+std::vector<const EditorOutline::Binding*> bindingsOf(const Script& script, int variable);
 // The gotos that reach the label, by their index among the jumps.
 std::vector<std::size_t> jumpsTo(const Script& script, int label);
 

@@ -10,10 +10,6 @@
 #include "tools/check/lsp/framing.h"
 #include "tools/check/lsp/tokens.h"
 
-#ifndef VOSTREL_VERSION
-#define VOSTREL_VERSION "unknown"
-#endif
-
 namespace lsp {
 
 namespace {

@@ -57,8 +57,8 @@ json labelHighlights(const Script& script, const LabelPlace& place, Encoding enc
     json found = json::array();
     if (place.label < 0)
         return json::array({highlight(script, place.line, place.spot, HIGHLIGHT_TEXT, encoding)});
-    const ScriptOutline& outline = script.report.outline;
-    const ScriptOutline::Label& label = outline.labels[static_cast<std::size_t>(place.label)];
+    const EditorOutline& outline = script.report.outline;
+    const EditorOutline::Label& label = outline.labels[static_cast<std::size_t>(place.label)];
     found.push_back(highlight(script, label.line, labelSpot(script, label), HIGHLIGHT_WRITE, encoding));
     for (std::size_t k : jumpsTo(script, place.label))
         found.push_back(highlight(script, outline.jumps[k].line, jumpSpot(script, outline.jumps[k]), HIGHLIGHT_READ,

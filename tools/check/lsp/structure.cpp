@@ -50,7 +50,7 @@ std::vector<Block> blocksOf(const Script& script)
 {
     std::vector<Block> blocks;
     std::vector<std::size_t> open;
-    Pieces pieces{std::string_view(script.document.text())};
+    PieceCursor pieces{std::string_view(script.document.text())};
     while (pieces.next()) {
         switch (handlerOf(pieces.line())) {
         case Handler::If:
@@ -115,7 +115,7 @@ ConsoleNames::ConsoleNames(const Script& script) : names(MAXUSERVARIABLES + 1)
     for (int n = 0; n <= VARIABLES; ++n)
         names[static_cast<std::size_t>(n)] = fixed.name(n);
     std::vector<std::vector<std::string>> bound(names.size());
-    for (const ScriptOutline::Binding& binding : script.report.outline.bindings) {
+    for (const EditorOutline::Binding& binding : script.report.outline.bindings) {
         std::vector<std::string>& list = bound[static_cast<std::size_t>(binding.variable)];
         if (std::find(list.begin(), list.end(), binding.name) == list.end())
             list.push_back(binding.name);

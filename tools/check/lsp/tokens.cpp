@@ -358,13 +358,13 @@ std::size_t leadingBlanks(const std::string& text, std::size_t from)
 // tokens are marked cut, and one that is no statement is shown as the text
 // it is.
 // Where the piece's stripped text starts in the document's text.
-std::size_t pieceBase(const std::string& text, const Pieces& piece)
+std::size_t pieceBase(const std::string& text, const PieceCursor& piece)
 {
     std::size_t base = static_cast<std::size_t>(piece.offset());
     return base + leadingBlanks(text, base);
 }
 
-void addPiece(Encoder& encoder, const std::string& text, const Pieces& piece)
+void addPiece(Encoder& encoder, const std::string& text, const PieceCursor& piece)
 {
     std::size_t base = pieceBase(text, piece);
     bool cut = piece.piece() > 1;
@@ -388,7 +388,7 @@ json semanticTokens(const Script& script, Encoding encoding)
 {
     const std::string& text = script.document.text();
     Encoder encoder(script.document, encoding);
-    Pieces pieces{std::string_view(text)};
+    PieceCursor pieces{std::string_view(text)};
     while (pieces.next())
         addPiece(encoder, text, pieces);
     return {{"data", encoder.data()}};
@@ -398,7 +398,7 @@ std::vector<VariableToken> variableTokens(const Script& script)
 {
     const std::string& text = script.document.text();
     std::vector<VariableToken> found;
-    Pieces pieces{std::string_view(text)};
+    PieceCursor pieces{std::string_view(text)};
     while (pieces.next()) {
         std::size_t base = pieceBase(text, pieces);
         for (const Token& token : PieceTokens(pieces.line()).read()) {

@@ -87,7 +87,8 @@ struct SlotOpen {
     Span span;             // the whole statement
 };
 
-struct Outline {
+// What the checks of single lines gather as they read the script.
+struct ScriptFacts {
     std::vector<OpenBlock> blocks;  // the if blocks open so far
     LabelTable labels;
     std::vector<GotoLine> gotos;
@@ -98,12 +99,12 @@ struct Outline {
     std::vector<StatementPiece> statements;
     std::vector<DeadStretch> deadStretches;  // from blocks; those after a goto are found over the whole script
     // For an editor's outline and its jumps.
-    std::vector<ScriptOutline::Binding> bindings;
-    std::vector<ScriptOutline::Slot> slots;
+    std::vector<EditorOutline::Binding> bindings;
+    std::vector<EditorOutline::Slot> slots;
 };
 
 // The checks over the whole script, once every line is checked.
-void checkWholeScript(const Outline& outline, std::vector<Finding>& findings);
+void checkWholeScript(const ScriptFacts& facts, std::vector<Finding>& findings);
 
 // A finding and its place, in the checks' shorthand.
 Finding finding(Severity severity, const char* code, const std::string& message, const Span& span);

@@ -1,4 +1,4 @@
-#include "tools/check/outline.h"
+#include "tools/check/facts.h"
 
 #include "text/ascii.h"
 
