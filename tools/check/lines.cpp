@@ -25,13 +25,6 @@ struct LiteralWords {
 
 namespace {
 
-const std::string VARIABLE_RANGE = "variables run from #0 to #100";
-
-bool isLetter(char ch)
-{
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
-}
-
 std::string written(char sigil, int64_t number)
 {
     return std::string(1, sigil) + std::to_string(number);
@@ -94,7 +87,7 @@ WordHint unknownWordHint(const std::string& word)
     if (lower != word && handlerFor(lower) != Handler::None)
         return {"command-case", "; commands are lower case: " + quoted(lower), true, lower};
     for (std::size_t n = word.size() - 1; n > 0; --n) {
-        if (!isLetter(word[n]) && handlerFor(lower.substr(0, n)) != Handler::None)
+        if (!isAsciiLetter(word[n]) && handlerFor(lower.substr(0, n)) != Handler::None)
             return {"missing-blank", "; put a blank after " + quoted(lower.substr(0, n)), true,
                     lower.substr(0, n) + " " + word.substr(n)};
     }

@@ -75,7 +75,7 @@ std::string variableText(const Script& script, int number, const Markup& m)
     static const VariableTable fixed;
     std::string name = m.strong("#" + std::to_string(number));
     if (!VariableTable::inRange(number))
-        return name + " does not exist: variables run from #0 to #100.";
+        return name + " does not exist: " + VARIABLE_RANGE + ".";
     if (number == 0)
         return name + " is " + m.code(fixed.name(0)) + ", the trigger: a pass runs when the game lists it other "
                                                      "than 0 after 0.";
@@ -103,7 +103,7 @@ std::string referenceText(const Script& script, const ReferencePlace& place, con
         return readAs + variableText(script, place.number, m);
     std::string held = "#" + std::to_string(place.number);
     if (!VariableTable::inRange(place.number))
-        return readAs + m.strong(read) + " reads " + held + ", which does not exist: variables run from #0 to #100.";
+        return readAs + m.strong(read) + " reads " + held + ", which does not exist: " + VARIABLE_RANGE + ".";
     return readAs + m.strong(read) + ": the variable whose number " + held + " holds.\n\n" +
            variableText(script, place.number, m);
 }
