@@ -18,11 +18,14 @@ while, then the engine alone for a while with no flips. Prints
   beside it, in the same run, the floor's: a bare loop on the same
   notifications that reads the log once a dump (vostrel-wake-floor --dump,
   the Windows one under Wine). The two take turns, each started anew for
-  its round, so that each round has the Wine server to itself, and the
-  medians of the rounds and of their ratios are shown.
+  its round, so that each round has the Wine server to itself, the one
+  that goes first changing from round to round, and the medians of the
+  rounds and of their ratios are shown.
 
-  bench/engine.py [--windows] [--fps 100,250] [--seconds 20] [--helper COMMAND]
-                  [--floor COMMAND]
+  bench/engine.py [--windows] [--fps 100,250] [--seconds 20] [--rounds 3]
+                  [--helper COMMAND] [--floor COMMAND]
+
+--seconds is the time of the flips, and of each program's rounds together.
 
 tools/bench.sh --engine [--windows] builds the Release helper and runs this.
 """
@@ -51,8 +54,6 @@ SCRIPT = "set #2 #1\nset #0 0\n"
 GAP = 0.05
 IN_MODIFY = 0x2
 IN_CLOSE_WRITE = 0x8
-# The helper and the floor take turns this many times beside the engine.
-ROUNDS = 3
 
 
 class Writes:
@@ -229,27 +230,40 @@ class Floor:
             darkplaces.end_group(self.process)
 
 
+def helper_round(folder, closes, command, options, prefix):
+    helper = darkplaces.Helper(command, "bench.vsq", folder, windows=options.windows,
+                               limit=options.seconds + 60)
+    try:
+        if not helper.wait_for("Running", 30):
+            raise RuntimeError("the helper did not start")
+        time.sleep(1)
+        return idle(closes, helper_pid(helper), prefix, options.seconds / options.rounds)
+    finally:
+        helper.quit()
+
+
+def floor_round(folder, closes, options, prefix):
+    floor = Floor(options.floor, folder, options.windows)
+    try:
+        time.sleep(2)
+        return idle(closes, program_pid(floor.process, "vostrel-wake-floor"), prefix,
+                    options.seconds / options.rounds)
+    finally:
+        floor.quit()
+
+
 def idle_rounds(folder, closes, command, options, prefix):
     """The helper's and the floor's CPU, each on its own beside the engine,
-    taking turns: [(helper, its server, floor, its server)] a round."""
+    taking turns, the helper first in every other round: [(helper, its
+    server, floor, its server)] a round."""
     rounds = []
-    for _ in range(ROUNDS):
-        helper = darkplaces.Helper(command, "bench.vsq", folder, windows=options.windows,
-                                   limit=options.seconds + 60)
-        try:
-            if not helper.wait_for("Running", 30):
-                raise RuntimeError("the helper did not start")
-            time.sleep(1)
-            mine = idle(closes, helper_pid(helper), prefix, options.seconds / ROUNDS)
-        finally:
-            helper.quit()
-        floor = Floor(options.floor, folder, options.windows)
-        try:
-            time.sleep(2)
-            theirs = idle(closes, program_pid(floor.process, "vostrel-wake-floor"), prefix,
-                          options.seconds / ROUNDS)
-        finally:
-            floor.quit()
+    for k in range(options.rounds):
+        if k % 2 == 0:
+            mine = helper_round(folder, closes, command, options, prefix)
+            theirs = floor_round(folder, closes, options, prefix)
+        else:
+            theirs = floor_round(folder, closes, options, prefix)
+            mine = helper_round(folder, closes, command, options, prefix)
         rounds.append((mine, theirs))
     return rounds
 
@@ -259,7 +273,7 @@ def run(fps, options, command):
         folder = darkplaces.GameFolder(root, os.path.join(ROOT, "docs", "game-setup.md"))
         with open(folder.path("bench.vsq"), "w") as f:
             f.write(SCRIPT)
-        limit = 2 * options.seconds + 120
+        limit = 2 * options.seconds + 30 * options.rounds + 120
         engine = darkplaces.start_engine(folder, fps=fps, transcript=None, limit=limit)
         if engine is None:
             raise RuntimeError("the engine did not start")
@@ -327,6 +341,8 @@ def main():
                         help="the Windows helper under Wine (build-win, WINEPREFIX)")
     parser.add_argument("--fps", default="100,250", help="the engine's cl_maxfps, each in turn")
     parser.add_argument("--seconds", type=int, default=20)
+    parser.add_argument("--rounds", type=int, default=3,
+                        help="how many times the helper and the floor take turns")
     parser.add_argument("--helper", help="the command that runs the helper")
     parser.add_argument("--floor", help="the command that runs vostrel-wake-floor")
     options = parser.parse_args()

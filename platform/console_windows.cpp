@@ -3,6 +3,7 @@
 // console_posix.cpp takes both as the bytes they are.
 #include "platform/console.h"
 #include "platform/text_windows.h"
+#include "platform/wine_windows.h"
 
 #include <windows.h>
 
@@ -172,12 +173,6 @@ HANDLE consoleInput()
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     return input != INVALID_HANDLE_VALUE && input != nullptr && GetConsoleMode(input, &mode) ? input : nullptr;
-}
-
-bool underWine()
-{
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 using VisibilityTest = BOOL(WINAPI*)(HWND);

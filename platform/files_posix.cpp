@@ -53,6 +53,23 @@ std::FILE* openShared(const std::string& path, const char* mode)
     return file;
 }
 
+namespace {
+
+// A log the game rewrites every frame is newer than its last read every
+// time it is read, so each read would write the file's access time: an
+// inode made dirty and a journal entry a frame. The file's owner may read
+// without that; anyone else reads as usual.
+int readingFlags(int fd, int flags)
+{
+#ifdef O_NOATIME
+    if (fcntl(fd, F_SETFL, flags | O_NOATIME) == 0)
+        return 0;
+#endif
+    return fcntl(fd, F_SETFL, flags);
+}
+
+}  // namespace
+
 // O_NONBLOCK keeps the open of a FIFO from waiting for its writer; once the
 // file is known to be regular it is taken off again.
 std::FILE* openRegular(const std::string& path)
@@ -63,7 +80,7 @@ std::FILE* openRegular(const std::string& path)
     struct stat info;
     int flags = fcntl(fd, F_GETFL);
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags == -1 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        readingFlags(fd, flags & ~O_NONBLOCK) == -1) {
         close(fd);
         return nullptr;
     }

@@ -215,4 +215,14 @@ HANDLE keyEvent(Channel* channel)
     return live ? channel->arrived : nullptr;
 }
 
+bool keyArrived(Channel* channel)
+{
+    if (channel == nullptr)
+        return false;
+    AcquireSRWLockShared(&channel->lock);
+    bool full = channel->full;
+    ReleaseSRWLockShared(&channel->lock);
+    return full;
+}
+
 }  // namespace platform

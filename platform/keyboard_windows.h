@@ -18,5 +18,8 @@ struct Keyboard::State {
 // The keyboard's event while a key may still come: after the end of the
 // input nothing can, and the wait must not watch it. Null without one.
 HANDLE keyEvent(Channel* channel);
+// Whether a byte waits, told without a wait on the event (under Wine every
+// such wait is a call to its server). False without a channel.
+bool keyArrived(Channel* channel);
 
 }  // namespace platform

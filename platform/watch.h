@@ -54,9 +54,10 @@ namespace platform {
 //   append through a handle kept open would go untold for a while.
 // - awaitsCloses() tells whether only a writer's closes wake wait() now (on
 //   Linux, once the writer has been seen to close). wait() then also wakes
-//   by itself once the writer has not closed for a second, and the caller
-//   that waits with a timeout of a second or more sleeps between two closes
-//   with no timer of its own.
+//   by itself once the writer has not closed for a second (half a second
+//   to a second after its last close), and the caller that waits with a
+//   timeout of a second or more sleeps between two closes with no timer or
+//   clock of its own.
 class FileWatch {
 public:
     explicit FileWatch(const std::string& path);

@@ -36,17 +36,18 @@ constexpr std::uint32_t contentEvents =
 // it in many small writes, a line and its line end apart: once it has been
 // seen to close, only the close, when the dump is whole, wakes the wait.
 constexpr std::uint32_t closingWriterEvents = contentEvents & ~IN_MODIFY;
-// A writer seen to close is trusted to close again within this; when it
+// A writer seen to close is trusted to close again within CLOSEDMS; when it
 // does not, it may have begun to append through a handle it keeps, and the
 // wait goes back to every change (and has the caller look again once).
-// A timer of its own tells when that is due, so that the wait between two
-// closes sleeps without a timeout: set and cancelled around every sleep, a
-// timeout costs a writer that closes every frame about a tenth of what its
-// wakes cost. The timer is moved on only when it rings, once a CLOSEDMS, and
-// each ring is a wake: a second is as long as the helper's longest sleep
-// without a notification, and costs a writer that closes a hundred times a
-// second one wake in a hundred.
+// A timer of its own, set once and ringing every half of that, tells when
+// that is due: a ring that finds no close since the ring before finds the
+// writer late, half a second to a second after its last close. So the wait
+// between two closes sleeps without a timeout and reads no clock: a timeout
+// set and cancelled around every sleep costs a writer that closes every
+// frame about a tenth of what its wakes cost, and each ring is a wake, two
+// a second against a hundred closes.
 constexpr int CLOSEDMS = 1000;
+constexpr int RINGMS = CLOSEDMS / 2;
 
 // On the directory: the file removed, made anew or renamed over.
 constexpr std::uint32_t entryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
@@ -86,13 +87,12 @@ struct FileWatch::State {
     int fileWatch = -1;   // -1 while the file is missing
     int directoryWatch = -1;
     // The writer closes the file after writing: only its closes wake the
-    // wait, until none has come for CLOSEDMS.
+    // wait, until none has come between two rings of closesTimer.
     bool closes = false;
-    std::chrono::steady_clock::time_point closedAt{};
-    // While closes holds: rings at closesDueAt, no later than CLOSEDMS after
-    // a close (-1: none could be made, and only every change wakes the wait).
+    bool closedSinceRing = false;
+    // Rings every RINGMS while closes holds (-1: none could be made, and
+    // only every change wakes the wait).
     int closesTimer = -1;
-    std::chrono::steady_clock::time_point closesDueAt{};
 
 #ifdef __linux__
     // The closes' timer is made with the watch, so that the helper holds as
@@ -131,55 +131,44 @@ struct FileWatch::State {
         closes = closing;
         if (fileWatch >= 0)
             watchFile();
-        if (!closing && closesTimer >= 0) {
-            struct itimerspec off = {};
-            timerfd_settime(closesTimer, 0, &off, nullptr);
-        }
+        if (!closing && closesTimer >= 0)
+            ringEvery(0);
     }
 
     void closed()
     {
-        closedAt = std::chrono::steady_clock::now();
-        if (!closes && ringWhenClosesDue())
+        closedSinceRing = true;
+        if (!closes && ringEvery(RINGMS))
             expectCloses(true);
     }
 
-    // When the writer seen to close has not closed for CLOSEDMS.
-    std::chrono::steady_clock::time_point closesDue() const
-    {
-        return closedAt + std::chrono::milliseconds(CLOSEDMS);
-    }
-
-    bool ringWhenClosesDue()
+    // 0 stops the timer.
+    bool ringEvery(int ms)
     {
         if (closesTimer < 0)
             return false;
-        closesDueAt = closesDue();
-        auto since = closesDueAt.time_since_epoch();
-        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
         struct itimerspec ring = {};
-        ring.it_value.tv_sec = static_cast<time_t>(seconds.count());
-        ring.it_value.tv_nsec = static_cast<long>(std::chrono::nanoseconds(since - seconds).count());
-        return timerfd_settime(closesTimer, TFD_TIMER_ABSTIME, &ring, nullptr) == 0;
+        ring.it_value.tv_sec = ms / 1000;
+        ring.it_value.tv_nsec = (ms % 1000) * 1000000L;
+        ring.it_interval = ring.it_value;
+        return timerfd_settime(closesTimer, 0, &ring, nullptr) == 0;
     }
 
-    // The timer rang: a writer that has closed since it was set is given
-    // CLOSEDMS from that close. Returns whether the writer is late.
+    // The timer rang: returns whether the writer is late, not having closed
+    // since the ring before.
     bool closesLate()
     {
         std::uint64_t rings = 0;
         if (read(closesTimer, &rings, sizeof rings) < 0 && errno == EAGAIN)
             return false;
-        return closesDue() <= std::chrono::steady_clock::now() || !ringWhenClosesDue();
+        bool late = !closedSinceRing;
+        closedSinceRing = false;
+        return late;
     }
 
-    // A wait that ends before the timer rings needs a timeout of its own.
-    int timeoutUntil(std::chrono::steady_clock::time_point deadline) const
-    {
-        if (closes && deadline >= closesDueAt)
-            return -1;
-        return millisecondsUntil(deadline);
-    }
+    // A wait as long as the writer is trusted to take ends by the timer,
+    // should no close come first: one of its rings finds the writer late.
+    bool endsByTimer(int maxMs) const { return closes && maxMs >= CLOSEDMS; }
 
     // Reads what is queued, without blocking. Returns whether any of it may
     // mean the file changed.
@@ -231,7 +220,7 @@ struct FileWatch::State {
     bool takeEvents() { return false; }
     void expectCloses(bool) {}
     bool closesLate() { return false; }
-    int timeoutUntil(std::chrono::steady_clock::time_point deadline) const { return millisecondsUntil(deadline); }
+    bool endsByTimer(int) const { return false; }
 #endif
 };
 
@@ -278,7 +267,9 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
         return true;
     // At the end of a pipe or file standard input is always readable.
     bool keys = keyboard != nullptr && !keyboard->state->ended;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs > 0 ? maxMs : 0);
+    bool timed = !state->endsByTimer(maxMs);
+    auto deadline = timed ? std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs > 0 ? maxMs : 0)
+                          : std::chrono::steady_clock::time_point{};
     for (;;) {
         // An end asked for wakes the wait as a key would.
         if (endRequested())
@@ -295,7 +286,7 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
         nfds_t stdinAt = count;
         if (keys)
             watched[count++] = {STDIN_FILENO, POLLIN, 0};
-        int left = state->timeoutUntil(deadline);
+        int left = timed ? millisecondsUntil(deadline) : -1;
         int ready = poll(watched, count, left);
         if (ready < 0 && errno != EINTR) {
             std::this_thread::sleep_for(std::chrono::milliseconds(left < 0 ? maxMs : left));
@@ -316,7 +307,7 @@ bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
             state->expectCloses(false);
             return true;
         }
-        if (ready == 0 || millisecondsUntil(deadline) == 0)
+        if (timed && (ready == 0 || millisecondsUntil(deadline) == 0))
             return false;
     }
 }

@@ -1,12 +1,14 @@
 // Windows side of the file watch: directory change notifications, with
-// looks at the file itself where a writer's changes go untold, and a
-// high-resolution timer for short sleeps. watch_posix.cpp waits on inotify.
+// looks at the file itself where a writer's changes go untold or, under
+// Wine, where the file is written every frame, and a high-resolution timer
+// for short sleeps. watch_posix.cpp waits on inotify.
 #include "platform/ending.h"
 #include "platform/ending_windows.h"
 #include "platform/files.h"
 #include "platform/keyboard_windows.h"
 #include "platform/text_windows.h"
 #include "platform/watch.h"
+#include "platform/wine_windows.h"
 
 #include <windows.h>
 
@@ -38,6 +40,22 @@ constexpr int CONFIRMMS = 50;
 // that no notification told of, is taken only this often.
 constexpr int TRUSTEDMS = 1000;
 
+// Under Wine every wait on a handle, and every asking for the next
+// notification, is a call to its server: beside a game that writes its log
+// every frame, the server spends as much on the notifications as the
+// helper spends on its wakes (at 100 frames a second 1.8% of a core, the
+// bare loop on the notification 3.2% with it). A look at the file through
+// a handle held for it, between plain sleeps, is no call to the server:
+// once BUSYWAKES notifications in a row have come less than BUSYGAPMS
+// apart, the watch lets go of its notification and looks every LOOKMS,
+// until the file has not changed for QUIETLOOKSMS. At 20 ms apart the
+// notifications cost more than the looks; at 3 ms a change is seen
+// within a third of a frame at 100 frames a second.
+constexpr int BUSYWAKES = 20;
+constexpr int BUSYGAPMS = 20;
+constexpr int LOOKMS = 3;
+constexpr int QUIETLOOKSMS = 250;
+
 // A plain wait ends only at the system's timer tick, by default every
 // 15.6 ms; a shorter one needs a timer of its own.
 constexpr int TICKMS = 16;
@@ -46,6 +64,36 @@ constexpr int TICKMS = 16;
 constexpr DWORD HIGHRESOLUTIONTIMER = 0x00000002;
 
 using Clock = std::chrono::steady_clock;
+
+HANDLE watchDirectoryOf(const std::string& path)
+{
+    return FindFirstChangeNotificationW(
+        widePath(directoryOf(path)).c_str(), FALSE,
+        FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+}
+
+// The size and last write of the file held, and whether it was deleted
+// while held; false when they cannot be told. (Under Wine the one question
+// that tells both size and times asks the server for the file's name.)
+struct HandleLook {
+    long long size = -1;
+    long long written = 0;
+    bool deleted = false;
+    bool operator==(const HandleLook&) const = default;
+};
+
+bool lookThrough(HANDLE file, HandleLook& look)
+{
+    FILE_STANDARD_INFO standard;
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) ||
+        !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+        return false;
+    look.size = standard.EndOfFile.QuadPart;
+    look.written = basic.LastWriteTime.QuadPart;
+    look.deleted = standard.DeletePending;
+    return true;
+}
 
 }  // namespace
 
@@ -67,6 +115,15 @@ struct FileWatch::State {
     bool unconfirmed = false;
     Clock::time_point foundAt;
     Clock::time_point lookedAt;
+    // Under Wine, beside a writer that writes every frame: the file held
+    // for the looks, with no notification meanwhile.
+    bool wine = underWine();
+    HANDLE looks = INVALID_HANDLE_VALUE;
+    HANDLE namesOnly = INVALID_HANDLE_VALUE;
+    HandleLook lastLook;
+    Clock::time_point changedAt;
+    int busyWakes = 0;
+    Clock::time_point notifiedAt;
 
     // Whether the file changed since the last look.
     bool looked()
@@ -98,6 +155,93 @@ struct FileWatch::State {
         FindNextChangeNotification(change);
         stale = true;
         unconfirmed = false;
+        countBusy();
+    }
+
+    void countBusy()
+    {
+        Clock::time_point now = Clock::now();
+        busyWakes = now - notifiedAt < std::chrono::milliseconds(BUSYGAPMS) ? busyWakes + 1 : 1;
+        notifiedAt = now;
+        if (wine && !lookOften && busyWakes >= BUSYWAKES)
+            startLooking();
+    }
+
+    // Held with no access to its data and sharing everything, the file
+    // stays the writer's to rewrite, rename or delete.
+    void startLooking()
+    {
+        HANDLE file = CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return;
+        if (!lookThrough(file, lastLook)) {
+            CloseHandle(file);
+            return;
+        }
+        looks = file;
+        changedAt = Clock::now();
+        FindCloseChangeNotification(change);
+        change = INVALID_HANDLE_VALUE;
+        // Wine's server watches a directory for what all the notifications
+        // on it asked, and works that out anew only when one asks: the
+        // helper's own watch of the names there would keep the writes
+        // coming to it. A notification of names alone asks anew.
+        namesOnly = FindFirstChangeNotificationW(widePath(directoryOf(path)).c_str(), FALSE,
+                                                 FILE_NOTIFY_CHANGE_FILE_NAME);
+    }
+
+    void stopLooking()
+    {
+        CloseHandle(looks);
+        looks = INVALID_HANDLE_VALUE;
+        if (namesOnly != INVALID_HANDLE_VALUE)
+            FindCloseChangeNotification(namesOnly);
+        namesOnly = INVALID_HANDLE_VALUE;
+        busyWakes = 0;
+        change = watchDirectoryOf(path);
+        lookOften = change == INVALID_HANDLE_VALUE;
+    }
+
+    // Whether the file held changed since the last look. A file deleted,
+    // or one that can no longer be looked at, ends the looks: held, a
+    // deleted file would keep the writer from making it anew.
+    bool lookedThroughHandle()
+    {
+        HandleLook now;
+        if (!lookThrough(looks, now) || now.deleted) {
+            stopLooking();
+            return true;
+        }
+        bool changed = !(now == lastLook);
+        lastLook = now;
+        if (changed)
+            changedAt = Clock::now();
+        return changed;
+    }
+
+    // The wait of the looks: a plain sleep between two, and the key and an
+    // end asked for told by their flags, so that nothing in it is a call
+    // to Wine's server. Once the file has gone quiet the notification is
+    // asked for again, and the caller looks once more, since a change just
+    // before it would go untold.
+    bool waitLooking(int maxMs, Channel* keys)
+    {
+        Clock::time_point end = Clock::now() + std::chrono::milliseconds(maxMs < 0 ? 0 : maxMs);
+        for (;;) {
+            if (endRequested() || keyArrived(keys) || lookedThroughHandle())
+                return true;
+            Clock::time_point now = Clock::now();
+            if (now - changedAt >= std::chrono::milliseconds(QUIETLOOKSMS)) {
+                stopLooking();
+                return true;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+            if (left <= 0)
+                return false;
+            Sleep(static_cast<DWORD>(left < LOOKMS ? left : LOOKMS));
+        }
     }
 
     // A change a look found has had its time for a notification to follow.
@@ -157,9 +301,7 @@ struct FileWatch::State {
 FileWatch::FileWatch(const std::string& path) : state(new State)
 {
     state->path = path;
-    state->change = FindFirstChangeNotificationW(
-        widePath(directoryOf(path)).c_str(), FALSE,
-        FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    state->change = watchDirectoryOf(path);
     state->lookOften = state->change == INVALID_HANDLE_VALUE;
     state->timer = CreateWaitableTimerExW(nullptr, nullptr, HIGHRESOLUTIONTIMER, TIMER_ALL_ACCESS);
     state->seen = stampOf(state->path);
@@ -171,6 +313,10 @@ FileWatch::~FileWatch()
         FindCloseChangeNotification(state->change);
     if (state->timer != nullptr)
         CloseHandle(state->timer);
+    if (state->looks != INVALID_HANDLE_VALUE)
+        CloseHandle(state->looks);
+    if (state->namesOnly != INVALID_HANDLE_VALUE)
+        FindCloseChangeNotification(state->namesOnly);
     delete state;
 }
 
@@ -193,7 +339,7 @@ bool FileWatch::markSeen()
 // last write as they were.
 bool FileWatch::notifies() const
 {
-    return state->change != INVALID_HANDLE_VALUE && !state->lookOften;
+    return state->looks != INVALID_HANDLE_VALUE || (state->change != INVALID_HANDLE_VALUE && !state->lookOften);
 }
 
 // No close is told here.
@@ -207,6 +353,8 @@ bool FileWatch::awaitsCloses() const
 // notification tells of still ends the wait.
 bool FileWatch::wait(int maxMs, const Keyboard* keyboard)
 {
+    if (state->looks != INVALID_HANDLE_VALUE)
+        return state->waitLooking(maxMs, keyboard != nullptr ? keyboard->state->channel : nullptr);
     Clock::time_point end = Clock::now() + std::chrono::milliseconds(maxMs < 0 ? 0 : maxMs);
     HANDLE handles[4];
     DWORD count = 0;

@@ -15,6 +15,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #endif
 
@@ -149,6 +150,28 @@ TEST(OpenRegular, RefusesWhatIsNoRegularFileWithoutWaiting)
         }
     }
 }
+
+#ifdef __linux__
+// A log rewritten every frame is newer than its last read each time: a read
+// that wrote the access time would dirty the file's inode every frame. The
+// owner (as the helper is of the game's log) reads without that.
+TEST(OpenRegular, LeavesTheAccessTimeOfItsOwnFileAlone)
+{
+    TempDir dir;
+    const std::string path = dir.file("helper.log");
+    writeFile(path, "joyadvanced 0\n");
+    struct timespec old[2] = {{1000000000, 0}, {UTIME_OMIT, 0}};  // accessed before its last write
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    std::FILE* file = platform::openRegular(path);
+    ASSERT_NE(file, nullptr);
+    char bytes[16] = {};
+    EXPECT_EQ(platform::readAt(file, 0, bytes, sizeof bytes), 14u);
+    std::fclose(file);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_atim.tv_sec, 1000000000) << "the read wrote the access time";
+}
+#endif
 
 #ifdef _WIN32
 // Older Windows keep a deleted file that is still open "delete pending", and

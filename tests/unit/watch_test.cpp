@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #ifdef _WIN32
@@ -377,6 +378,48 @@ TEST(FileWatch, AWriteWhileTheCallerReadsEndsTheNextWait)
     Clock::time_point start = Clock::now();
     EXPECT_TRUE(watch.wait(5000));
     EXPECT_LT(secondsSince(start), 2) << "the write was seen only by the caller's own timeout";
+}
+
+// A game that writes its log every frame (under Wine the watch then looks at
+// the log itself rather than asking for notifications): every write wakes
+// the wait, so does a key, and once the game has gone quiet a lone write
+// still does.
+TEST_F(WatchWithKeys, AWriterEveryFrameWakesItWithEveryWriteAndSoDoesOneAfterIt)
+{
+    watch.markSeen();
+    int late = 0;
+    for (int frame = 1; frame <= 100; ++frame) {
+        writeFile(log.path, "frame " + std::to_string(frame) + "\r\n");
+        Clock::time_point start = Clock::now();
+        EXPECT_TRUE(watch.wait(NEVER, &keyboard)) << "frame " << frame;
+        late += secondsSince(start) > 0.2;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // A write seen only once the writer went quiet would take a quarter of
+    // a second, a frame in every twenty or so; a loaded machine may hold up
+    // a frame or two as long.
+    EXPECT_LT(late, 3) << "frames whose write did not wake the wait within 0.2 s";
+    // What woke the wait and was not yet told, a wake each at most.
+    auto drain = [&] {
+        for (int wakes = 0; wakes < 20 && watch.wait(50, &keyboard); ++wakes) {
+        }
+    };
+    auto wokenBy = [&](const char* what, const std::function<void()>& act) {
+        drain();
+        std::thread later([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            act();
+        });
+        Clock::time_point start = Clock::now();
+        EXPECT_TRUE(watch.wait(NEVER, &keyboard)) << what;
+        EXPECT_LT(secondsSince(start), 2) << what;
+        later.join();
+    };
+    writeFile(log.path, "frame 101\r\n");
+    wokenBy("a key among the frames", [&] { input.press('x'); });
+    EXPECT_EQ(keyboard.readKey(), 'x');
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    wokenBy("a write once the game went quiet", [&] { writeFile(log.path, "one more\r\n"); });
 }
 
 #endif
