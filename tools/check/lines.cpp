@@ -215,10 +215,13 @@ void LineChecks::checkLabel(const char* line)
     if (scanPattern(line, LABEL_PATTERN, {name}, places) != 1)
         return;
     LabelTable& labels = facts.labels;
-    if (labels.all().size() == static_cast<std::size_t>(MAXLABELS))
+    if (labels.all().size() == static_cast<std::size_t>(MAXLABELS)) {
+        const std::string kept = std::to_string(MAXLABELS);
         warning("too-many-labels",
-                "more than 100 labels: the helper keeps the first 100 and ignores this one and every label after it",
+                "more than " + kept + " labels: the helper keeps the first " + kept +
+                    " and ignores this one and every label after it",
                 places.item[0]);
+    }
     if (const LabelLine* first = labels.first(name)) {
         Finding& found = warning("duplicate-label",
                                  "label " + quoted(name) + " is already defined at line " +
@@ -454,7 +457,10 @@ void LineChecks::checkRead(const StatementFields& fields, int supplied)
     std::optional<int32_t> target = directNumber(fields);
     bool bindable = !target || readCanBind(*target);
     if (!bindable)
-        error("read-target", "read can bind only #7 to #100, not " + written('#', *target), operand());
+        error("read-target",
+              "read can bind only " + written('#', FIXEDVARIABLES) + " to " + written('#', MAXUSERVARIABLES) +
+                  ", not " + written('#', *target),
+              operand());
     if (!givesArgument(fields, supplied, "a console variable name"))
         return;
     if (std::optional<Refused> refused = controlInName(fields.argument))
@@ -472,7 +478,8 @@ void LineChecks::checkOpen(const StatementFields& fields, int supplied)
     std::optional<int32_t> slot = directNumber(fields);
     bool slotValid = !slot || isFileSlot(*slot);
     if (!slotValid)
-        error("no-such-slot", "file slot " + written('#', *slot) + " does not exist: slots run from #1 to #9",
+        error("no-such-slot",
+              "file slot " + written('#', *slot) + " does not exist: slots run from #1 to " + written('#', MAXFILES),
               operand());
     bool named = givesArgument(fields, supplied, "a mode and file name");
     if (named && !checkOpenArgument(fields.argument))

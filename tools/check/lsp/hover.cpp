@@ -3,6 +3,7 @@
 // @N, or a command word.
 #include <algorithm>
 
+#include "engine/helper.h"
 #include "link/variables.h"
 #include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/commands.h"
@@ -119,7 +120,7 @@ std::string labelText(const Script& script, const LabelPlace& place, const Marku
     const EditorOutline::Label& label = outline.labels[static_cast<std::size_t>(place.label)];
     std::string text = "Label " + m.code(label.name) + " at " + lineWord(label.line);
     if (!label.kept)
-        return text + ": past the first 100 labels, so the helper ignores it.";
+        return text + ": past the first " + std::to_string(MAXLABELS) + " labels, so the helper ignores it.";
     if (!label.first)
         return text + ": a second label of this name; goto goes to the first.";
     std::size_t jumps = jumpsTo(script, place.label).size();
