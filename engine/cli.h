@@ -4,6 +4,14 @@
 
 #include <string_view>
 
+#include "platform/terms.h"
+
+// The usage line that offers those options, the same in every program's
+// help: "       PROGRAM --help | -h | --version" (with /? on Windows).
+// PROGRAM is a string literal, so that a help text stays one literal.
+#define STANDARD_OPTIONS_USAGE(program) \
+    "       " program " --help | -h" POSIX_OR_WINDOWS("", " | /?") " | --version\n"
+
 // --help, -h, and on Windows also /?.
 bool isHelpOption(std::string_view option);
 

@@ -108,9 +108,7 @@ const char* const USAGE =
     "usage: vostrel-helper [--write-folder FOLDER]... [SCRIPT]\n"
     "       vostrel-helper --game [--dir FOLDER] [--report FILE]\n"
     "                      [--write-folder FOLDER]... [SCRIPT] -- COMMAND [ARG...]\n"
-    POSIX_OR_WINDOWS(
-        "       vostrel-helper --help | -h | --version\n",
-        "       vostrel-helper --help | -h | /? | --version\n")
+    STANDARD_OPTIONS_USAGE("vostrel-helper")
     "Runs SCRIPT (readscript.vsq when none is named) once each time joyadvanced\n"
     "flips in the game's console log, and writes the commands the script makes\n"
     "into writescript.cfg for the game to execute. A script named like one of\n"

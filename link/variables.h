@@ -13,6 +13,8 @@ constexpr int MAXUSERVARIABLES = 100;
 constexpr int VARIABLES = 6;  // the fixed axis bindings #1 to #6
 // #0 and the axes: the variables every refresh reads from the log.
 constexpr int FIXEDVARIABLES = VARIABLES + 1;
+// That range in words, for the messages about a number outside it.
+inline const std::string VARIABLE_RANGE = "variables run from #0 to #" + std::to_string(MAXUSERVARIABLES);
 
 // The console variables of #0 (the trigger) and of the six axes #1 to #6,
 // by number.

@@ -7,9 +7,9 @@
 
 #include <windows.h>
 
-#include <cctype>
 #include <climits>
 
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace platform {
@@ -102,7 +102,7 @@ std::string spelled(const std::string& path)
 {
     std::string text = absoluteText(path);
     for (char& c : text)
-        c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = c == '/' ? '\\' : asciiLower(c);
     return text;
 }
 

@@ -21,7 +21,10 @@ import subprocess
 import sys
 import tempfile
 
-NAMES = ["joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyadvaxisz", "joyadvaxisr", "joyadvaxisu", "joyadvaxisv"]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from run_case import fixed_names, listing_line  # noqa: E402
+
+NAMES = fixed_names()
 EXTRA = ["sv_gravity", "cl_x", "abcdefghijklmnop", "sv_%s%n", "Joyadvaxisx"]
 WORDS = ["set", "cache", "read", "write", "send", "open", "if", "else", "endif", "SEND", "sendx", "", ";"]
 ODD = ["\t", "  ", "\r", "\x00", "\x1b[31m", "\xc3\xbc", "\xd0\x98", "\xff", "%s", "%n", "[", "]", "..", "/"]
@@ -96,10 +99,10 @@ def log(rng):
         value = rng.choice([0, rng.randint(-5, 12), 2147483647, -2147483648])
         if name == NAMES[0] and value == 2:
             value = 1
-        lines.append(name.ljust(15) + " :        " + str(value))
+        lines.append(listing_line(name, value))
     for name in EXTRA:
         if rng.random() < 0.3:
-            lines.append(name.ljust(15) + " :        " + str(rng.randint(-9, 900)))
+            lines.append(listing_line(name, rng.randint(-9, 900)))
     rng.shuffle(lines) if rng.random() < 0.2 else None
     end = rng.choice(["\n", "\r\n"])
     return (end.join(lines) + end).encode("latin-1")

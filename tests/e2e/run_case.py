@@ -86,6 +86,20 @@ LOG_NAME = "helper.log"
 USUAL_LOG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "usual.log")
 
 
+def listing_line(name, value):
+    """A console variable's listing line as the game writes it, without its
+    line end: the name, blanks to 15 characters, " :", eight blanks and the
+    value."""
+    return name.ljust(15) + " :        " + str(value)
+
+
+def fixed_names():
+    """The seven console variables every refresh reads, #0 to #6, as
+    usual.log lists them."""
+    with open(USUAL_LOG, encoding="latin-1") as usual:
+        return [line.split()[0] for line in usual.read().splitlines()]
+
+
 def parse_case(text):
     sections = []
     current = None

@@ -15,13 +15,16 @@ import shlex
 import shutil
 import signal
 import subprocess
+import sys
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import run_case  # noqa: E402
+
 # ctest's SKIP_RETURN_CODE for the runs beside the engine.
 SKIP = 77
-NAMES = ["joyadvanced", "joyadvaxisx", "joyadvaxisy", "joyadvaxisz",
-         "joyadvaxisr", "joyadvaxisu", "joyadvaxisv"]
+NAMES = run_case.fixed_names()
 SECTION = "A Quake-family engine"
 BLOCK = re.compile(r"^```cfg (\S+)\n(.*?)^```", re.S | re.M)
 # A line counts once its line end is there: the engine writes the two apart.

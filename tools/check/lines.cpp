@@ -25,13 +25,6 @@ struct LiteralWords {
 
 namespace {
 
-const std::string VARIABLE_RANGE = "variables run from #0 to #100";
-
-bool isLetter(char ch)
-{
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
-}
-
 std::string written(char sigil, int64_t number)
 {
     return std::string(1, sigil) + std::to_string(number);
@@ -94,7 +87,7 @@ WordHint unknownWordHint(const std::string& word)
     if (lower != word && handlerFor(lower) != Handler::None)
         return {"command-case", "; commands are lower case: " + quoted(lower), true, lower};
     for (std::size_t n = word.size() - 1; n > 0; --n) {
-        if (!isLetter(word[n]) && handlerFor(lower.substr(0, n)) != Handler::None)
+        if (!isAsciiLetter(word[n]) && handlerFor(lower.substr(0, n)) != Handler::None)
             return {"missing-blank", "; put a blank after " + quoted(lower.substr(0, n)), true,
                     lower.substr(0, n) + " " + word.substr(n)};
     }
@@ -222,10 +215,13 @@ void LineChecks::checkLabel(const char* line)
     if (scanPattern(line, LABEL_PATTERN, {name}, places) != 1)
         return;
     LabelTable& labels = facts.labels;
-    if (labels.all().size() == static_cast<std::size_t>(MAXLABELS))
+    if (labels.all().size() == static_cast<std::size_t>(MAXLABELS)) {
+        const std::string kept = std::to_string(MAXLABELS);
         warning("too-many-labels",
-                "more than 100 labels: the helper keeps the first 100 and ignores this one and every label after it",
+                "more than " + kept + " labels: the helper keeps the first " + kept +
+                    " and ignores this one and every label after it",
                 places.item[0]);
+    }
     if (const LabelLine* first = labels.first(name)) {
         Finding& found = warning("duplicate-label",
                                  "label " + quoted(name) + " is already defined at line " +
@@ -461,7 +457,10 @@ void LineChecks::checkRead(const StatementFields& fields, int supplied)
     std::optional<int32_t> target = directNumber(fields);
     bool bindable = !target || readCanBind(*target);
     if (!bindable)
-        error("read-target", "read can bind only #7 to #100, not " + written('#', *target), operand());
+        error("read-target",
+              "read can bind only " + written('#', FIXEDVARIABLES) + " to " + written('#', MAXUSERVARIABLES) +
+                  ", not " + written('#', *target),
+              operand());
     if (!givesArgument(fields, supplied, "a console variable name"))
         return;
     if (std::optional<Refused> refused = controlInName(fields.argument))
@@ -479,7 +478,8 @@ void LineChecks::checkOpen(const StatementFields& fields, int supplied)
     std::optional<int32_t> slot = directNumber(fields);
     bool slotValid = !slot || isFileSlot(*slot);
     if (!slotValid)
-        error("no-such-slot", "file slot " + written('#', *slot) + " does not exist: slots run from #1 to #9",
+        error("no-such-slot",
+              "file slot " + written('#', *slot) + " does not exist: slots run from #1 to " + written('#', MAXFILES),
               operand());
     bool named = givesArgument(fields, supplied, "a mode and file name");
     if (named && !checkOpenArgument(fields.argument))

@@ -23,9 +23,7 @@ const char* const USAGE =
     "usage: vostrel-check SCRIPT...\n"
     "       vostrel-check --lsp\n"
     "       vostrel-check --words\n"
-    POSIX_OR_WINDOWS(
-        "       vostrel-check --help | -h | --version\n",
-        "       vostrel-check --help | -h | /? | --version\n")
+    STANDARD_OPTIONS_USAGE("vostrel-check")
     "Checks each script for mistakes without running it and reports them as\n"
     "FILE:LINE: error: MESSAGE (or warning, or note), then what the script can\n"
     "write (the files it opens, the first words of its commands for the game),\n"

@@ -102,8 +102,9 @@ Finding missingLabel(const LabelTable& labels, const GotoLine& jump)
     const LabelLine* meant = nullptr;
     if (const LabelLine* ignored = labels.first(name)) {
         found.message += "; the one at line " + std::to_string(ignored->line) +
-                         " comes after the first 100 labels, which are all the helper keeps";
-        found.related.push_back({ignored->span, "the label past the first 100"});
+                         " comes after the first " + std::to_string(MAXLABELS) +
+                         " labels, which are all the helper keeps";
+        found.related.push_back({ignored->span, "the label past the first " + std::to_string(MAXLABELS)});
         return found;
     }
     if ((meant = labels.keptInAnyCase(name)) != nullptr) {

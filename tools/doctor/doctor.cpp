@@ -19,9 +19,7 @@ namespace {
 
 const char* const USAGE =
     "usage: vostrel-doctor [--watch SECONDS] [SCRIPT]\n"
-    POSIX_OR_WINDOWS(
-        "",
-        "       vostrel-doctor --help | -h | /? | --version\n")
+    POSIX_OR_WINDOWS("", STANDARD_OPTIONS_USAGE("vostrel-doctor"))
     "Finds out why the helper does nothing. Checks where it looks for the console\n"
     "log, what its refresh reads there for #0 to #6 and the lines that nearly\n"
     "match, the script (SCRIPT, or readscript.vsq) and the command file\n"

@@ -49,7 +49,7 @@ struct Survey {
 
 bool isNameCharacter(char ch)
 {
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || isDecimalDigit(ch) || ch == '_';
+    return isAsciiLetter(ch) || isDecimalDigit(ch) || ch == '_';
 }
 
 const char* findIgnoringCase(const char* text, const char* name, std::size_t length)

@@ -1,6 +1,8 @@
 #include "tools/sim/variables.h"
 
 #include "link/variables.h"
+#include "text/ascii.h"
+#include "text/scan.h"
 
 #include <limits>
 
@@ -8,11 +10,9 @@ namespace sim {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool isNameStart(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return isAsciiLetter(c) || c == '_';
 }
 
 // Reads an optional sign and digits from the start of text into a 64-bit
@@ -28,7 +28,7 @@ std::size_t readNumber(std::string_view text, long long& result)
     }
     const std::size_t digitsStart = at;
     long long magnitude = 0;
-    for (; at < text.size() && isDigit(text[at]); ++at) {
+    for (; at < text.size() && isDecimalDigit(text[at]); ++at) {
         if (magnitude <= std::numeric_limits<std::int32_t>::max())
             magnitude = magnitude * 10 + (text[at] - '0');
     }
@@ -105,7 +105,7 @@ bool validName(std::string_view name)
     if (name.empty() || !isNameStart(name[0]) || name == "echo")
         return false;
     for (char c : name)
-        if (!isNameStart(c) && !isDigit(c))
+        if (!isNameStart(c) && !isDecimalDigit(c))
             return false;
     return true;
 }

@@ -3,6 +3,7 @@
 // @N, or a command word.
 #include <algorithm>
 
+#include "engine/helper.h"
 #include "link/variables.h"
 #include "tools/check/lsp/bounds.h"
 #include "tools/check/lsp/commands.h"
@@ -75,7 +76,7 @@ std::string variableText(const Script& script, int number, const Markup& m)
     static const VariableTable fixed;
     std::string name = m.strong("#" + std::to_string(number));
     if (!VariableTable::inRange(number))
-        return name + " does not exist: variables run from #0 to #100.";
+        return name + " does not exist: " + VARIABLE_RANGE + ".";
     if (number == 0)
         return name + " is " + m.code(fixed.name(0)) + ", the trigger: a pass runs when the game lists it other "
                                                      "than 0 after 0.";
@@ -103,7 +104,7 @@ std::string referenceText(const Script& script, const ReferencePlace& place, con
         return readAs + variableText(script, place.number, m);
     std::string held = "#" + std::to_string(place.number);
     if (!VariableTable::inRange(place.number))
-        return readAs + m.strong(read) + " reads " + held + ", which does not exist: variables run from #0 to #100.";
+        return readAs + m.strong(read) + " reads " + held + ", which does not exist: " + VARIABLE_RANGE + ".";
     return readAs + m.strong(read) + ": the variable whose number " + held + " holds.\n\n" +
            variableText(script, place.number, m);
 }
@@ -119,7 +120,7 @@ std::string labelText(const Script& script, const LabelPlace& place, const Marku
     const EditorOutline::Label& label = outline.labels[static_cast<std::size_t>(place.label)];
     std::string text = "Label " + m.code(label.name) + " at " + lineWord(label.line);
     if (!label.kept)
-        return text + ": past the first 100 labels, so the helper ignores it.";
+        return text + ": past the first " + std::to_string(MAXLABELS) + " labels, so the helper ignores it.";
     if (!label.first)
         return text + ": a second label of this name; goto goes to the first.";
     std::size_t jumps = jumpsTo(script, place.label).size();
