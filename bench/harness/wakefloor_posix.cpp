@@ -20,6 +20,7 @@
 //
 //     vostrel-wake-floor [--pass SCRIPT] WATCHED ANSWER
 //     vostrel-wake-floor --dump WATCHED
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -97,10 +98,22 @@ void answerAsPass(int in, const PassFiles& files)
     appendHalf(files.answer, bytes + size / 2, size - size / 2);
 }
 
+// Reads without having the kernel write the access time, as the helper
+// does: beside a log rewritten every frame that write is a sixth of a read.
+int openNoAccessTime(const char* path)
+{
+#ifdef O_NOATIME
+    int fd = open(path, O_RDONLY | O_NOATIME);
+    if (fd >= 0 || errno != EPERM)
+        return fd;
+#endif
+    return open(path, O_RDONLY);
+}
+
 // One wake and one read for each dump the game closes.
 int readEachDump(const char* watched)
 {
-    int in = open(watched, O_RDONLY);
+    int in = openNoAccessTime(watched);
     int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (in < 0 || fd < 0 || inotify_add_watch(fd, watched, IN_CLOSE_WRITE) < 0) {
         std::perror("vostrel-wake-floor");
