@@ -19,6 +19,16 @@
 
 namespace {
 
+// Appended rather than added: GCC 12 warns falsely of an overlap (-Wrestrict)
+// on "[" + a temporary string at -O2.
+std::string bracketed(const std::string& text)
+{
+    std::string shown = "[";
+    shown += text;
+    shown += ']';
+    return shown;
+}
+
 // A command shows this many words, and the list of its lines this many.
 constexpr std::size_t SHOWNWORDS = 3;
 constexpr std::size_t SHOWNLINES = 8;
@@ -124,15 +134,16 @@ public:
     // give it, or the helper's own; [#N] when they give it several.
     std::string name(char sigil, int64_t number) const
     {
-        std::string written = std::string(1, isIndirect(sigil) ? '@' : '#') + std::to_string(number);
+        std::string written(1, isIndirect(sigil) ? '@' : '#');
+        written += std::to_string(number);
         if (isIndirect(sigil) || sigil == '?')
-            return "[" + (sigil == '?' ? std::string("?") : written) + "]";
+            return bracketed(sigil == '?' ? std::string("?") : written);
         auto found = bound.find(number);
         if (found == bound.end())
             return fresh->name(number);
         for (const std::string& other : found->second) {
             if (other != found->second.front())
-                return "[" + written + "]";
+                return bracketed(written);
         }
         return found->second.front();
     }
@@ -193,7 +204,9 @@ std::string firstWords(const std::string& command)
         std::size_t end = std::min(command.find_first_of(" \t", start), command.size());
         if (count == SHOWNWORDS)
             return words + " ...";
-        words += (count++ == 0 ? "" : " ") + command.substr(start, end - start);
+        if (count++ > 0)
+            words += ' ';
+        words.append(command, start, end - start);
         at = end;
     }
     return words;
@@ -218,9 +231,10 @@ ScriptWrites summarize(const Gathered& gathered)
     Namer namer(gathered);
     for (const Writer& writer : gathered.writers) {
         if (writer.isSet) {
-            std::string value = std::string(1, isIndirect(writer.sigil) ? '@' : '#') +
-                                (writer.sigil == '?' ? "?" : std::to_string(writer.number));
-            addCommand(writes.commands, namer.name(writer.sigil, writer.number) + " " + value, "set", writer.line);
+            std::string command = namer.name(writer.sigil, writer.number);
+            command += isIndirect(writer.sigil) ? " @" : " #";
+            command += writer.sigil == '?' ? std::string("?") : std::to_string(writer.number);
+            addCommand(writes.commands, command, "set", writer.line);
             continue;
         }
         if (writer.slot != 0 && gathered.commandSlots.count(writer.slot) == 0)
