@@ -21,7 +21,7 @@ std::string bigScript()
 {
     std::string script;
     for (int block = 0; block < 1000; ++block) {
-        std::string label = "l" + std::to_string(block);
+        std::string label = 'l' + std::to_string(block);
         script += ":" + label + "\n"
                   "read #" + std::to_string(7 + block % 94) + " sens" + std::to_string(block) + "\n"
                   "if #1 = " + std::to_string(block) + "\n"
@@ -60,21 +60,26 @@ struct Running {
     }
 };
 
+// One character typed and taken back in line 5,000, turn about: the
+// checker reads the whole script each time, as it does after any change.
+void typeInLine5000(Running& running, int& version)
+{
+    const char* typed = (version % 2 == 0) ? "" : "x";
+    json change = {{"range", {{"start", {{"line", 5000}, {"character", 0}}},
+                              {"end", {{"line", 5000}, {"character", version % 2 == 0 ? 1 : 0}}}}},
+                   {"text", typed}};
+    json document = DOCUMENT;
+    document["version"] = ++version;
+    running.server.receive(
+        message("textDocument/didChange", {{"textDocument", document}, {"contentChanges", {change}}}));
+}
+
 void BM_ChangeOf10000Lines(benchmark::State& state)
 {
     Running running;
     int version = 1;
     for (auto _ : state) {
-        // One character typed and taken back in line 5,000: the checker
-        // reads the whole script each time, as it does after any change.
-        const char* typed = (version % 2 == 0) ? "" : "x";
-        json change = {{"range", {{"start", {{"line", 5000}, {"character", 0}}},
-                                  {"end", {{"line", 5000}, {"character", version % 2 == 0 ? 1 : 0}}}}},
-                       {"text", typed}};
-        json document = DOCUMENT;
-        document["version"] = ++version;
-        running.server.receive(
-            message("textDocument/didChange", {{"textDocument", document}, {"contentChanges", {change}}}));
+        typeInLine5000(running, version);
     }
     state.counters["published_bytes"] = benchmark::Counter(static_cast<double>(running.sent),
                                                            benchmark::Counter::kAvgIterations);
@@ -115,14 +120,7 @@ void BM_ChangeWithEveryFeature(benchmark::State& state)
     std::vector<std::string> requests = requestsAfterChange(state.range(0) != 0);
     int version = 1;
     for (auto _ : state) {
-        const char* typed = (version % 2 == 0) ? "" : "x";
-        json change = {{"range", {{"start", {{"line", 5000}, {"character", 0}}},
-                                  {"end", {{"line", 5000}, {"character", version % 2 == 0 ? 1 : 0}}}}},
-                       {"text", typed}};
-        json document = DOCUMENT;
-        document["version"] = ++version;
-        running.server.receive(
-            message("textDocument/didChange", {{"textDocument", document}, {"contentChanges", {change}}}));
+        typeInLine5000(running, version);
         for (const std::string& request : requests)
             running.server.receive(request);
     }

@@ -252,7 +252,10 @@ void reportOddBytes(Report& report, const Survey& survey)
 std::string variableWord(int n)
 {
     VariableTable table;
-    return "#" + std::to_string(n) + " " + table.name(n);
+    std::string word = '#' + std::to_string(n);
+    word += ' ';
+    word += table.name(n);
+    return word;
 }
 
 void reportValues(Report& report, const Survey& survey)

@@ -44,7 +44,8 @@ std::string wrapped(std::string_view kind, std::string_view text, int columns)
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         const std::size_t width = columnsOf(word);
         if (!lineEmpty && used + 1 + width > room) {
-            out += "\n" + std::string(indent, ' ');
+            out += '\n';
+            out.append(indent, ' ');
             used = indent;
             lineEmpty = true;
         }
@@ -68,7 +69,10 @@ std::string quotedMessage(std::string_view message)
 {
     if (message.ends_with('\n'))
         message.remove_suffix(1);
-    return "\"" + std::string(message) + "\"";
+    std::string quoted = "\"";
+    quoted += message;
+    quoted += '"';
+    return quoted;
 }
 
 namespace {

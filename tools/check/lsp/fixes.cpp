@@ -204,7 +204,10 @@ bool wantsQuickFixes(const json& only)
 {
     if (!only.is_array())
         return true;
-    return std::any_of(only.begin(), only.end(), [](const json& kind) { return kind == "quickfix" || kind == ""; });
+    return std::any_of(only.begin(), only.end(), [](const json& kind) {
+        const std::string* name = kind.get_ptr<const std::string*>();
+        return name != nullptr && (*name == "quickfix" || name->empty());
+    });
 }
 
 }  // namespace

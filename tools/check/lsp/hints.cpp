@@ -50,7 +50,7 @@ void addVariableHints(const Script& script, Range range, Encoding encoding, std:
         const std::string& name = names.of(use.number);
         if (use.token.binds || name.empty() || !within(script.document.positionOf(use.token.end, encoding), range))
             continue;
-        std::string variable = "#" + std::to_string(use.number);
+        std::string variable = '#' + std::to_string(use.number);
         // The name alone tells what #N is; @N is another variable.
         if (use.token.indirect)
             hints.push_back({use.token.end, "@" + name, "the variable whose number " + variable + " (" + name + ") holds"});

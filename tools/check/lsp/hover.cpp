@@ -74,7 +74,7 @@ std::string countOf(std::size_t count, const std::string& one, const std::string
 std::string variableText(const Script& script, int number, const Markup& m)
 {
     static const VariableTable fixed;
-    std::string name = m.strong("#" + std::to_string(number));
+    std::string name = m.strong('#' + std::to_string(number));
     if (!VariableTable::inRange(number))
         return name + " does not exist: " + VARIABLE_RANGE + ".";
     if (number == 0)
@@ -102,7 +102,7 @@ std::string referenceText(const Script& script, const ReferencePlace& place, con
     std::string readAs = place.written == read ? "" : m.strong(place.written) + " is read as " + m.code(read) + ".\n\n";
     if (place.sigil == '#')
         return readAs + variableText(script, place.number, m);
-    std::string held = "#" + std::to_string(place.number);
+    std::string held = '#' + std::to_string(place.number);
     if (!VariableTable::inRange(place.number))
         return readAs + m.strong(read) + " reads " + held + ", which does not exist: " + VARIABLE_RANGE + ".";
     return readAs + m.strong(read) + ": the variable whose number " + held + " holds.\n\n" +
