@@ -36,9 +36,9 @@ void refresh(VariableTable& variables, ConsoleLog& log)
 {
     if (!log.beginRefresh())
         return;
-    consolevariable* seven[VARIABLES + 1];
-    for (int n = 0; n <= VARIABLES; ++n)
-        seven[n] = variables.variable(n);
+    consolevariable* fixed[FIXEDVARIABLES];
+    for (int n = 0; n < FIXEDVARIABLES; ++n)
+        fixed[n] = variables.variable(n);
     unsigned opened;
     do {
         opened = log.reopenings();
@@ -48,11 +48,11 @@ void refresh(VariableTable& variables, ConsoleLog& log)
                 clearFurtherVariables(variables);
             cleared = cleared || found > 0;
         };
-        for (int next = 0; next <= VARIABLES;) {
-            next += log.scanEach(seven + next, VARIABLES + 1 - next);
+        for (int next = 0; next < FIXEDVARIABLES;) {
+            next += log.scanEach(fixed + next, FIXEDVARIABLES - next);
             clearOnceTriggerFound(next);
-            if (next <= VARIABLES) {
-                log.waitForListing(*seven[next++]);
+            if (next < FIXEDVARIABLES) {
+                log.waitForListing(*fixed[next++]);
                 clearOnceTriggerFound(next);
             }
         }
